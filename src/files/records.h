@@ -1,0 +1,90 @@
+// The two game files as the program holds them.
+//
+// ship.hst
+//   bytes 0-1          a head, carried through unread
+//   bytes 2-53,501     500 ship records of 107 bytes; ship n starts at
+//                      2 + 107 * (n - 1)
+//   from byte 53,502   whatever follows, carried through unread
+//
+// A ship record is kept as the bytes read, and its fields are read and
+// changed in place, so every byte the program does not change goes back as it
+// came. The fields used, each a 16-bit two's-complement number stored low
+// byte first, at these offsets within the record:
+//   2 Owner, 7 Warp, 9 WaypointDX, 11 WaypointDY, 13 PosX, 15 PosY,
+//   17 EngineType, 19 Hull, 33 Mission, 37 TowTarget, 65 Neutronium.
+//
+// hullspec.dat
+//   105 hull records of 60 bytes from byte 0; hull h starts at 60 * (h - 1).
+//   Only the engine count, a 16-bit number at offset 44, is read; whatever
+//   follows byte 6,299 is ignored.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kShipCount = 500;
+inline constexpr int kShipRecordSize = 107;
+inline constexpr int kShipFileHeadSize = 2;
+inline constexpr int kShipRecordsSize = kShipCount * kShipRecordSize;
+inline constexpr int kShipFileSize = kShipFileHeadSize + kShipRecordsSize;  // 53,502
+
+inline constexpr int kHullCount = 105;
+inline constexpr int kHullRecordSize = 60;
+inline constexpr int kHullEnginesOffset = 44;
+inline constexpr int kHullFileSize = kHullCount * kHullRecordSize;  // 6,300
+
+enum class ShipField : uint8_t {
+  Owner = 2,
+  Warp = 7,
+  WaypointDX = 9,
+  WaypointDY = 11,
+  PosX = 13,
+  PosY = 15,
+  EngineType = 17,
+  Hull = 19,
+  Mission = 33,
+  TowTarget = 37,
+  Neutronium = 65,
+};
+
+inline constexpr int16_t kTowMission = 7;
+inline constexpr int16_t kSpecialMission = 9;
+inline constexpr int16_t kCloakMission = 10;
+
+struct ShipRecord {
+  std::array<uint8_t, kShipRecordSize> bytes{};
+};
+
+// The 500 ship records, indexed by ship number 1 to 500.
+struct ShipTable {
+  std::array<ShipRecord, kShipCount> records{};
+
+  ShipRecord& operator[](int ship) { return records[static_cast<std::size_t>(ship - 1)]; }
+  const ShipRecord& operator[](int ship) const { return records[static_cast<std::size_t>(ship - 1)]; }
+};
+
+struct HullInfo {
+  int16_t Engines = 0;
+  bool Gravitonic = false;
+};
+
+// The hulls, indexed by hull number 1 to 105.
+struct HullTable {
+  std::array<HullInfo, kHullCount> hulls{};
+};
+
+inline bool IsShipNumber(int value) { return value >= 1 && value <= kShipCount; }
+
+int16_t DecodeInt16(const uint8_t* bytes);
+void EncodeInt16(uint8_t* bytes, int16_t value);
+
+int16_t GetField(const ShipRecord& ship, ShipField field);
+void SetField(ShipRecord& ship, ShipField field, int16_t value);
+
+// The hull a ship's Hull number names. A number outside 1 to 105 has no
+// entry and reads as a hull with 0 engines that is not gravitonic.
+const HullInfo& HullOf(const HullTable& table, int16_t hull);
+
+// Hulls 44 to 46 move twice the normal distance, whatever their records say.
+bool IsGravitonicHull(int hull);

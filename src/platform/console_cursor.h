@@ -1,0 +1,24 @@
+// The cursor of an 80-column text screen, as the bytes that put text on a
+// line-oriented output: a write that ends exactly at the last column moves the
+// cursor to the next line by itself, so the output gets a line end there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class ConsoleCursor {
+ public:
+  static constexpr int kColumns = 80;
+
+  // The bytes for text written without a line end.
+  std::string Text(std::string_view text);
+  // The bytes for text followed by a line end.
+  std::string Line(std::string_view text);
+  // The bytes that bring the cursor to column 1 of a fresh line.
+  std::string FreshLine();
+
+  bool AtLineStart() const { return column_ == 0; }
+
+ private:
+  int column_ = 0;  // 0-based; 0 is column 1
+};

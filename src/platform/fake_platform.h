@@ -1,0 +1,96 @@
+// Platform services for tests: they record what the program did and can be
+// told to fail. The file system works on real files in a scratch directory
+// and fails the operation of a chosen number on request.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/console_cursor.h"
+#include "platform/platform.h"
+#include "platform/posix_platform.h"
+
+class FakeConsole final : public Console {
+ public:
+  void Write(std::string_view text) override;
+  void WriteLine(std::string_view text) override;
+  void StartFreshLine() override;
+
+  std::string output;  // the bytes as a line-oriented screen gets them
+  bool echo_to_stderr = false;  // lets a test that ends the process see them
+
+ private:
+  void Emit(const std::string& bytes);
+  ConsoleCursor cursor_;
+};
+
+class FakeKeyboard final : public Keyboard {
+ public:
+  void BeginKeyWait() override { ++waits_begun; }
+  void EndKeyWait() override { ++waits_ended; }
+  KeyState Poll() override;
+  KeyPress ReadKey() override;
+
+  std::deque<KeyPress> keys;  // keys typed so far
+  int key_arrives_after_polls = 0;  // the first key shows only after this many polls
+  bool closed = false;       // end of input once no key is left
+  int polls = 0;
+  int keys_read = 0;
+  int waits_begun = 0;
+  int waits_ended = 0;
+};
+
+class FakeSpeaker final : public Speaker {
+ public:
+  void Tone(int frequency_hz, int milliseconds) override;
+  void Delay(int milliseconds) override { delays.push_back(milliseconds); }
+
+  std::vector<int> tones;  // frequencies
+  std::vector<int> delays;
+};
+
+class FakeClock final : public Clock {
+ public:
+  LocalDateTime Now() override { return now; }
+  LocalDateTime now{2000, 3, 7, 9, 5, 3};
+};
+
+enum class FileOp {
+  kOpen, kCreate, kSeek, kRead, kWrite, kSync, kClose,
+  kCreateReplacement, kCommitReplacement,
+};
+
+// The files of this machine, with one operation failing on request: the
+// operation numbered `fail_at`, counting from 1 over all operations.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
+  bool Seek(FileHandle file, uint64_t offset) override;
+  int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
+  int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
+  bool Sync(FileHandle file) override;
+  bool Close(FileHandle file) override;
+  FileHandle CreateReplacement(FileHandle original) override;
+  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  void DiscardReplacement(FileHandle replacement) override;
+
+  int fail_at = 0;  // 0: nothing fails
+  int operations = 0;
+  std::vector<FileOp> log;  // every operation, in order
+
+ private:
+  bool Fails(FileOp op);
+  PosixFileSystem real_;
+};
+
+struct FakePlatform {
+  FakeConsole console;
+  FakeKeyboard keyboard;
+  FakeSpeaker speaker;
+  FakeClock clock;
+  FaultyFileSystem files;
+
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+};

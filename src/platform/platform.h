@@ -1,0 +1,116 @@
+// The services the program takes from the machine it runs on: console,
+// keyboard, tone and delay, clock and files. Each is a narrow interface so
+// that run control and file handling can be tested with fakes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Text console: lines written at the cursor. The console models an
+// 80-column screen whose cursor wraps after the last column.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes text without a line end.
+  virtual void Write(std::string_view text) = 0;
+  // Writes text followed by a line end.
+  virtual void WriteLine(std::string_view text) = 0;
+  // Moves the cursor to column 1 of a fresh line at the bottom of the output.
+  virtual void StartFreshLine() = 0;
+};
+
+// One key as the keyboard delivers it: an ordinary character, or an extended
+// key (cursor and function keys), which carries its scan code.
+struct KeyPress {
+  bool extended = false;
+  uint8_t code = 0;
+};
+
+enum class KeyState {
+  kWaiting,  // a key can be read at once
+  kNone,     // no key yet, one may still come
+  kClosed,   // no key can ever come (end of input)
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Prepares the keyboard for a key wait, and restores it afterwards.
+  virtual void BeginKeyWait() = 0;
+  virtual void EndKeyWait() = 0;
+  // Asks without waiting whether a key is there.
+  virtual KeyState Poll() = 0;
+  // Takes exactly one key; only called after Poll said kWaiting.
+  virtual KeyPress ReadKey() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Sounds a tone of the given frequency for the given time.
+  virtual void Tone(int frequency_hz, int milliseconds) = 0;
+  virtual void Delay(int milliseconds) = 0;
+};
+
+struct LocalDateTime {
+  int year = 0;
+  int month = 1;  // 1 to 12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalDateTime Now() = 0;
+};
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+// Files, named in DOS form ("c:\games\game1\ship.hst"): each implementation
+// maps such a name onto its own file system. Every operation reports whether
+// it succeeded; none of them aborts.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading and writing, neither creating nor
+  // truncating it. kNoFile when it cannot be opened for both.
+  virtual FileHandle OpenExisting(std::string_view dos_path) = 0;
+  // Creates the text file `name` in `dos_dir`, or empties the file there
+  // whose name equals `name` but for case.
+  virtual FileHandle CreateText(std::string_view dos_dir, std::string_view name) = 0;
+  virtual bool Seek(FileHandle file, uint64_t offset) = 0;
+  // Reads until `buffer` is full or the file ends; the count read, or -1.
+  virtual int64_t Read(FileHandle file, std::span<uint8_t> buffer) = 0;
+  // Writes all of `data`; the count written, or -1.
+  virtual int64_t Write(FileHandle file, std::span<const uint8_t> data) = 0;
+  // Flushes the file's contents to the disk.
+  virtual bool Sync(FileHandle file) = 0;
+  virtual bool Close(FileHandle file) = 0;
+
+  // Safe replacement of an open file. CreateReplacement makes an empty file
+  // beside `original` (beside the target of a symbolic link) with its
+  // permissions, or gives kNoFile where that cannot be done or the file has
+  // more than one name (then it must be written in place).
+  virtual FileHandle CreateReplacement(FileHandle original) = 0;
+  // Puts the closed replacement in the place of `original` in one step.
+  virtual bool CommitReplacement(FileHandle original, FileHandle replacement) = 0;
+  // Closes the replacement if it is open and removes it.
+  virtual void DiscardReplacement(FileHandle replacement) = 0;
+};
+
+struct Platform {
+  Console* console = nullptr;
+  Keyboard* keyboard = nullptr;
+  Speaker* speaker = nullptr;
+  Clock* clock = nullptr;
+  FileSystem* files = nullptr;
+};
+
+// Ends the process; the shell sees the low 8 bits of `code`.
+[[noreturn]] void ExitProcess(int code);

@@ -1,0 +1,31 @@
+#include <csignal>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "platform/posix_platform.h"
+
+namespace {
+
+// The console is best effort: a write that fails (standard output closed or
+// full) loses screen text only; the log keeps the record of the run.
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void PosixConsole::Write(std::string_view text) { WriteAll(cursor_.Text(text)); }
+
+void PosixConsole::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text)); }
+
+void PosixConsole::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
+
+void PreparePosixProcess() { std::signal(SIGPIPE, SIG_IGN); }
+
+void ExitProcess(int code) { std::exit(code & 0xFF); }

@@ -1,0 +1,167 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_path.h"
+#include "platform/posix_platform.h"
+
+namespace {
+
+bool ListDirectory(const std::string& host_dir, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+FileHandle PosixFileSystem::Register(int fd, std::string path, std::string replaces) {
+  files_.push_back({fd, std::move(path), std::move(replaces)});
+  return static_cast<FileHandle>(files_.size() - 1);
+}
+
+PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
+  if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
+  return &files_[static_cast<size_t>(file)];
+}
+
+FileHandle PosixFileSystem::OpenExisting(std::string_view dos_path) {
+  std::string path = MapDosPath(dos_path, ListDirectory);
+  if (path.empty()) return kNoFile;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat info{};
+  // A directory of that name is no file.
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return Register(fd, std::move(path));
+}
+
+FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+  std::string dir = MapDosDirectory(dos_dir, ListDirectory);
+  std::vector<std::string> names;
+  std::string existing;
+  if (ListDirectory(dir, names)) existing = FindIgnoringCase(names, name);
+  std::string path = dir + (existing.empty() ? std::string(name) : existing);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return kNoFile;
+  return Register(fd, std::move(path));
+}
+
+bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0 || offset > static_cast<uint64_t>(LLONG_MAX)) return false;
+  return ::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0) return -1;
+  size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = ::read(open->fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0) return -1;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done == 0 ? -1 : static_cast<int64_t>(done);
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool PosixFileSystem::Sync(FileHandle file) {
+  OpenFile* open = Find(file);
+  return open != nullptr && open->fd >= 0 && ::fsync(open->fd) == 0;
+}
+
+bool PosixFileSystem::Close(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0) return false;
+  int fd = open->fd;
+  open->fd = -1;
+  return ::close(fd) == 0;
+}
+
+FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
+  OpenFile* open = Find(original);
+  if (open == nullptr || open->fd < 0) return kNoFile;
+  struct stat info{};
+  // A file with several names is changed for all of them only in place.
+  if (::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    return kNoFile;
+  }
+  // The replacement goes beside the file itself, not beside a link to it.
+  char* resolved = ::realpath(open->path.c_str(), nullptr);
+  if (resolved == nullptr) return kNoFile;
+  std::string target(resolved);
+  std::free(resolved);
+  std::string temp = DirectoryOf(target) + "/." + BaseNameOf(target) + ".skyhaul-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  // Keep the old file's owner where this process may set it, and its mode.
+  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+  }
+  if (::fchmod(fd, info.st_mode & 07777) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return kNoFile;
+  }
+  return Register(fd, std::move(temp), std::move(target));
+}
+
+bool PosixFileSystem::CommitReplacement(FileHandle /*original*/, FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->replaces.empty()) return false;
+  if (::rename(open->path.c_str(), open->replaces.c_str()) != 0) return false;
+  open->path.clear();
+  // The new name reaches the disk with the directory; a file system that
+  // cannot sync a directory has still made the rename.
+  int dir = ::open(DirectoryOf(open->replaces).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return;
+  if (open->fd >= 0) Close(replacement);
+  if (!open->path.empty()) ::unlink(open->path.c_str());
+  open->path.clear();
+}

@@ -1,0 +1,87 @@
+// The platform services on a POSIX system: standard output as the console,
+// standard input as the keyboard, the terminal bell as the tone.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console_cursor.h"
+#include "platform/platform.h"
+
+class PosixConsole final : public Console {
+ public:
+  void Write(std::string_view text) override;
+  void WriteLine(std::string_view text) override;
+  void StartFreshLine() override;
+
+ private:
+  ConsoleCursor cursor_;
+};
+
+class PosixKeyboard final : public Keyboard {
+ public:
+  void BeginKeyWait() override;
+  void EndKeyWait() override;
+  KeyState Poll() override;
+  KeyPress ReadKey() override;
+
+ private:
+  bool terminal_ = false;
+  bool mode_changed_ = false;
+  bool have_byte_ = false;  // a byte taken by Poll, not yet handed out
+  unsigned char byte_ = 0;
+  termios saved_mode_{};
+};
+
+class PosixSpeaker final : public Speaker {
+ public:
+  void Tone(int frequency_hz, int milliseconds) override;
+  void Delay(int milliseconds) override;
+};
+
+class PosixClock final : public Clock {
+ public:
+  LocalDateTime Now() override;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
+  bool Seek(FileHandle file, uint64_t offset) override;
+  int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
+  int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
+  bool Sync(FileHandle file) override;
+  bool Close(FileHandle file) override;
+  FileHandle CreateReplacement(FileHandle original) override;
+  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  void DiscardReplacement(FileHandle replacement) override;
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    std::string path;         // the host path it was opened or created at
+    std::string replaces;     // for a replacement: the path it replaces
+  };
+  FileHandle Register(int fd, std::string path, std::string replaces = {});
+  OpenFile* Find(FileHandle file);
+
+  std::vector<OpenFile> files_;
+};
+
+// All services of this platform, ready to be handed to a run.
+struct PosixPlatform {
+  PosixConsole console;
+  PosixKeyboard keyboard;
+  PosixSpeaker speaker;
+  PosixClock clock;
+  PosixFileSystem files;
+
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+};
+
+// Sets up the process for a run: a vanished reader of standard output must
+// not end the run half-way.
+void PreparePosixProcess();

@@ -1,0 +1,29 @@
+#include <cerrno>
+#include <ctime>
+
+#include <unistd.h>
+
+#include "platform/posix_platform.h"
+
+void PosixSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
+  // A terminal has no tone of a chosen pitch; its bell stands in for it.
+  if (::isatty(STDOUT_FILENO) == 1) {
+    const char bell = '\a';
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, &bell, 1);
+  }
+  Delay(milliseconds);
+}
+
+void PosixSpeaker::Delay(int milliseconds) {
+  timespec rest{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+LocalDateTime PosixClock::Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour, local.tm_min, local.tm_sec};
+}

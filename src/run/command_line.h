@@ -1,0 +1,19 @@
+// The command line: up to three parameters, the switches /no1, /tcs and /bfX
+// (also with '-', in any case) and up to two directories, the last the match
+// directory and the one before it the game directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+inline constexpr size_t kMaxDirectoryLength = 100;
+
+// Sets the switches and the two directories, brought into a form to which a
+// file name is appended directly. Shows the usage screen and aborts for a
+// request for help or a command line it refuses.
+void ParseCommandLine(RunState& state, const std::vector<std::string>& parameters);
+
+// The usage screen, to the console only; then aborts with -1 (exit code 255).
+[[noreturn]] void ShowUsage(RunState& state);

@@ -1,0 +1,38 @@
+#include "run/log.h"
+
+#include <string>
+
+#include "run/abort.h"
+#include "run/messages.h"
+
+void OpenLog(RunState& state) {
+  state.log = state.platform.files->CreateText(state.settings.MatchDir, kLogFileName);
+  if (state.log == kNoFile) Abort(state, kOpenLogFile);
+  WriteLogLine(state, ProgramCreditLine());
+  LocalDateTime now = state.platform.clock->Now();
+  int month_index = (now.month >= 1 && now.month <= 12) ? now.month - 1 : 0;
+  std::string month(MonthNames[static_cast<size_t>(month_index)]);
+  WriteLogLine(state, "Today is " + month + " " + IntToText(static_cast<int16_t>(now.day), 0) +
+                          ", " + IntToText(static_cast<int16_t>(now.year), 0) + ". Time is " +
+                          IntToText(static_cast<int16_t>(now.hour), 0) + ":" +
+                          IntToText(static_cast<int16_t>(now.minute), 0) + ":" +
+                          IntToText(static_cast<int16_t>(now.second), 0) + ".");
+}
+
+void WriteLogLine(RunState& state, std::string_view text) {
+  state.platform.console->WriteLine(text);
+  if (state.log == kNoFile) return;
+  std::string line(text);
+  line += "\r\n";
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  if (state.platform.files->Write(state.log, bytes) != static_cast<int64_t>(bytes.size())) {
+    Abort(state, kWriteLogFile);
+  }
+}
+
+bool CloseLog(RunState& state) {
+  if (state.log == kNoFile) return true;
+  FileHandle log = state.log;
+  state.log = kNoFile;
+  return state.platform.files->Close(log);
+}

@@ -1,0 +1,41 @@
+// The fixed texts of the program and the one way numbers enter them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kProgramName = "Skyhaul";
+
+// Failures, each ending the run with its own exit code.
+enum ErrorCode : int16_t {
+  kShowedUsage = -1,
+  kOpenShipFile = 10,
+  kReadShipFile = 11,
+  kWriteShipFile = 12,
+  kOpenHullFile = 13,
+  kReadHullFile = 14,
+  kOpenLogFile = 15,
+  kWriteLogFile = 16,
+  kCloseShipFile = 17,
+  kCloseHullFile = 18,
+  kCloseLogFile = 19,
+  kNoShipsAtPosition = 20,
+  kNegativeShipCount = 21,
+  kNeitherTowerNorTowed = 22,
+  kTowedByTooFewTowers = 23,
+  kOneShipLeftInRing = 24,
+};
+
+extern const std::array<std::string_view, 12> MonthNames;
+
+// The decimal text of `value`; with a width of 1 to 20, right-aligned in a
+// field of that width, or that many '+' where the number does not fit.
+std::string IntToText(int16_t value, int width);
+
+// The message of an error code; empty for 0 and below.
+std::string_view ErrorMessage(int code);
+
+// The line that names the program; it opens both the log and the usage screen.
+std::string ProgramCreditLine();

@@ -1,0 +1,36 @@
+// The ships of one map position, in ascending ship-number order, so that
+// every tie-break by index is a tie-break by ship number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "files/records.h"
+
+// Tow strengths are whole numbers. They are held exactly, wide enough for any
+// field values a file may hold, so that equal strengths tie exactly.
+__extension__ typedef __int128 StrengthValue;
+
+struct TowGroupEntry {
+  int16_t ShipId = 0;
+  StrengthValue Strength = 0;  // meaningful only for a ship whose order was accepted
+  int16_t TowerCount = 0;      // accepted orders in force that name this ship
+};
+
+// Entries 1 to GroupCount are the group; index 0 means no entry.
+struct TowGroup {
+  std::array<TowGroupEntry, kShipCount + 1> entries{};
+  int16_t GroupCount = 0;
+
+  TowGroupEntry& operator[](int index) { return entries[static_cast<std::size_t>(index)]; }
+  const TowGroupEntry& operator[](int index) const { return entries[static_cast<std::size_t>(index)]; }
+};
+
+// The index of `ship` in the group, or 0 when it is not there.
+int16_t FindInGroup(const TowGroup& group, int16_t ship);
+
+// Removes the entry at `index`; the entries above it move down by one.
+void RemoveFromGroup(TowGroup& group, int index);
+
+// Appends a ship with no towers counted.
+void AppendToGroup(TowGroup& group, int16_t ship);
