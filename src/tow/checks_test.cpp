@@ -1,0 +1,140 @@
+#include "tow/checks.h"
+
+#include <gtest/gtest.h>
+
+#include "tow/test_scene.h"
+
+namespace {
+
+struct CheckResult {
+  std::vector<std::string> lines;
+  int16_t mission;
+  int16_t tow_target;
+};
+
+// Resolves the scene and reports what became of ship 1's order.
+CheckResult ResolveOrderOfShip1(TowScene& scene) {
+  scene.Resolve();
+  return {scene.Lines(), scene.Get(1, ShipField::Mission), scene.Get(1, ShipField::TowTarget)};
+}
+
+TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
+  struct Case {
+    const char* name;
+    void (*setup)(TowScene&);
+    std::vector<std::string> lines;
+    int16_t mission;
+    int16_t tow_target;
+  };
+  const Case cases[] = {
+      {"tows itself, also without fuel", [](TowScene& s) {
+         s.Order(1, 1);
+         s.Set(1, ShipField::Neutronium, 0);
+       }, {"Ship 1 trying to tow itself."}, 0, 0},
+      {"without fuel keeps its target", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(1, ShipField::Neutronium, 0);
+       }, {"Ship 1 trying to tow without fuel."}, 0, 2},
+      {"foreign cloaked ship", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(2, ShipField::Owner, 2);
+         s.Set(2, ShipField::Mission, 10);
+       }, {"Ship 1 trying to tow foreign cloaked ship 2."}, 0, 0},
+      {"foreign cloaked ship elsewhere: cloak before presence", [](TowScene& s) {
+         s.Order(1, 40);
+         s.Set(40, ShipField::PosX, 1);
+         s.Set(40, ShipField::Owner, 2);
+         s.Set(40, ShipField::Mission, 10);
+       }, {"Ship 1 trying to tow foreign cloaked ship 40."}, 0, 0},
+      {"special mission of player 3 cloaks", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(2, ShipField::Owner, 3);
+         s.Set(2, ShipField::Mission, 9);
+       }, {"Ship 1 trying to tow foreign cloaked ship 2."}, 0, 0},
+      {"special mission of another player does not cloak", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(2, ShipField::Owner, 4);
+         s.Set(2, ShipField::Mission, 9);
+       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"own cloaked ship", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(2, ShipField::Mission, 10);
+       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"foreign cloaked ship with TowCloakedShips on", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(2, ShipField::Owner, 2);
+         s.Set(2, ShipField::Mission, 10);
+         s.state->settings.TowCloakedShips = true;
+       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"one engine with OneEngineTow off", [](TowScene& s) {
+         s.Order(1, 2);
+         s.state->settings.OneEngineTow = false;
+       }, {"Ship 1 trying to tow with only one engine."}, 0, 0},
+      {"one engine with OneEngineTow on", [](TowScene& s) { s.Order(1, 2); },
+       {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"no engines with OneEngineTow off", [](TowScene& s) {
+         s.Order(1, 2);
+         s.SetHull(2, 0);
+         s.Set(1, ShipField::Hull, 2);
+         s.state->settings.OneEngineTow = false;
+       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"hull number outside the table with OneEngineTow off", [](TowScene& s) {
+         s.Order(1, 2);
+         s.Set(1, ShipField::Hull, 200);
+         s.state->settings.OneEngineTow = false;
+       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
+      {"ship elsewhere", [](TowScene& s) {
+         s.Order(1, 40);
+         s.Set(40, ShipField::PosY, 1);
+       }, {"Ship 1 trying to tow non-present ship 40."}, 0, 0},
+      {"target 0", [](TowScene& s) { s.Order(1, 0); },
+       {"Ship 1 trying to tow non-present ship 0."}, 0, 0},
+      {"target stored as 65535 is written as -1", [](TowScene& s) { s.Order(1, -1); },
+       {"Ship 1 trying to tow non-present ship -1."}, 0, 0},
+      {"target above 500", [](TowScene& s) { s.Order(1, 501); },
+       {"Ship 1 trying to tow non-present ship 501."}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowScene scene;
+    c.setup(scene);
+    CheckResult result = ResolveOrderOfShip1(scene);
+    EXPECT_EQ(result.lines, c.lines);
+    EXPECT_EQ(result.mission, c.mission);
+    EXPECT_EQ(result.tow_target, c.tow_target);
+  }
+}
+
+TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
+  TowScene scene;
+  scene.Order(1, 4);
+  scene.Order(2, 4);
+  scene.Order(3, 4);
+  scene.Order(5, 6);
+  scene.Order(6, 5);
+  scene.Set(2, ShipField::Warp, 3);
+  scene.Set(2, ShipField::EngineType, 2);
+  GatherPosition(*scene.state, 1);
+  EXPECT_EQ(CheckTowOrders(*scene.state), 5);
+  const TowGroup& group = scene.state->group;
+  ASSERT_EQ(group.GroupCount, 6);
+  EXPECT_EQ(group[4].TowerCount, 3);
+  EXPECT_EQ(group[5].TowerCount, 1);
+  EXPECT_EQ(group[6].TowerCount, 1);
+  EXPECT_EQ(group[1].TowerCount, 0);
+  EXPECT_TRUE(group[2].Strength == 163 * 3 * 1 * 4);
+}
+
+TEST(CheckTowOrders, LinesFollowTheTowersNumbersAndOthersStay) {
+  TowScene scene;
+  scene.Order(9, 9);
+  scene.Order(4, 40);
+  scene.Set(40, ShipField::PosX, 1);
+  scene.Order(2, 2);
+  scene.Resolve();
+  EXPECT_EQ(scene.Lines(), (std::vector<std::string>{"Ship 2 trying to tow itself.",
+                                                     "Ship 4 trying to tow non-present ship 40.",
+                                                     "Ship 9 trying to tow itself."}));
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "tow/resolve.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tow/chains.h"
+#include "tow/checks.h"
+#include "tow/test_scene.h"
+
+namespace {
+
+struct OrderSpec {
+  int16_t tower;
+  int16_t target;
+  int16_t strength;
+};
+
+// "21>20:5 22>20:8": ship 21 tows 20 with strength 5, ship 22 tows 20 with 8.
+std::vector<OrderSpec> ParseOrders(const std::string& text) {
+  std::vector<OrderSpec> orders;
+  std::istringstream in(text);
+  std::string item;
+  while (in >> item) {
+    OrderSpec spec{0, 0, 1};
+    char sep = 0;
+    std::istringstream one(item);
+    one >> spec.tower >> sep >> spec.target;
+    if (one >> sep) one >> spec.strength;
+    orders.push_back(spec);
+  }
+  return orders;
+}
+
+// Every tower pulls 163 per warp (one engine of type 1, no waypoint), so a
+// row's strengths are its towers' warps. Ships without an order stand at
+// warp 9 with a waypoint, so that a stop by a tow pair shows.
+void Stage(TowScene& scene, const std::vector<OrderSpec>& orders) {
+  for (const OrderSpec& o : orders) {
+    scene.Place(o.target);
+    scene.Set(o.target, ShipField::Warp, 9);
+    scene.Set(o.target, ShipField::WaypointDX, 3);
+  }
+  for (const OrderSpec& o : orders) {
+    scene.Order(o.tower, o.target);
+    scene.Set(o.tower, ShipField::Warp, o.strength);
+    scene.Set(o.tower, ShipField::WaypointDX, 0);
+    scene.Set(o.tower, ShipField::EngineType, 1);
+  }
+}
+
+struct ResolveCase {
+  const char* name;
+  const char* orders;
+  std::vector<std::string> lines;
+  std::set<int16_t> cancelled;  // towers whose order ends cancelled
+  std::set<int16_t> towed;      // ships stopped as the towed ship of a pair
+};
+
+void ExpectOutcome(const TowScene& scene, const std::vector<OrderSpec>& orders,
+                   const ResolveCase& c) {
+  std::map<int16_t, int16_t> order_of;
+  std::set<int16_t> ships;
+  for (const OrderSpec& o : orders) {
+    order_of[o.tower] = o.target;
+    ships.insert(o.tower);
+    ships.insert(o.target);
+  }
+  for (int16_t ship : ships) {
+    SCOPED_TRACE("ship " + std::to_string(ship));
+    bool tower = order_of.count(ship) != 0;
+    bool keeps = tower && c.cancelled.count(ship) == 0;
+    EXPECT_EQ(scene.Get(ship, ShipField::Mission), keeps ? 7 : 0);
+    EXPECT_EQ(scene.Get(ship, ShipField::TowTarget), keeps ? order_of[ship] : 0);
+    if (c.towed.count(ship) != 0) {
+      EXPECT_EQ(scene.Get(ship, ShipField::Warp), 0);
+      EXPECT_EQ(scene.Get(ship, ShipField::WaypointDX), 0);
+    } else {
+      EXPECT_NE(scene.Get(ship, ShipField::Warp), 0);
+    }
+  }
+}
+
+TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
+  const ResolveCase cases[] = {
+      {"stronger of two wins", "21>20:5 22>20:8",
+       {"Ship 21 losing a multiple tow.", "Resulting tow pair: 22 towing 20."}, {21}, {20}},
+      {"equal strength: lower number wins", "21>20:5 22>20:5",
+       {"Ship 22 losing a multiple tow.", "Resulting tow pair: 21 towing 20."}, {22}, {20}},
+      {"four contenders", "2>1:5 3>1:8 4>1:8 5>1:1",
+       {"Ship 2 losing a multiple tow.", "Ship 4 losing a multiple tow.",
+        "Ship 5 losing a multiple tow.", "Resulting tow pair: 3 towing 1."},
+       {2, 4, 5}, {1}},
+      {"two contests in order of the towed ships", "3>1:5 4>2:5 5>1:7 6>2:2",
+       {"Ship 3 losing a multiple tow.", "Resulting tow pair: 5 towing 1.",
+        "Ship 6 losing a multiple tow.", "Resulting tow pair: 4 towing 2."},
+       {3, 6}, {1, 2}},
+      {"ring of two", "30>31:5 31>30:8",
+       {"Strongest ship of a tow ring: 31.", "Breaking tow chain from 30 to 31.",
+        "Found a pair from a tow ring: 31 towing 30."},
+       {30}, {30}},
+      {"ring of two, equal strength", "30>31:5 31>30:5",
+       {"Strongest ship of a tow ring: 30.", "Breaking tow chain from 31 to 30.",
+        "Found a pair from a tow ring: 30 towing 31."},
+       {31}, {31}},
+      {"ring of three leaves one ship", "1>2:1 2>3:9 3>1:4",
+       {"Strongest ship of a tow ring: 2.", "Breaking tow chain from 1 to 2.",
+        "Found a pair from a tow ring: 2 towing 3.", "Breaking tow chain from 3 to 1.",
+        "Remaining ship of tow ring: 1."},
+       {1, 3}, {3}},
+      {"ring of four", "1>2:1 2>3:2 3>4:9 4>1:3",
+       {"Strongest ship of a tow ring: 3.", "Breaking tow chain from 2 to 3.",
+        "Found a pair from a tow ring: 3 towing 4.", "Breaking tow chain from 4 to 1.",
+        "Found a pair from a tow ring: 1 towing 2."},
+       {2, 4}, {4, 2}},
+      {"two rings, the stronger first", "1>2:1 2>1:2 3>4:5 4>3:3",
+       {"Strongest ship of a tow ring: 3.", "Breaking tow chain from 4 to 3.",
+        "Found a pair from a tow ring: 3 towing 4.", "Strongest ship of a tow ring: 2.",
+        "Breaking tow chain from 1 to 2.", "Found a pair from a tow ring: 2 towing 1."},
+       {4, 1}, {4, 1}},
+      {"ring opened from outside", "1>2:3 2>1:5 3>1:4",
+       {"Breaking tow chain from 1 to 2.", "Ship 3 losing a multiple tow.",
+        "Resulting tow pair: 2 towing 1."},
+       {1, 3}, {1}},
+      {"ring of four with a tower from outside", "1>2:1 2>3:2 3>4:5 4>1:3 5>2:4",
+       {"Breaking tow chain from 2 to 3.", "Breaking tow chain from 4 to 1.",
+        "Found a tow pair: 3 towing 4.", "Ship 1 losing a multiple tow.",
+        "Resulting tow pair: 5 towing 2."},
+       {2, 4, 1}, {4, 2}},
+      {"simple pair", "10>12", {"Found a tow pair: 10 towing 12."}, {}, {12}},
+      {"chain of four pairs up", "1>2 2>3 3>4 4>5",
+       {"Breaking tow chain from 2 to 3.", "Found a tow pair: 1 towing 2.",
+        "Breaking tow chain from 4 to 5.", "Found a tow pair: 3 towing 4."},
+       {2, 4}, {2, 4}},
+      {"chain downwards", "4>3 3>2 2>1",
+       {"Breaking tow chain from 3 to 2.", "Found a tow pair: 4 towing 3.",
+        "Found a tow pair: 2 towing 1."},
+       {3}, {3, 1}},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowScene scene;
+    std::vector<OrderSpec> orders = ParseOrders(c.orders);
+    Stage(scene, orders);
+    scene.Resolve();
+    EXPECT_EQ(scene.Lines(), c.lines);
+    ExpectOutcome(scene, orders, c);
+    EXPECT_EQ(scene.state->group.GroupCount, 0);
+  }
+}
+
+TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
+  struct WalkCase {
+    const char* name;
+    const char* orders;
+    std::vector<std::string> lines;
+    std::vector<int16_t> left;  // the group handed on to the contests and rings
+  };
+  const WalkCase cases[] = {
+      {"pair", "10>12", {"Found a tow pair: 10 towing 12."}, {}},
+      {"chain of three", "1>2 2>3",
+       {"Breaking tow chain from 2 to 3.", "Found a tow pair: 1 towing 2."}, {}},
+      {"chain into a lower ship", "3>2 2>1",
+       {"Breaking tow chain from 2 to 1.", "Found a tow pair: 3 towing 2."}, {}},
+      {"two towers of a chain", "1>3 2>3 3>4", {"Breaking tow chain from 3 to 4."}, {1, 2, 3}},
+      {"ring untouched", "1>2 2>1", {}, {1, 2}},
+      {"ring with a tower from outside", "1>2 2>1 3>1", {"Breaking tow chain from 1 to 2."},
+       {1, 2, 3}},
+      {"pair beside a ring", "5>6 6>5 7>8", {"Found a tow pair: 7 towing 8."}, {5, 6}},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowScene scene;
+    Stage(scene, ParseOrders(c.orders));
+    GatherPosition(*scene.state, scene.lowest);
+    ASSERT_GT(CheckTowOrders(*scene.state), 0);
+    PruneGroup(*scene.state);
+    WalkChainsAndPairs(*scene.state);
+    EXPECT_EQ(scene.Lines(), c.lines);
+    std::vector<int16_t> left;
+    for (int k = 1; k <= scene.state->group.GroupCount; ++k) {
+      left.push_back(scene.state->group[k].ShipId);
+    }
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
+  TowScene scene;
+  Stage(scene, ParseOrders("1>2 2>3"));
+  scene.Resolve();
+  EXPECT_EQ(scene.Get(3, ShipField::Warp), 9);  // ship 3 keeps its own orders
+  EXPECT_EQ(scene.Get(3, ShipField::WaypointDX), 3);
+}
+
+TEST(ResolvePosition, ShipWithoutFuelCanStillBeTowed) {
+  TowScene scene;
+  Stage(scene, ParseOrders("1>2 2>3"));
+  scene.Set(2, ShipField::Neutronium, 0);
+  scene.Resolve();
+  EXPECT_EQ(scene.Lines(), (std::vector<std::string>{"Ship 2 trying to tow without fuel.",
+                                                     "Found a tow pair: 1 towing 2."}));
+  EXPECT_EQ(scene.Get(2, ShipField::Mission), 0);
+  EXPECT_EQ(scene.Get(2, ShipField::TowTarget), 3);  // kept on record
+  EXPECT_EQ(scene.Get(2, ShipField::Warp), 0);
+}
+
+TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
+  TowScene scene;
+  scene.Order(3, 7);
+  scene.Set(5, ShipField::PosX, TowScene::kX);  // same x, other y: elsewhere
+  scene.Set(5, ShipField::PosY, 1);
+  scene.Resolve();
+  for (int ship = 1; ship <= kShipCount; ++ship) {
+    EXPECT_EQ(scene.state->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
+  }
+}
+
+}  // namespace
