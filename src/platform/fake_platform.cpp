@@ -28,6 +28,7 @@ KeyPress FakeKeyboard::ReadKey() {
 void FakeSpeaker::Tone(int frequency_hz, int milliseconds) {
   tones.push_back(frequency_hz);
   delays.push_back(milliseconds);
+  if (echo_to_stderr) std::fprintf(stderr, "<tone %d Hz>\n", frequency_hz);
 }
 
 bool FaultyFileSystem::Fails(FileOp op) {

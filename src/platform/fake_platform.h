@@ -48,6 +48,7 @@ class FakeSpeaker final : public Speaker {
 
   std::vector<int> tones;  // frequencies
   std::vector<int> delays;
+  bool echo_to_stderr = false;  // tones as "<tone 800 Hz>" lines
 };
 
 class FakeClock final : public Clock {

@@ -1,0 +1,234 @@
+#include "files/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "run/driver.h"
+#include "run/messages.h"
+#include "run/test_run.h"
+
+namespace {
+
+std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+    ::closedir(d);
+  }
+  names.erase(".");
+  names.erase("..");
+  return names;
+}
+
+TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
+  TestRun run;
+  GameFixture game = OverviewGame();
+  game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
+  run.Write(game);
+  run.state->settings.MatchDir = run.dir.path() + "/";
+  run.state->Done.fill(true);
+  LoadGameFiles(*run.state);
+  EXPECT_EQ(GetField(run.state->ships[12], ShipField::WaypointDY), 40);
+  EXPECT_EQ(GetField(run.state->ships[11], ShipField::TowTarget), 40);
+  EXPECT_EQ(run.state->MaxEngines, 9);
+  EXPECT_EQ(HullOf(run.state->hulls, 1).Engines, -4);
+  for (int hull = 1; hull <= kHullCount; ++hull) {
+    EXPECT_EQ(HullOf(run.state->hulls, static_cast<int16_t>(hull)).Gravitonic,
+              hull >= 44 && hull <= 46);
+  }
+  for (int ship = 1; ship <= kShipCount; ++ship) EXPECT_FALSE(run.state->Done[ship]);
+}
+
+TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
+  TestRun run;
+  GameFixture game;
+  game.hulls = {{1, -1}, {2, 0}};
+  run.Write(game);
+  run.state->settings.MatchDir = run.dir.path() + "/";
+  LoadGameFiles(*run.state);
+  EXPECT_EQ(run.state->MaxEngines, 0);
+}
+
+TEST(Records, SixteenBitFieldsAreSignedLittleEndian) {
+  ShipRecord ship;
+  ship.bytes[7] = 0xFF;
+  ship.bytes[8] = 0xFF;
+  ship.bytes[9] = 0x00;
+  ship.bytes[10] = 0x80;
+  EXPECT_EQ(GetField(ship, ShipField::Warp), -1);
+  EXPECT_EQ(GetField(ship, ShipField::WaypointDX), -32768);
+  SetField(ship, ShipField::Mission, 0x1234);
+  EXPECT_EQ(ship.bytes[33], 0x34);
+  EXPECT_EQ(ship.bytes[34], 0x12);
+  EXPECT_EQ(HullOf(HullTable{}, 0).Engines, 0);
+  EXPECT_FALSE(HullOf(HullTable{}, -32768).Gravitonic);
+}
+
+TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
+  TestRun run;
+  run.Write(OverviewGame());
+  const std::string ship_file = run.dir / "ship.hst";
+  std::vector<uint8_t> before = WithTail(ReadFileBytes(ship_file), "after the records");
+  ASSERT_TRUE(WriteFileBytes(ship_file, before));
+  ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+
+  std::vector<uint8_t> after = ReadFileBytes(ship_file);
+  ASSERT_EQ(after.size(), before.size());
+  // Only ship 11 (its order cancelled) and ship 12 (stopped) change, and
+  // only in those fields.
+  std::set<size_t> changed;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) changed.insert(i);
+  }
+  auto at = [](int ship, int offset) { return static_cast<size_t>(2 + 107 * (ship - 1) + offset); };
+  std::set<size_t> allowed = {at(11, 33), at(11, 37), at(12, 7), at(12, 9), at(12, 11)};
+  for (size_t i : changed) EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
+  EXPECT_FALSE(changed.empty());
+  struct stat info{};
+  ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+  EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
+TEST(SaveShipFile, NoTowOrderGivesTheSameBytes) {
+  TestRun run;
+  GameFixture game = OverviewGame();
+  for (FixtureShip& ship : game.ships) ship.mission = 0;
+  run.Write(game);
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+  EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), before);
+  EXPECT_EQ(run.LogLines().size(), 2U);
+}
+
+TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
+  TestRun run;
+  ASSERT_TRUE(MakeDirectory(run.dir / "match"));
+  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
+  run.Write(OverviewGame());
+  // ship.hst only in the game directory, hullspec.dat only in the match directory.
+  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
+  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()), 0);
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / "game", run.dir / "match"}), 0);
+  EXPECT_NE(ReadFileBytes(run.dir / "game/ship.hst"), before);
+  EXPECT_TRUE(FileExists(run.dir / "match/Skyhaul.log"));
+  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
+}
+
+TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "symbolic link");
+    TestRun run;
+    ASSERT_TRUE(MakeDirectory(run.dir / "data"));
+    run.Write(OverviewGame());
+    ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "data/ship.hst").c_str()), 0);
+    std::string link = run.dir / "ship.hst";
+    ASSERT_EQ(hard_link ? ::link((run.dir / "data/ship.hst").c_str(), link.c_str())
+                        : ::symlink("data/ship.hst", link.c_str()),
+              0);
+    std::vector<uint8_t> before = ReadFileBytes(link);
+    EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+    std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
+    struct stat info{};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
+    EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
+  }
+}
+
+// Fails every file operation of a whole run in turn: each failure ends with
+// its code and its lines in the log, and ship.hst is either untouched or
+// wholly the new contents, with nothing left beside it.
+TEST(RunDeathTest, FailingEachFileOperationInTurn) {
+  GameFixture game = OverviewGame();
+  std::vector<uint8_t> old_bytes;
+  std::vector<uint8_t> new_bytes;
+  int operations = 0;
+  std::vector<std::string> full_log;
+  {
+    TestRun clean;
+    clean.Write(game);
+    old_bytes = WithTail(ReadFileBytes(clean.dir / "ship.hst"), "tail");
+    ASSERT_TRUE(WriteFileBytes(clean.dir / "ship.hst", old_bytes));
+    ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
+    new_bytes = ReadFileBytes(clean.dir / "ship.hst");
+    operations = clean.platform->files.operations;
+    full_log = clean.LogLines();
+  }
+  ASSERT_NE(old_bytes, new_bytes);
+  ASSERT_GT(operations, 10);
+  std::set<int> codes_seen;
+  for (int fail_at = 1; fail_at <= operations; ++fail_at) {
+    SCOPED_TRACE("failing operation " + std::to_string(fail_at));
+    TestRun run;
+    run.Write(game);
+    ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst", old_bytes));
+    int code = -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+      run.platform->files.fail_at = fail_at;
+      ::_exit(RunSkyhaul(*run.state, run.Parameters()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    code = WEXITSTATUS(status);
+    codes_seen.insert(code);
+
+    std::vector<uint8_t> now = ReadFileBytes(run.dir / "ship.hst");
+    EXPECT_TRUE(now == old_bytes || now == new_bytes);
+    std::set<std::string> entries = EntriesOf(run.dir.path());
+    entries.erase("Skyhaul.log");
+    EXPECT_EQ(entries, (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+
+    std::vector<std::string> log = run.LogLines();
+    const std::string message(ErrorMessage(code));
+    switch (code) {
+      case 0:  // a failure the save works around: it writes in place
+      case 19:
+        EXPECT_EQ(now, new_bytes);
+        EXPECT_EQ(log, full_log);
+        break;
+      case 15:
+        EXPECT_FALSE(FileExists(run.dir / "Skyhaul.log"));
+        EXPECT_EQ(now, old_bytes);
+        break;
+      case 16:
+        EXPECT_EQ(now, old_bytes);
+        EXPECT_EQ(run.LogText().find("Program aborted!"), std::string::npos);
+        break;
+      case 10: case 11: case 12: case 13: case 14: case 17: case 18: {
+        ASSERT_GE(log.size(), 5U);
+        std::vector<std::string> block(log.end() - 3, log.end());
+        EXPECT_EQ(block, (std::vector<std::string>{"", message, "Program aborted!"}));
+        EXPECT_EQ(log.front(), full_log.front());
+        if (code == 11 || code == 13 || code == 14 || code == 18) {
+          EXPECT_EQ(now, old_bytes);
+        }
+        break;
+      }
+      default:
+        ADD_FAILURE() << "exit code " << code;
+    }
+  }
+  for (int code : {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+    EXPECT_TRUE(codes_seen.count(code) != 0) << "no failure ended with " << code;
+  }
+}
+
+}  // namespace

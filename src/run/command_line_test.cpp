@@ -1,0 +1,129 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+
+namespace {
+
+struct Parsed {
+  RunState state;
+  FakePlatform platform;
+};
+
+std::unique_ptr<Parsed> Parse(const std::vector<std::string>& parameters) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->state.platform = parsed->platform.Services();
+  ParseCommandLine(parsed->state, parameters);
+  return parsed;
+}
+
+TEST(ParseCommandLine, Directories) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* match_dir;
+    const char* game_dir;
+  };
+  const Case cases[] = {
+      {{}, "", "..\\"},
+      {{"."}, ".\\", "..\\"},
+      {{".."}, "..\\", "..\\..\\"},
+      {{"C:"}, "c:", "c:..\\"},
+      {{"C:\\"}, "c:\\", "c:\\"},
+      {{"\\"}, "\\", "\\"},
+      {{"C:\\GAMES\\"}, "c:\\games\\", "c:\\"},
+      {{"C:\\GAMES\\GAME1"}, "c:\\games\\game1\\", "c:\\games\\"},
+      {{"GAME1"}, "game1\\", ""},
+      {{"..\\X"}, "..\\x\\", "..\\"},
+      {{"C:GAMES"}, "c:games\\", "c:"},
+      {{"X\\."}, "x\\.\\", "x\\..\\"},
+      {{"C:\\GAMES", "GAME1"}, "game1\\", "c:\\games\\"},
+      {{".", "GAME1"}, "game1\\", ".\\"},
+      {{"/NO1", "C:\\GAMES", "GAME1"}, "game1\\", "c:\\games\\"},
+      {{"/bf3", "/BF5"}, "", "..\\"},
+      {{"/bf7"}, "/bf7\\", "/"},  // '/' separates directories here
+      // '/' counts as '\' does.
+      {{"/home/host/game1"}, "/home/host/game1\\", "/home/host/"},
+      {{"/home/host/game1/"}, "/home/host/game1/", "/home/host/"},
+      {{"/"}, "/", "/"},
+      {{"c:/"}, "c:/", "c:/"},
+      {{"../x"}, "../x\\", "../"},
+      {{"./.."}, "./..\\", "./..\\..\\"},
+      {{"x/."}, "x/.\\", "x/..\\"},
+      {{"/bf"}, "/bf\\", "/"},
+      {{"/tc"}, "/tc\\", "/"},
+      {{"/bf10"}, "/bf10\\", "/"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& p : c.parameters) name += p + " ";
+    SCOPED_TRACE(name);
+    auto parsed = Parse(c.parameters);
+    EXPECT_EQ(parsed->state.settings.MatchDir, c.match_dir);
+    EXPECT_EQ(parsed->state.settings.GameDir, c.game_dir);
+  }
+}
+
+TEST(ParseCommandLine, Switches) {
+  struct Case {
+    std::vector<std::string> parameters;
+    bool one_engine_tow;
+    bool tow_cloaked_ships;
+    int16_t break_free_mode;
+  };
+  const Case cases[] = {
+      {{}, true, false, 0},
+      {{"/no1"}, false, false, 0},
+      {{"-NO1"}, false, false, 0},
+      {{"/No1"}, false, false, 0},
+      {{"/tcs"}, true, true, 0},
+      {{"-TCS"}, true, true, 0},
+      {{"/BF3"}, true, false, 3},
+      {{"/bf0"}, true, false, 0},
+      {{"-bf6"}, true, false, 6},
+      {{"/bf2", "/bf4"}, true, false, 2},  // the leftmost wins
+      {{"/no1", "/tcs", "/bf5"}, false, true, 5},
+  };
+  for (const Case& c : cases) {
+    auto parsed = Parse(c.parameters);
+    EXPECT_EQ(parsed->state.settings.OneEngineTow, c.one_engine_tow);
+    EXPECT_EQ(parsed->state.settings.TowCloakedShips, c.tow_cloaked_ships);
+    EXPECT_EQ(parsed->state.settings.BreakFreeMode, c.break_free_mode);
+  }
+}
+
+TEST(ParseCommandLine, LongDirectoriesAreCut) {
+  std::string long_dir(130, 'a');
+  auto parsed = Parse({long_dir});
+  EXPECT_EQ(parsed->state.settings.MatchDir, std::string(100, 'a'));
+  EXPECT_EQ(parsed->state.settings.GameDir, "");
+  // The backslash appended to 100 characters is cut off again.
+  const std::string hundred = std::string(98, 'b') + "\\c";
+  auto cut = Parse({hundred});
+  EXPECT_EQ(cut->state.settings.MatchDir, hundred);
+  EXPECT_EQ(cut->state.settings.GameDir, std::string(98, 'b') + "\\");
+}
+
+TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"/?"}, {"-?"}, {"?"}, {"game?"}, {"-h"}, {"--help"},
+      {"/no1", "/tcs", "/bf1", "/bf2"},  // four parameters
+      {"a", "b", "/tcs"},                // three without the one-engine switch
+  };
+  for (const auto& parameters : refused) {
+    EXPECT_EXIT(
+        {
+          auto parsed = std::make_unique<Parsed>();
+          parsed->platform.console.echo_to_stderr = true;
+          parsed->state.platform = parsed->platform.Services();
+          ParseCommandLine(parsed->state, parameters);
+        },
+        testing::ExitedWithCode(255), "Usage: Skyhaul")
+        << parameters.front();
+  }
+  auto accepted = Parse({"a", "b", "/no1"});
+  EXPECT_EQ(accepted->state.settings.MatchDir, "b\\");
+  EXPECT_EQ(accepted->state.settings.GameDir, "a\\");
+}
+
+}  // namespace
