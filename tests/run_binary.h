@@ -1,0 +1,37 @@
+// Runs the built program as a host would, and collects what it left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Input {
+  kEndOfInput,  // /dev/null
+  kClosed,      // no standard input at all
+  kPipe,        // a pipe holding `piped`, kept open by the test
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::string directory;  // where it runs
+  Input input = Input::kEndOfInput;
+  std::string piped;
+  bool unprivileged = false;  // as the user nobody, when the tests run as root
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string screen;     // standard output
+  std::string left_in_pipe;  // what the program did not take from the pipe
+};
+
+RunResult RunSkyhaulBinary(const RunOptions& options);
+
+// Options for a run in `directory` with `arguments`, at end of input.
+inline RunOptions In(std::string directory, std::vector<std::string> arguments = {}) {
+  RunOptions options;
+  options.directory = std::move(directory);
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+bool RunningAsRoot();
