@@ -1,7 +1,6 @@
 // The built program, run as a host runs it, with standard input at end of
 // input unless a case says otherwise.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +43,7 @@ void WriteGameInto(const GameFixture& game, const std::string& dir) {
 }
 
 int16_t FieldOf(const std::vector<uint8_t>& ship_file, int ship, int offset) {
-  size_t at = static_cast<size_t>(2 + 107 * (ship - 1) + offset);
+  size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
   return static_cast<int16_t>(ship_file.at(at) | (ship_file.at(at + 1) << 8));
 }
 
@@ -162,19 +161,24 @@ TEST(EndToEnd, FileFailures) {
     bool logged;  // the block is in the log as well
   };
   const Case cases[] = {
-      {"no ship.hst anywhere", [](const ScratchDir& d) { ::unlink((d / "match/ship.hst").c_str()); },
-       10, "Error opening file 'ship.hst'.", true},
-      {"ship.hst one byte short", [](const ScratchDir& d) {
-         ASSERT_EQ(::truncate((d / "match/ship.hst").c_str(), 53501), 0);
-       }, 11, "Error reading file 'ship.hst'.", true},
+      {"no ship.hst anywhere",
+       [](const ScratchDir& d) { ::unlink((d / "match/ship.hst").c_str()); }, 10,
+       "Error opening file 'ship.hst'.", true},
+      {"ship.hst one byte short",
+       [](const ScratchDir& d) { ASSERT_EQ(::truncate((d / "match/ship.hst").c_str(), 53501), 0); },
+       11, "Error reading file 'ship.hst'.", true},
       {"no hullspec.dat", [](const ScratchDir& d) { ::unlink((d / "match/hullspec.dat").c_str()); },
        13, "Error opening file 'hullspec.dat'.", true},
-      {"hullspec.dat of 6,299 bytes", [](const ScratchDir& d) {
+      {"hullspec.dat of 6,299 bytes",
+       [](const ScratchDir& d) {
          ASSERT_EQ(::truncate((d / "match/hullspec.dat").c_str(), 6299), 0);
-       }, 14, "Error reading file 'hullspec.dat'.", true},
-      {"log on a full disk", [](const ScratchDir& d) {
+       },
+       14, "Error reading file 'hullspec.dat'.", true},
+      {"log on a full disk",
+       [](const ScratchDir& d) {
          ASSERT_EQ(::symlink("/dev/full", (d / "match/Skyhaul.log").c_str()), 0);
-       }, 16, "Error writing to file 'Skyhaul.log'.", false},
+       },
+       16, "Error writing to file 'Skyhaul.log'.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,8 +191,9 @@ TEST(EndToEnd, FileFailures) {
     EXPECT_EQ(result.exit_code, c.exit_code);
     const std::string block =
         "\n" + std::string(c.message) + "\nProgram aborted!\nPress any key to continue ...\n";
-    EXPECT_EQ(result.screen.substr(result.screen.size() - std::min(result.screen.size(), block.size())),
-              block);
+    EXPECT_EQ(
+        result.screen.substr(result.screen.size() - std::min(result.screen.size(), block.size())),
+        block);
     EXPECT_EQ(ReadFileBytes(dir / "match/ship.hst"), ship_file);
     EXPECT_FALSE(FileExists(dir / "ship.hst"));
     if (c.logged) {
@@ -204,8 +209,9 @@ TEST(EndToEnd, MatchDirectoryThatDoesNotExist) {
   std::vector<uint8_t> ship_file = ReadFileBytes(dir / "ship.hst");
   RunResult result = RunSkyhaulBinary(In(dir.path(), {"nowhere"}));
   EXPECT_EQ(result.exit_code, 15);
-  EXPECT_EQ(result.screen,
-            "\nError opening file 'Skyhaul.log'.\nProgram aborted!\nPress any key to continue ...\n");
+  EXPECT_EQ(
+      result.screen,
+      "\nError opening file 'Skyhaul.log'.\nProgram aborted!\nPress any key to continue ...\n");
   EXPECT_FALSE(FileExists(dir / "nowhere"));
   EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ship_file);
@@ -249,7 +255,7 @@ TEST(EndToEnd, ReadOnlyShipFileInMatchDirectoryCountsAsAbsent) {
   ASSERT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_EQ(ReadFileBytes(dir / "game/match/ship.hst"), read_only);
   EXPECT_NE(ReadFileBytes(dir / "game/ship.hst"), writable);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat((dir / "game/ship.hst").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666U);
 }
@@ -275,8 +281,7 @@ TEST(EndToEnd, DirectoriesWhateverTheirCaseBlanksAndBytes) {
   ASSERT_EQ(::rename((match + "/hullspec.dat").c_str(), (game + "/HullSpec.Dat").c_str()), 0);
   std::vector<uint8_t> before = ReadFileBytes(match + "/SHIP.HST");
   // The command line lower-cases every parameter; the files are still found.
-  RunResult result =
-      RunSkyhaulBinary(In(dir.path(), {"/bf6", "GAMES WITH BLANKS/MATCH\xC3\xBC"}));
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"/bf6", "GAMES WITH BLANKS/MATCH\xC3\xBC"}));
   ASSERT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_TRUE(FileExists(match + "/Skyhaul.log"));
   std::vector<uint8_t> after = ReadFileBytes(match + "/SHIP.HST");

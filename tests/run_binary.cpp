@@ -28,9 +28,8 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   int out[2];
   int in[2];
   if (::pipe(out) != 0 || ::pipe(in) != 0) std::abort();
-  if (!options.piped.empty() &&
-      ::write(in[1], options.piped.data(), options.piped.size()) !=
-          static_cast<ssize_t>(options.piped.size())) {
+  if (!options.piped.empty() && ::write(in[1], options.piped.data(), options.piped.size()) !=
+                                    static_cast<ssize_t>(options.piped.size())) {
     std::abort();
   }
   std::vector<std::string> argv;
@@ -58,6 +57,7 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     ::close(in[1]);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     ::execv(raw[0], raw.data());

@@ -20,7 +20,7 @@ struct RunOptions {
 
 struct RunResult {
   int exit_code = -1;
-  std::string screen;     // standard output
+  std::string screen;        // standard output
   std::string left_in_pipe;  // what the program did not take from the pipe
 };
 

@@ -40,7 +40,8 @@ bool ParseGameTable(std::string_view text, GameFixture& game, std::string& error
     if (!(in >> kind)) continue;
     std::vector<int16_t> v;
     if (kind == "ship" && ReadNumbers(in, v, 12) && v[0] >= 1 && v[0] <= kShipCount) {
-      game.ships.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
+      game.ships.push_back(
+          {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
     } else if (kind == "hull" && ReadNumbers(in, v, 2) && v[0] >= 1 && v[0] <= kHullCount) {
       game.hulls.push_back({v[0], v[1]});
     } else {
@@ -77,13 +78,13 @@ std::vector<uint8_t> ShipFileBytes(const GameFixture& game) {
 }
 
 std::vector<uint8_t> HullFileBytes(const GameFixture& game) {
-  std::vector<uint8_t> bytes(kHullCount * kHullRecordSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(kHullCount) * kHullRecordSize);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 13 + 5) & 0xFF);
   for (int h = 1; h <= kHullCount; ++h) {
-    Put16(bytes, static_cast<size_t>((h - 1) * kHullRecordSize + 44), 0);
+    Put16(bytes, static_cast<size_t>(h - 1) * kHullRecordSize + 44, 0);
   }
   for (const FixtureHull& hull : game.hulls) {
-    Put16(bytes, static_cast<size_t>((hull.number - 1) * kHullRecordSize + 44), hull.engines);
+    Put16(bytes, static_cast<size_t>(hull.number - 1) * kHullRecordSize + 44, hull.engines);
   }
   return bytes;
 }

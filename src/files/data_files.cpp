@@ -67,8 +67,9 @@ void WriteReplacement(RunState& state, FileHandle original, FileHandle replaceme
       files.Write(replacement, RecordsOf(state.ships)) != kShipRecordsSize) {
     AbandonSave(state, original, replacement, kWriteShipFile);
   }
-  if (!files.Seek(original, kShipFileSize)) AbandonSave(state, original, replacement, kReadShipFile);
-  std::vector<uint8_t> chunk(64 * 1024);
+  if (!files.Seek(original, kShipFileSize))
+    AbandonSave(state, original, replacement, kReadShipFile);
+  std::vector<uint8_t> chunk(size_t{64} * 1024);
   for (;;) {
     int64_t got = files.Read(original, chunk);
     if (got < 0) AbandonSave(state, original, replacement, kReadShipFile);

@@ -1,8 +1,7 @@
 #include "files/data_files.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,14 +91,17 @@ TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] != after[i]) changed.insert(i);
   }
-  auto at = [](int ship, int offset) { return static_cast<size_t>(2 + 107 * (ship - 1) + offset); };
+  auto at = [](int ship, int offset) {
+    return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
+  };
   std::set<size_t> allowed = {at(11, 33), at(11, 37), at(12, 7), at(12, 9), at(12, 11)};
   for (size_t i : changed) EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
   EXPECT_FALSE(changed.empty());
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640U);
-  EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+  EXPECT_EQ(EntriesOf(run.dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
 }
 
 TEST(SaveShipFile, NoTowOrderGivesTheSameBytes) {
@@ -120,7 +122,8 @@ TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
   run.Write(OverviewGame());
   // ship.hst only in the game directory, hullspec.dat only in the match directory.
   ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
-  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()), 0);
+  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
+            0);
   std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
   EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / "game", run.dir / "match"}), 0);
   EXPECT_NE(ReadFileBytes(run.dir / "game/ship.hst"), before);
@@ -144,7 +147,7 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
     std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
     EXPECT_NE(after, before);
     EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
     EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
@@ -212,7 +215,13 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
         EXPECT_EQ(now, old_bytes);
         EXPECT_EQ(run.LogText().find("Program aborted!"), std::string::npos);
         break;
-      case 10: case 11: case 12: case 13: case 14: case 17: case 18: {
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 17:
+      case 18: {
         ASSERT_GE(log.size(), 5U);
         std::vector<std::string> block(log.end() - 3, log.end());
         EXPECT_EQ(block, (std::vector<std::string>{"", message, "Program aborted!"}));
@@ -222,8 +231,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
         }
         break;
       }
-      default:
-        ADD_FAILURE() << "exit code " << code;
+      default: ADD_FAILURE() << "exit code " << code;
     }
   }
   for (int code : {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {

@@ -61,7 +61,9 @@ struct ShipTable {
   std::array<ShipRecord, kShipCount> records{};
 
   ShipRecord& operator[](int ship) { return records[static_cast<std::size_t>(ship - 1)]; }
-  const ShipRecord& operator[](int ship) const { return records[static_cast<std::size_t>(ship - 1)]; }
+  const ShipRecord& operator[](int ship) const {
+    return records[static_cast<std::size_t>(ship - 1)];
+  }
 };
 
 struct HullInfo {

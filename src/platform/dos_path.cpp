@@ -64,8 +64,7 @@ std::string MapDosDirectory(std::string_view dos_dir, const DirectoryLister& lis
 
 std::string MapDosPath(std::string_view dos_path, const DirectoryLister& list) {
   size_t split = dos_path.size();
-  while (split > 0 && !IsSeparator(dos_path[split - 1]) &&
-         !(split == 2 && dos_path[1] == ':')) {
+  while (split > 0 && !IsSeparator(dos_path[split - 1]) && !(split == 2 && dos_path[1] == ':')) {
     --split;
   }
   std::string dir = MapDosDirectory(dos_path.substr(0, split), list);

@@ -10,7 +10,7 @@
 namespace {
 
 // A directory tree given as a map from host directory to its entries.
-DirectoryLister ListerOf(std::map<std::string, std::vector<std::string>> tree) {
+DirectoryLister ListerOf(const std::map<std::string, std::vector<std::string>>& tree) {
   return [tree](const std::string& dir, std::vector<std::string>& names) {
     auto it = tree.find(dir);
     if (it == tree.end()) return false;
@@ -37,7 +37,7 @@ TEST(MapDosPath, DrivesSeparatorsAndCase) {
       {"ship.hst", "SHIP.HST"},
       {"c:ship.hst", "SHIP.HST"},
       {"c:\\home\\host\\game1\\ship.hst", "/home/Host/Game1/SHIP.HST"},  // first in byte order
-      {"/home/host/game1/Ship.Hst", "/home/Host/Game1/Ship.Hst"},      // exact first
+      {"/home/host/game1/Ship.Hst", "/home/Host/Game1/Ship.Hst"},        // exact first
       {"game1\\hullspec.dat", "Game1/hullspec.dat"},
       {"game2\\x", "game2/x"},
       {"GAME2\\x", "Game2/x"},

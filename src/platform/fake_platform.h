@@ -17,7 +17,7 @@ class FakeConsole final : public Console {
   void WriteLine(std::string_view text) override;
   void StartFreshLine() override;
 
-  std::string output;  // the bytes as a line-oriented screen gets them
+  std::string output;           // the bytes as a line-oriented screen gets them
   bool echo_to_stderr = false;  // lets a test that ends the process see them
 
  private:
@@ -32,9 +32,9 @@ class FakeKeyboard final : public Keyboard {
   KeyState Poll() override;
   KeyPress ReadKey() override;
 
-  std::deque<KeyPress> keys;  // keys typed so far
+  std::deque<KeyPress> keys;        // keys typed so far
   int key_arrives_after_polls = 0;  // the first key shows only after this many polls
-  bool closed = false;       // end of input once no key is left
+  bool closed = false;              // end of input once no key is left
   int polls = 0;
   int keys_read = 0;
   int waits_begun = 0;
@@ -58,8 +58,15 @@ class FakeClock final : public Clock {
 };
 
 enum class FileOp {
-  kOpen, kCreate, kSeek, kRead, kWrite, kSync, kClose,
-  kCreateReplacement, kCommitReplacement,
+  kOpen,
+  kCreate,
+  kSeek,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kCreateReplacement,
+  kCommitReplacement,
 };
 
 // The files of this machine, with one operation failing on request: the

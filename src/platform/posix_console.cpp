@@ -1,7 +1,7 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
-
-#include <unistd.h>
 
 #include "platform/posix_platform.h"
 

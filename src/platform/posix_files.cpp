@@ -1,11 +1,11 @@
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/dos_path.h"
 #include "platform/posix_platform.h"
@@ -49,7 +49,7 @@ FileHandle PosixFileSystem::OpenExisting(std::string_view dos_path) {
   if (path.empty()) return kNoFile;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return kNoFile;
-  struct stat info{};
+  struct stat info {};
   // A directory of that name is no file.
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -118,7 +118,7 @@ bool PosixFileSystem::Close(FileHandle file) {
 FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
   OpenFile* open = Find(original);
   if (open == nullptr || open->fd < 0) return kNoFile;
-  struct stat info{};
+  struct stat info {};
   // A file with several names is changed for all of them only in place.
   if (::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
     return kNoFile;

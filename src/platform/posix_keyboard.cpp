@@ -1,8 +1,8 @@
-#include <cerrno>
-
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix_platform.h"
 

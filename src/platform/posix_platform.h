@@ -62,8 +62,8 @@ class PosixFileSystem final : public FileSystem {
  private:
   struct OpenFile {
     int fd = -1;
-    std::string path;         // the host path it was opened or created at
-    std::string replaces;     // for a replacement: the path it replaces
+    std::string path;      // the host path it was opened or created at
+    std::string replaces;  // for a replacement: the path it replaces
   };
   FileHandle Register(int fd, std::string path, std::string replaces = {});
   OpenFile* Find(FileHandle file);

@@ -1,7 +1,7 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
-
-#include <unistd.h>
 
 #include "platform/posix_platform.h"
 
@@ -25,5 +25,5 @@ LocalDateTime PosixClock::Now() {
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr) return {};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour, local.tm_min, local.tm_sec};
+          local.tm_hour,        local.tm_min,     local.tm_sec};
 }

@@ -1,7 +1,6 @@
 #include "run/abort.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "files/data_files.h"
@@ -39,8 +38,10 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
     run.state->settings.MatchDir = run.dir.path() + "/";
     OpenLog(*run.state);
     EXPECT_TRUE(CloseLog(*run.state));
-    EXPECT_EQ(run.LogText(), "Skyhaul is a host tool for VGA Planets, with thanks to the game's "
-                             "author.\r\n" + std::string(c.line) + "\r\n");
+    EXPECT_EQ(run.LogText(),
+              "Skyhaul is a host tool for VGA Planets, with thanks to the game's "
+              "author.\r\n" +
+                  std::string(c.line) + "\r\n");
     EXPECT_EQ(run.platform->console.output,
               "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.\n" +
                   std::string(c.line) + "\n");

@@ -38,8 +38,7 @@ std::string ParentDirectory(const std::string& s) {
   if (n == 2 && s[1] == ':') return Cut(s + "..\\");
   if (n > 2 && s[n - 2] == '.' && s[n - 3] == '.') return Cut(s + "..\\");
   if ((n == 1 && IsSeparator(s[0])) || (n == 3 && s[1] == ':')) return s;
-  if (n >= 2 && s[n - 2] == '.' &&
-      (n == 2 || s[n - 3] == ':' || IsSeparator(s[n - 3]))) {
+  if (n >= 2 && s[n - 2] == '.' && (n == 2 || s[n - 3] == ':' || IsSeparator(s[n - 3]))) {
     return Cut(s.substr(0, n - 2) + "..\\");
   }
   std::string parent = s.substr(0, n - 1);
@@ -88,7 +87,8 @@ void ShowUsage(RunState& state) {
   const std::string name(kProgramName);
   console.WriteLine("");
   console.WriteLine(ProgramCreditLine());
-  console.WriteLine(name + " provides a new tow model that sums up the advages of existing models.");
+  console.WriteLine(name +
+                    " provides a new tow model that sums up the advages of existing models.");
   console.WriteLine("");
   console.WriteLine("Usage: " + name + " [/no1] [/tcs] [/bfX] [[game_directory] match_directory]");
   console.WriteLine("");
@@ -97,18 +97,21 @@ void ShowUsage(RunState& state) {
   console.WriteLine("is supposed to be the match directory.");
   console.WriteLine("- If the game directory is not supplied, it is supposed to be the parent ");
   console.WriteLine("directory of the match directory. Use '.' to point to the current directory.");
-  console.WriteLine("All files will be searched for in the match directory first, then in the game");
+  console.WriteLine(
+      "All files will be searched for in the match directory first, then in the game");
   console.WriteLine("directory, finally in the current directory.");
   console.WriteLine("'/no1' (or '-no1' or '/NO1' etc.) switches OneEngineTow off.");
   console.WriteLine("'/tcs' switches TowCloakedShips on.");
   // Exactly 80 columns: the cursor wraps to the next row by itself.
   console.Write("'/bfX' allows towed ships to break free. Set X = 1, 2 or 3 for use with TimHost,");
-  console.WriteLine("X = 4 for use with PHost 2 and X = 5 for PHost 3. See the doc file for details.");
+  console.WriteLine(
+      "X = 4 for use with PHost 2 and X = 5 for PHost 3. See the doc file for details.");
   console.WriteLine("");
   console.WriteLine("Examples:");
   console.WriteLine("1. If you are currently in the game directory, type " + name +
                     " <match directory>.");
-  console.WriteLine("2. If you are currently in the match directory and the game directory with the ");
+  console.WriteLine(
+      "2. If you are currently in the match directory and the game directory with the ");
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");

@@ -106,7 +106,12 @@ TEST(ParseCommandLine, LongDirectoriesAreCut) {
 
 TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
   const std::vector<std::vector<std::string>> refused = {
-      {"/?"}, {"-?"}, {"?"}, {"game?"}, {"-h"}, {"--help"},
+      {"/?"},
+      {"-?"},
+      {"?"},
+      {"game?"},
+      {"-h"},
+      {"--help"},
       {"/no1", "/tcs", "/bf1", "/bf2"},  // four parameters
       {"a", "b", "/tcs"},                // three without the one-engine switch
   };

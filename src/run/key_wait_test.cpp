@@ -9,10 +9,10 @@ namespace {
 TEST(WaitForKey, PassesAndKeys) {
   struct Case {
     const char* name;
-    int typed;           // ordinary keys typed
-    int arrives_after;   // polls before the first key shows
-    bool closed;         // end of input
-    size_t delays;       // 300 ms waits made
+    int typed;          // ordinary keys typed
+    int arrives_after;  // polls before the first key shows
+    bool closed;        // end of input
+    size_t delays;      // 300 ms waits made
     bool took;
     int keys_left;
   };

@@ -67,7 +67,8 @@ void CapWarp(RunState& state, int16_t tower, int16_t towed) {
   const uint64_t square = static_cast<uint64_t>(tower_warp * tower_warp);
   int64_t limit = tower_warp;
   if (towed_gravitonic && !tower_gravitonic) limit = static_cast<int64_t>(IntegerSqrt(square / 2));
-  if (!towed_gravitonic && tower_gravitonic) limit = static_cast<int64_t>(IntegerSqrt(square * 2));
+  if (!towed_gravitonic && tower_gravitonic)
+    limit = static_cast<int64_t>(IntegerSqrt(static_cast<WideUnsigned>(square) * 2));
   if (towed_gravitonic != tower_gravitonic && tower_warp < 0) limit = -limit;
   ShipRecord& ship = state.ships[towed];
   if (GetField(ship, ShipField::Warp) > limit) SetField(ship, ShipField::Warp, ClampToField(limit));

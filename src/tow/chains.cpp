@@ -47,8 +47,8 @@ void VisitUntowedTower(RunState& state, Walk& walk) {
 
   const int16_t j = IndexInGroup(state, target, kNeitherTowerNorTowed);
   if (state.group[j].TowerCount != 1) return;
-  WriteLogLine(state, "Found a tow pair: " + IntToText(tower, 0) + " towing " +
-                          IntToText(target, 0) + ".");
+  WriteLogLine(
+      state, "Found a tow pair: " + IntToText(tower, 0) + " towing " + IntToText(target, 0) + ".");
   ApplyTowPair(state, walk.cursor, j);
   RemoveDuringWalk(state, walk, j);
   RemoveFromGroup(state.group, walk.cursor);

@@ -30,7 +30,8 @@ bool CheckTowOrder(RunState& state, int16_t tower) {
   if (IsCloaked(state, target) &&
       GetField(state.ships[target], ShipField::Owner) != GetField(record, ShipField::Owner) &&
       !state.settings.TowCloakedShips) {
-    WriteLogLine(state, ship_text + " trying to tow foreign cloaked ship " + IntToText(target, 0) + ".");
+    WriteLogLine(state,
+                 ship_text + " trying to tow foreign cloaked ship " + IntToText(target, 0) + ".");
     CancelTowOrder(state, tower);
     return false;
   }
@@ -42,7 +43,8 @@ bool CheckTowOrder(RunState& state, int16_t tower) {
     return false;
   }
   if (FindInGroup(state.group, target) == 0) {
-    WriteLogLine(state, ship_text + " trying to tow non-present ship " + IntToText(target, 0) + ".");
+    WriteLogLine(state,
+                 ship_text + " trying to tow non-present ship " + IntToText(target, 0) + ".");
     CancelTowOrder(state, tower);
     return false;
   }

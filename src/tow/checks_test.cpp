@@ -27,72 +27,132 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
     int16_t tow_target;
   };
   const Case cases[] = {
-      {"tows itself, also without fuel", [](TowScene& s) {
+      {"tows itself, also without fuel",
+       [](TowScene& s) {
          s.Order(1, 1);
          s.Set(1, ShipField::Neutronium, 0);
-       }, {"Ship 1 trying to tow itself."}, 0, 0},
-      {"without fuel keeps its target", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow itself."},
+       0,
+       0},
+      {"without fuel keeps its target",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(1, ShipField::Neutronium, 0);
-       }, {"Ship 1 trying to tow without fuel."}, 0, 2},
-      {"foreign cloaked ship", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow without fuel."},
+       0,
+       2},
+      {"foreign cloaked ship",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 2);
          s.Set(2, ShipField::Mission, 10);
-       }, {"Ship 1 trying to tow foreign cloaked ship 2."}, 0, 0},
-      {"foreign cloaked ship elsewhere: cloak before presence", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow foreign cloaked ship 2."},
+       0,
+       0},
+      {"foreign cloaked ship elsewhere: cloak before presence",
+       [](TowScene& s) {
          s.Order(1, 40);
          s.Set(40, ShipField::PosX, 1);
          s.Set(40, ShipField::Owner, 2);
          s.Set(40, ShipField::Mission, 10);
-       }, {"Ship 1 trying to tow foreign cloaked ship 40."}, 0, 0},
-      {"special mission of player 3 cloaks", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow foreign cloaked ship 40."},
+       0,
+       0},
+      {"special mission of player 3 cloaks",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 3);
          s.Set(2, ShipField::Mission, 9);
-       }, {"Ship 1 trying to tow foreign cloaked ship 2."}, 0, 0},
-      {"special mission of another player does not cloak", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow foreign cloaked ship 2."},
+       0,
+       0},
+      {"special mission of another player does not cloak",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 4);
          s.Set(2, ShipField::Mission, 9);
-       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"own cloaked ship", [](TowScene& s) {
+       },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"own cloaked ship",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(2, ShipField::Mission, 10);
-       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"foreign cloaked ship with TowCloakedShips on", [](TowScene& s) {
+       },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"foreign cloaked ship with TowCloakedShips on",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 2);
          s.Set(2, ShipField::Mission, 10);
          s.state->settings.TowCloakedShips = true;
-       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"one engine with OneEngineTow off", [](TowScene& s) {
+       },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"one engine with OneEngineTow off",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.state->settings.OneEngineTow = false;
-       }, {"Ship 1 trying to tow with only one engine."}, 0, 0},
-      {"one engine with OneEngineTow on", [](TowScene& s) { s.Order(1, 2); },
-       {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"no engines with OneEngineTow off", [](TowScene& s) {
+       },
+       {"Ship 1 trying to tow with only one engine."},
+       0,
+       0},
+      {"one engine with OneEngineTow on",
+       [](TowScene& s) { s.Order(1, 2); },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"no engines with OneEngineTow off",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.SetHull(2, 0);
          s.Set(1, ShipField::Hull, 2);
          s.state->settings.OneEngineTow = false;
-       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"hull number outside the table with OneEngineTow off", [](TowScene& s) {
+       },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"hull number outside the table with OneEngineTow off",
+       [](TowScene& s) {
          s.Order(1, 2);
          s.Set(1, ShipField::Hull, 200);
          s.state->settings.OneEngineTow = false;
-       }, {"Found a tow pair: 1 towing 2."}, 7, 2},
-      {"ship elsewhere", [](TowScene& s) {
+       },
+       {"Found a tow pair: 1 towing 2."},
+       7,
+       2},
+      {"ship elsewhere",
+       [](TowScene& s) {
          s.Order(1, 40);
          s.Set(40, ShipField::PosY, 1);
-       }, {"Ship 1 trying to tow non-present ship 40."}, 0, 0},
-      {"target 0", [](TowScene& s) { s.Order(1, 0); },
-       {"Ship 1 trying to tow non-present ship 0."}, 0, 0},
-      {"target stored as 65535 is written as -1", [](TowScene& s) { s.Order(1, -1); },
-       {"Ship 1 trying to tow non-present ship -1."}, 0, 0},
-      {"target above 500", [](TowScene& s) { s.Order(1, 501); },
-       {"Ship 1 trying to tow non-present ship 501."}, 0, 0},
+       },
+       {"Ship 1 trying to tow non-present ship 40."},
+       0,
+       0},
+      {"target 0",
+       [](TowScene& s) { s.Order(1, 0); },
+       {"Ship 1 trying to tow non-present ship 0."},
+       0,
+       0},
+      {"target stored as 65535 is written as -1",
+       [](TowScene& s) { s.Order(1, -1); },
+       {"Ship 1 trying to tow non-present ship -1."},
+       0,
+       0},
+      {"target above 500",
+       [](TowScene& s) { s.Order(1, 501); },
+       {"Ship 1 trying to tow non-present ship 501."},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +182,7 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   EXPECT_EQ(group[5].TowerCount, 1);
   EXPECT_EQ(group[6].TowerCount, 1);
   EXPECT_EQ(group[1].TowerCount, 0);
-  EXPECT_TRUE(group[2].Strength == 163 * 3 * 1 * 4);
+  EXPECT_TRUE(group[2].Strength == StrengthValue{163} * 3 * 1 * 4);
 }
 
 TEST(CheckTowOrders, LinesFollowTheTowersNumbersAndOthersStay) {

@@ -41,8 +41,8 @@ void SettleContest(RunState& state, int& k) {
     }
   }
   if (best == 0) Abort(state, kTowedByTooFewTowers);
-  WriteLogLine(state, "Resulting tow pair: " + IntToText(state.group[best].ShipId, 0) +
-                          " towing " + IntToText(towed, 0) + ".");
+  WriteLogLine(state, "Resulting tow pair: " + IntToText(state.group[best].ShipId, 0) + " towing " +
+                          IntToText(towed, 0) + ".");
   ApplyTowPair(state, best, k);
   RemoveFromGroup(state.group, best);
   if (k > best) --k;

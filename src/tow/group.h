@@ -23,7 +23,9 @@ struct TowGroup {
   int16_t GroupCount = 0;
 
   TowGroupEntry& operator[](int index) { return entries[static_cast<std::size_t>(index)]; }
-  const TowGroupEntry& operator[](int index) const { return entries[static_cast<std::size_t>(index)]; }
+  const TowGroupEntry& operator[](int index) const {
+    return entries[static_cast<std::size_t>(index)];
+  }
 };
 
 // The index of `ship` in the group, or 0 when it is not there.

@@ -10,8 +10,7 @@ StrengthValue Strength(const ShipRecord& ship, int64_t engines, bool gravitonic)
   const int64_t dx = GetField(ship, ShipField::WaypointDX);
   const int64_t dy = GetField(ship, ShipField::WaypointDY);
 
-  StrengthValue engine_term =
-      StrengthValue{163} * warp * engines * (engine_type * engine_type);
+  StrengthValue engine_term = StrengthValue{163} * warp * engines * engine_type * engine_type;
 
   int64_t distance = static_cast<int64_t>(RoundedSqrt(static_cast<uint64_t>(dx * dx + dy * dy)));
   const int64_t reach = warp * warp;

@@ -21,7 +21,8 @@ TEST(Strength, WorkedExamplesAndEdges) {
       {"rounding: (1, 2) gives 2", 2, 0, 15, 0, 0, 1, 2, 2, 2},
       {"rounding: (3, 3) gives 4", 3, 0, 15, 0, 0, 3, 3, 4, 4},
       {"warp 0 gives 0", 0, 9, 15, 5, 5, 300, 400, 0, 0},
-      {"no waypoint: engine term alone", 5, 2, 15, 1, 1, 0, 0, 163 * 5 * 4, 163 * 5 * 4},
+      {"no waypoint: engine term alone", 5, 2, 15, 1, 1, 0, 0, int64_t{163} * 5 * 4,
+       int64_t{163} * 5 * 4},
       {"waypoint exactly at reach", 5, 0, 15, 0, 0, 15, 20, 25, 25},
       {"waypoint beyond reach", 9, 0, 15, 0, 0, 500, 0, 81, 81},
       {"waypoint beyond reach, gravitonic", 9, 0, 45, 0, 0, 500, 0, 162, 162},
@@ -29,7 +30,7 @@ TEST(Strength, WorkedExamplesAndEdges) {
       {"negative offsets the other way", 8, 7, 15, 2, 2, 30, -40, 127842, 127842},
       {"gravitonic with 0 engines", 2, 3, 46, 0, 4, 0, 3, 163 * 2 * 4 * 9 + 6, 6},
       {"engine type 0", 7, 0, 15, 6, 6, 10, 0, 10, 10},
-      {"negative engine type squares", 1, -3, 15, 1, 1, 0, 0, 163 * 9, 163 * 9},
+      {"negative engine type squares", 1, -3, 15, 1, 1, 0, 0, int64_t{163} * 9, int64_t{163} * 9},
       {"hull outside the table: no engines", 9, 9, 106, 0, 6, 0, 1, 1, 1},
   };
   for (const StrengthCase& c : cases) {
@@ -62,7 +63,7 @@ TEST(Strength, ExactForTheLargestFieldValues) {
   scene.Set(1, ShipField::WaypointDY, -32768);
   // 163 * -2^15 * (2 * 32767) * 2^30, plus the doubled movement term.
   StrengthValue engine = StrengthValue{163} * -32768 * 65534 * (StrengthValue{1} << 30);
-  EXPECT_TRUE(TowStrength(*scene.state, 1) == engine + 2 * 46341);
+  EXPECT_TRUE(TowStrength(*scene.state, 1) == engine + StrengthValue{2} * 46341);
 }
 
 TEST(IntegerRoots, MatchTheirDefinitions) {

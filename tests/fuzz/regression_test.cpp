@@ -1,0 +1,88 @@
+// Every seed of the fuzz corpus, and every input the fuzzer ever found
+// wanting, through the same checks as the fuzz target.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/fake_platform.h"
+#include "tests/fuzz/fuzz_game.h"
+#include "tests/fuzz/seeds.h"
+#include "tools/test_files.h"
+
+namespace {
+
+std::string Check(const std::vector<uint8_t>& input) {
+  auto platform = std::make_unique<FakePlatform>();
+  platform->keyboard.closed = true;
+  auto state = std::make_unique<RunState>();
+  state->platform = platform->Services();
+  DecodeFuzzGame(input, *state);
+  return ResolveAndCheck(*state);
+}
+
+TEST(FuzzProperties, HoldForEverySeed) {
+  std::vector<std::vector<uint8_t>> seeds =
+      MakeSeeds(ReadFileText(SKYHAUL_SAMPLE_GAME), ReadFileText(SKYHAUL_SEED_ORDERS));
+  ASSERT_GT(seeds.size(), 500U);
+  for (size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(Check(seeds[i]), "") << "seed " << i;
+}
+
+TEST(FuzzProperties, HoldForEveryRegression) {
+  DIR* dir = ::opendir(SKYHAUL_FUZZ_REGRESSIONS);
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name[0] == '.') continue;
+    EXPECT_EQ(Check(ReadFileBytes(std::string(SKYHAUL_FUZZ_REGRESSIONS) + "/" + name)), "") << name;
+  }
+  ::closedir(dir);
+}
+
+TEST(FuzzProperties, TheCheckSeesWhatIsForbidden) {
+  // Ship 1 tows 2 and ship 3 tows 4, all at one position; ship 5 has no order.
+  FuzzGame game;
+  for (int16_t n = 1; n <= 5; ++n) {
+    FuzzShip ship;
+    ship.number = n;
+    ship.warp = 5;
+    if (n == 1 || n == 3) {
+      ship.mission = 0;
+      ship.tow_target = static_cast<int16_t>(n + 1);
+    }
+    game.ships.push_back(ship);
+  }
+  auto platform = std::make_unique<FakePlatform>();
+  auto state = std::make_unique<RunState>();
+  state->platform = platform->Services();
+  DecodeFuzzGame(EncodeFuzzGame(game), *state);
+  const ShipTable before = state->ships;
+  struct Case {
+    const char* name;
+    void (*tamper)(ShipTable&);
+  };
+  const Case cases[] = {
+      {"warp of a ship nobody tows", [](ShipTable& t) { SetField(t[5], ShipField::Warp, 1); }},
+      {"owner of a towed ship", [](ShipTable& t) { SetField(t[2], ShipField::Owner, 9); }},
+      {"an order changed, not cancelled",
+       [](ShipTable& t) { SetField(t[1], ShipField::TowTarget, 5); }},
+      {"a byte outside the fields", [](ShipTable& t) { t[4].bytes[50] ^= 1; }},
+  };
+  EXPECT_EQ(CheckOutcome(before, before), "");
+  // Left as they stand, these are no set of disjoint pairs.
+  ShipTable contested = before;
+  SetField(contested[3], ShipField::TowTarget, 2);
+  EXPECT_NE(CheckOutcome(contested, contested), "");
+  ShipTable chain = before;
+  SetField(chain[2], ShipField::Mission, kTowMission);
+  SetField(chain[2], ShipField::TowTarget, 5);
+  EXPECT_NE(CheckOutcome(chain, chain), "");
+  for (const Case& c : cases) {
+    ShipTable after = before;
+    c.tamper(after);
+    EXPECT_NE(CheckOutcome(before, after), "") << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "tests/fuzz/seeds.h"
+
+#include <map>
+#include <sstream>
+
+#include "tests/fuzz/fuzz_game.h"
+#include "tools/game_writer.h"
+
+namespace {
+
+FuzzGame FromFixture(const GameFixture& fixture) {
+  FuzzGame game;
+  for (const FixtureHull& hull : fixture.hulls) {
+    game.hulls.emplace_back(static_cast<uint8_t>(hull.number - 1), hull.engines);
+  }
+  std::map<std::pair<int, int>, uint8_t> positions;
+  for (const FixtureShip& s : fixture.ships) {
+    auto [it, added] =
+        positions.try_emplace({s.x, s.y}, static_cast<uint8_t>(positions.size() % 8));
+    FuzzShip ship;
+    ship.number = s.number;
+    ship.position = it->second;
+    ship.owner = static_cast<uint8_t>(s.owner);
+    ship.warp = s.warp;
+    ship.engine_type = s.engine;
+    ship.hull = static_cast<uint8_t>(s.hull);
+    ship.mission = s.mission == 7 ? 0 : static_cast<uint8_t>(160 + s.mission);
+    ship.tow_target = s.tow;
+    ship.fuel = static_cast<uint8_t>(s.fuel > 255 ? 255 : s.fuel);
+    ship.dx = s.dx;
+    ship.dy = s.dy;
+    game.ships.push_back(ship);
+  }
+  return game;
+}
+
+// "21>20:5 22>20:8" at one position; the strengths become warps.
+FuzzGame FromOrders(const std::string& line) {
+  FuzzGame game;
+  game.hulls = {{0, 1}};
+  std::map<int, FuzzShip> ships;
+  std::istringstream in(line);
+  std::string item;
+  while (in >> item) {
+    int tower = 0, target = 0, strength = 1;
+    char sep = 0;
+    std::istringstream one(item);
+    one >> tower >> sep >> target;
+    if (one >> sep) one >> strength;
+    FuzzShip& t = ships[target];
+    t.number = static_cast<int16_t>(target);
+    if (t.warp == 0) {
+      t.warp = 9;
+      t.dx = 300;
+      t.dy = 400;
+    }
+    FuzzShip& s = ships[tower];
+    s.number = static_cast<int16_t>(tower);
+    s.mission = 0;
+    s.tow_target = static_cast<int16_t>(target);
+    s.warp = static_cast<int16_t>(strength);
+    s.engine_type = 1;
+    s.dx = 0;
+    s.dy = 0;
+  }
+  for (auto& [number, ship] : ships) game.ships.push_back(ship);
+  return game;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> MakeSeeds(const std::string& sample_table,
+                                            const std::string& order_lines) {
+  std::vector<FuzzGame> games;
+  GameFixture sample;
+  std::string error;
+  if (ParseGameTable(sample_table, sample, error)) games.push_back(FromFixture(sample));
+  std::istringstream lines(order_lines);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line[0] != '#') games.push_back(FromOrders(line));
+  }
+  std::vector<std::vector<uint8_t>> seeds;
+  for (FuzzGame& game : games) {
+    for (uint8_t mode = 0; mode < 7; ++mode) {
+      for (uint8_t flags = 0; flags < 4; ++flags) {
+        game.mode = mode;
+        game.flags = flags;
+        seeds.push_back(EncodeFuzzGame(game));
+      }
+    }
+  }
+  return seeds;
+}
