@@ -3,8 +3,9 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test sanitize style fuzz bench clean
 
 all: build
 
@@ -23,5 +24,25 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure
 
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	CXX=clang++ cmake -S . -B build-asan -DSKYHAUL_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
+
+# clang-format and clang-tidy over the tree.
+style:
+	CXX=clang++ cmake -S . -B build-clang
+	tools/check_style.sh build-clang
+
+# The fuzz target for FUZZ_SECONDS, from the seeds made of the test fixtures.
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DSKYHAUL_FUZZ=ON -DSKYHAUL_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target skyhaul_fuzz skyhaul-fuzz-seeds
+	mkdir -p build-fuzz/corpus build-fuzz/artifacts
+	build-fuzz/skyhaul-fuzz-seeds demo/sample_game.txt tests/fuzz/seed_orders.txt build-fuzz/corpus
+	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
+	  build-fuzz/corpus tests/fuzz/regressions
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench
