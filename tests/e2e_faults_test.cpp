@@ -1,0 +1,137 @@
+// Bad files and faults a test can make for real, through the built program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/run_binary.h"
+#include "tools/game_writer.h"
+#include "tools/test_files.h"
+
+namespace {
+
+GameFixture PairGame() {
+  GameFixture game;
+  game.hulls = {{15, 2}};
+  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
+                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100}};
+  return game;
+}
+
+// A game in `dir` that the user nobody may read and change.
+void WriteOpenGame(const std::string& dir) {
+  std::string error;
+  ASSERT_TRUE(WriteGame(PairGame(), dir, error)) << error;
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  for (const char* name : {"/ship.hst", "/hullspec.dat"}) {
+    ASSERT_EQ(::chmod((dir + name).c_str(), 0666), 0);
+  }
+}
+
+std::string LastLogLine(const std::string& log_path) {
+  std::vector<std::string> lines = SplitLogLines(ReadFileText(log_path));
+  return lines.empty() ? "" : lines.back();
+}
+
+TEST(Faults, TruncatedFiles) {
+  struct Case {
+    const char* file;
+    off_t size;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"ship.hst", 0, 11},     {"ship.hst", 1, 11},        {"ship.hst", 2, 11},
+      {"ship.hst", 107, 11},   {"ship.hst", 53501, 11},    {"ship.hst", 53502, 0},
+      {"hullspec.dat", 0, 14}, {"hullspec.dat", 6299, 14}, {"hullspec.dat", 6300, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size) + " bytes");
+    ScratchDir dir;
+    WriteOpenGame(dir.path());
+    ASSERT_EQ(::truncate((dir / c.file).c_str(), c.size), 0);
+    std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+    RunResult result = RunSkyhaulBinary(In(dir.path()));
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+      EXPECT_EQ(SplitLogLines(ReadFileText(dir / "Skyhaul.log")).back(), "Program aborted!");
+    } else {
+      EXPECT_EQ(ReadFileBytes(dir / "ship.hst").size(), before.size());
+    }
+  }
+}
+
+TEST(Faults, FilesThatCannotBeOpened) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const ScratchDir&);
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"read-only ship.hst in every place",
+       [](const ScratchDir& d) {
+         for (const char* place : {"game/match/ship.hst", "game/ship.hst", "ship.hst"}) {
+           ASSERT_EQ(::chmod((d / place).c_str(), 0444), 0);
+         }
+       },
+       10},
+      {"a directory named ship.hst",
+       [](const ScratchDir& d) {
+         for (const char* place : {"game/match/ship.hst", "game/ship.hst", "ship.hst"}) {
+           ASSERT_EQ(::unlink((d / place).c_str()), 0);
+           ASSERT_TRUE(MakeDirectory(d / place));
+         }
+       },
+       10},
+      {"unreadable hullspec.dat",
+       [](const ScratchDir& d) {
+         for (const char* place :
+              {"game/match/hullspec.dat", "game/hullspec.dat", "hullspec.dat"}) {
+           ASSERT_EQ(::chmod((d / place).c_str(), 0), 0);
+         }
+       },
+       13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_TRUE(MakeDirectory(dir / "game"));
+    ASSERT_TRUE(MakeDirectory(dir / "game/match"));
+    for (const char* place : {"", "/game", "/game/match"}) WriteOpenGame(dir.path() + place);
+    c.prepare(dir);
+    RunOptions options = In(dir.path(), {dir / "game/match"});
+    options.unprivileged = true;  // root may write any file
+    RunResult result = RunSkyhaulBinary(options);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    std::vector<std::string> log = SplitLogLines(ReadFileText(dir / "game/match/Skyhaul.log"));
+    ASSERT_EQ(log.size(), 5U);
+    EXPECT_EQ(log[3], c.exit_code == 10 ? "Error opening file 'ship.hst'."
+                                        : "Error opening file 'hullspec.dat'.");
+  }
+}
+
+TEST(Faults, LongAndUnusualDirectoryNames) {
+  ScratchDir dir;
+  // A match directory whose path passes 100 characters is cut there, so it
+  // names a directory that does not exist: the log cannot be made.
+  std::string deep = dir.path();
+  while (deep.size() <= 120) {
+    deep += "/Sub Dir";
+    ASSERT_TRUE(MakeDirectory(deep));
+  }
+  WriteOpenGame(deep);
+  std::vector<uint8_t> before = ReadFileBytes(deep + "/ship.hst");
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {deep}));
+  EXPECT_EQ(result.exit_code, 15);
+  EXPECT_EQ(ReadFileBytes(deep + "/ship.hst"), before);
+  EXPECT_FALSE(FileExists(deep + "/Skyhaul.log"));
+
+  // Blanks, bytes beyond ASCII and upper-case letters, in a path that fits.
+  const std::string odd = dir / "Gäme Één";
+  ASSERT_TRUE(MakeDirectory(odd));
+  WriteOpenGame(odd);
+  result = RunSkyhaulBinary(In(dir.path(), {"/BF0", "gäme Één"}));
+  EXPECT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(LastLogLine(odd + "/Skyhaul.log"), "Found a tow pair: 1 towing 2.");
+}
+
+}  // namespace
