@@ -46,7 +46,7 @@ std::string MapDosDirectory(std::string_view dos_dir, const DirectoryLister& lis
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   std::string host;
   if (!rest.empty() && IsSeparator(rest.front())) {
-    host = "/";
+    host.push_back('/');
     while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   }
   while (!rest.empty()) {

@@ -80,11 +80,27 @@ void ContestStrength(RunState& state, int16_t tower, int16_t towed) {
     Stop(ship);
     return;
   }
-  const StrengthValue tower_strength = BreakFreeStrength(state, tower);
-  // A warp of 0 or below is never lowered, so the loop ends for any tower.
-  while (GetField(ship, ShipField::Warp) > 0 && BreakFreeStrength(state, towed) > tower_strength) {
-    SetField(ship, ShipField::Warp, static_cast<int16_t>(GetField(ship, ShipField::Warp) - 1));
+  // The towed ship's warp goes down one at a time until it pulls no harder
+  // than its tower; a warp of 0 or below is never lowered, so this ends for
+  // any tower. Only the warp changes, so the rest of its strength is fixed.
+  const StrengthValue limit = BreakFreeStrength(state, tower);
+  const StrengthTerms terms = BreakFreeStrengthTerms(state, towed);
+  int64_t warp = GetField(ship, ShipField::Warp);
+  if (warp <= 0 || StrengthAtWarp(terms, warp) <= limit) return;
+  if (terms.per_warp >= 0) {
+    // Then the strength never grows as the warp falls, and the warp it stops
+    // at is the largest below that pulls no harder (or 0): found by halving.
+    int64_t low = 0;
+    int64_t high = warp;  // pulls harder
+    while (high - low > 1) {
+      const int64_t middle = low + (high - low) / 2;
+      (StrengthAtWarp(terms, middle) <= limit ? low : high) = middle;
+    }
+    warp = low;
+  } else {
+    while (warp > 0 && StrengthAtWarp(terms, warp) > limit) --warp;
   }
+  SetField(ship, ShipField::Warp, static_cast<int16_t>(warp));
 }
 
 }  // namespace

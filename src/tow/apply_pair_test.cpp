@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tow/checks.h"
+#include "tow/strength.h"
 #include "tow/test_scene.h"
 
 namespace {
@@ -120,6 +121,51 @@ TEST(ApplyTowPair, NewWarpIsHeldInTheFieldsRange) {
   TowScene scene;
   PairCase pair{"", 2, -32768, 44, {-32768, 0, 0}, 15, {}};
   EXPECT_EQ(Apply(pair, scene).warp, -32768);  // L - 1 = -65537 does not fit
+}
+
+}  // namespace
+
+namespace {
+
+// The strength contest lowers the warp exactly as a loop of single steps
+// does, for warps and engines in and out of the usual ranges.
+TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
+  uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245U + 12345U;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const bool wide = round % 3 == 0;
+    TowScene scene;
+    scene.SetHull(15, static_cast<int16_t>(next(7) - (wide ? 3 : 0)));
+    scene.SetHull(44, static_cast<int16_t>(next(7)));
+    scene.Order(1, 2);
+    for (int16_t ship : {1, 2}) {
+      scene.Set(ship, ShipField::Hull, next(2) == 0 ? 15 : 44);
+      scene.Set(ship, ShipField::Warp, static_cast<int16_t>(wide ? next(4000) - 200 : next(182)));
+      scene.Set(ship, ShipField::EngineType, static_cast<int16_t>(next(20) - (wide ? 10 : 0)));
+      scene.Set(ship, ShipField::WaypointDX, static_cast<int16_t>(next(3000) - 1500));
+      scene.Set(ship, ShipField::WaypointDY, static_cast<int16_t>(next(3000) - 1500));
+    }
+    scene.state->settings.BreakFreeMode = 5;
+    // The plain rule, one step at a time.
+    int16_t expected = scene.Get(2, ShipField::Warp);
+    if (scene.Get(1, ShipField::Warp) != 0) {
+      const StrengthValue limit = BreakFreeStrength(*scene.state, 1);
+      TowScene copy;
+      *copy.state = *scene.state;
+      while (copy.Get(2, ShipField::Warp) > 0 && BreakFreeStrength(*copy.state, 2) > limit) {
+        copy.Set(2, ShipField::Warp, static_cast<int16_t>(copy.Get(2, ShipField::Warp) - 1));
+      }
+      expected = copy.Get(2, ShipField::Warp);
+    } else {
+      expected = 0;
+    }
+    GatherPosition(*scene.state, 1);
+    ApplyTowPair(*scene.state, 1, 2);
+    ASSERT_EQ(scene.Get(2, ShipField::Warp), expected) << "round " << round;
+  }
 }
 
 }  // namespace

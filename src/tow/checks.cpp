@@ -84,7 +84,7 @@ int CheckTowOrders(RunState& state) {
     const int16_t towed = FindInGroup(state.group, TowTargetOf(state, ship));
     ++state.group[towed].TowerCount;
     ++accepted;
-    state.group[k].Strength = TowStrength(state, ship);
+    state.group.Strength(k) = TowStrength(state, ship);
   }
   return accepted;
 }

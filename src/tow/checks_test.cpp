@@ -182,7 +182,7 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   EXPECT_EQ(group[5].TowerCount, 1);
   EXPECT_EQ(group[6].TowerCount, 1);
   EXPECT_EQ(group[1].TowerCount, 0);
-  EXPECT_TRUE(group[2].Strength == StrengthValue{163} * 3 * 1 * 4);
+  EXPECT_TRUE(group.Strength(2) == StrengthValue{163} * 3 * 1 * 4);
 }
 
 TEST(CheckTowOrders, LinesFollowTheTowersNumbersAndOthersStay) {

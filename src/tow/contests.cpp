@@ -31,7 +31,7 @@ void SettleContest(RunState& state, int& k) {
     if (!IsTower(state, ship) || TowTargetOf(state, ship) != towed) continue;
     if (best == 0) {
       best = m;
-    } else if (state.group[m].Strength > state.group[best].Strength) {
+    } else if (state.group.Strength(m) > state.group.Strength(best)) {
       DropContender(state, best, k);
       --m;
       best = m;
@@ -55,7 +55,7 @@ void SettleRing(RunState& state) {
   TowGroup& group = state.group;
   int x = 1;
   for (int k = 2; k <= group.GroupCount; ++k) {
-    if (group[k].Strength > group[x].Strength) x = k;
+    if (group.Strength(k) > group.Strength(x)) x = k;
   }
   const int16_t strongest = group[x].ShipId;
   WriteLogLine(state, "Strongest ship of a tow ring: " + IntToText(strongest, 0) + ".");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "files/records.h"
@@ -13,18 +14,32 @@ __extension__ typedef __int128 StrengthValue;
 
 struct TowGroupEntry {
   int16_t ShipId = 0;
-  StrengthValue Strength = 0;  // meaningful only for a ship whose order was accepted
-  int16_t TowerCount = 0;      // accepted orders in force that name this ship
+  int16_t TowerCount = 0;  // accepted orders in force that name this ship
 };
 
 // Entries 1 to GroupCount are the group; index 0 means no entry.
+//
+// Each entry's Strength (meaningful only for a ship whose order was accepted
+// at this position) is kept by ship number beside the entries: it moves with
+// its entry by itself, and a removal moves 4 bytes an entry.
 struct TowGroup {
   std::array<TowGroupEntry, kShipCount + 1> entries{};
+  std::array<StrengthValue, kShipCount + 1> strength_of_ship{};
   int16_t GroupCount = 0;
 
   TowGroupEntry& operator[](int index) { return entries[static_cast<std::size_t>(index)]; }
   const TowGroupEntry& operator[](int index) const {
     return entries[static_cast<std::size_t>(index)];
+  }
+  StrengthValue& Strength(int index) { return StrengthOfShip((*this)[index].ShipId); }
+  const StrengthValue& Strength(int index) const {
+    return strength_of_ship[static_cast<std::size_t>(ShipSlot((*this)[index].ShipId))];
+  }
+
+ private:
+  static int ShipSlot(int16_t ship) { return IsShipNumber(ship) ? ship : 0; }
+  StrengthValue& StrengthOfShip(int16_t ship) {
+    return strength_of_ship[static_cast<std::size_t>(ShipSlot(ship))];
   }
 };
 
@@ -34,5 +49,6 @@ int16_t FindInGroup(const TowGroup& group, int16_t ship);
 // Removes the entry at `index`; the entries above it move down by one.
 void RemoveFromGroup(TowGroup& group, int index);
 
-// Appends a ship with no towers counted.
+// Appends a ship, which must be above every ship in the group, with no towers
+// counted.
 void AppendToGroup(TowGroup& group, int16_t ship);

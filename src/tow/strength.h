@@ -15,3 +15,16 @@ StrengthValue TowStrength(const RunState& state, int16_t ship);
 // A towed ship's strength against its tower; a gravitonic hull counts its
 // engines twice.
 StrengthValue BreakFreeStrength(const RunState& state, int16_t ship);
+
+// The parts of a ship's break-free strength that do not depend on its warp,
+// so that the strength at other warps is quick to find.
+struct StrengthTerms {
+  StrengthValue per_warp = 0;  // the engine term at warp 1
+  int64_t distance = 0;        // the waypoint's rounded distance
+  bool doubled = false;        // a gravitonic hull doubles the movement term
+};
+
+StrengthTerms BreakFreeStrengthTerms(const RunState& state, int16_t ship);
+
+// The strength of a ship with `terms` at `warp`.
+StrengthValue StrengthAtWarp(const StrengthTerms& terms, int64_t warp);

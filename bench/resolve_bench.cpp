@@ -1,0 +1,116 @@
+// ResolvePosition on the worst positions there are: all 500 ships at one place.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/fake_platform.h"
+#include "tow/resolve.h"
+
+namespace {
+
+// Discards every line, as a fast console would.
+class NullConsole final : public Console {
+ public:
+  void Write(std::string_view) override {}
+  void WriteLine(std::string_view) override {}
+  void StartFreshLine() override {}
+};
+
+struct Position {
+  std::unique_ptr<FakePlatform> platform = std::make_unique<FakePlatform>();
+  NullConsole console;
+  std::unique_ptr<RunState> prepared = std::make_unique<RunState>();
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+
+  // Every ship at one place with fuel and a hull of 2 engines of type 5.
+  explicit Position(int16_t mode) {
+    prepared->platform = platform->Services();
+    prepared->platform.console = &console;
+    prepared->settings.BreakFreeMode = mode;
+    prepared->hulls.hulls[14] = {2, false};
+    prepared->MaxEngines = 2;
+    for (int16_t n = 1; n <= kShipCount; ++n) {
+      ShipRecord& ship = prepared->ships[n];
+      SetField(ship, ShipField::PosX, 1000);
+      SetField(ship, ShipField::PosY, 1000);
+      SetField(ship, ShipField::Owner, static_cast<int16_t>(1 + n % 11));
+      SetField(ship, ShipField::Hull, 15);
+      SetField(ship, ShipField::EngineType, 5);
+      SetField(ship, ShipField::Warp, static_cast<int16_t>(1 + n % 9));
+      SetField(ship, ShipField::WaypointDX, static_cast<int16_t>(n % 50));
+      SetField(ship, ShipField::Neutronium, 100);
+    }
+  }
+  void Tow(int16_t tower, int16_t target) {
+    SetField(prepared->ships[tower], ShipField::Mission, kTowMission);
+    SetField(prepared->ships[tower], ShipField::TowTarget, target);
+  }
+};
+
+void Run(benchmark::State& bench, Position& position) {
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    *position.state = *position.prepared;
+    bench.ResumeTiming();
+    ResolvePosition(*position.state, 1);
+    benchmark::DoNotOptimize(position.state->ships[1].bytes[0]);
+  }
+}
+
+void RingOf500(benchmark::State& bench) {
+  Position p(0);
+  for (int16_t n = 1; n <= kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+  Run(bench, p);
+}
+
+void ContestOf499(benchmark::State& bench) {
+  Position p(0);
+  for (int16_t n = 2; n <= kShipCount; ++n) p.Tow(n, 1);
+  Run(bench, p);
+}
+
+void ChainOf500(benchmark::State& bench) {
+  Position p(0);
+  for (int16_t n = 1; n < kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n + 1));
+  Run(bench, p);
+}
+
+// Rings of 2 to 6 ships, each with a contender from outside on its first ship,
+// and contests of 3 towers on one ship.
+void RingsAndContests(benchmark::State& bench) {
+  Position p(0);
+  int16_t n = 1;
+  int size = 2;
+  while (n + size + 4 <= kShipCount) {
+    const int16_t first = n;
+    for (int i = 0; i < size; ++i, ++n)
+      p.Tow(n, i + 1 < size ? static_cast<int16_t>(n + 1) : first);
+    p.Tow(n++, first);
+    const int16_t towed = n++;
+    for (int i = 0; i < 3; ++i) p.Tow(n++, towed);
+    size = size == 6 ? 2 : size + 1;
+  }
+  Run(bench, p);
+}
+
+// 250 pairs; each towed ship at warp 181 pulls far harder than its tower.
+void StrengthContestAtWarp181(benchmark::State& bench) {
+  Position p(5);
+  for (int16_t n = 1; n < kShipCount; n += 2) {
+    p.Tow(n, static_cast<int16_t>(n + 1));
+    SetField(p.prepared->ships[n], ShipField::Warp, 1);
+    SetField(p.prepared->ships[n + 1], ShipField::Warp, 181);
+    SetField(p.prepared->ships[n + 1], ShipField::WaypointDX, 30000);
+  }
+  Run(bench, p);
+}
+
+}  // namespace
+
+BENCHMARK(RingOf500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ContestOf499)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChainOf500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RingsAndContests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StrengthContestAtWarp181)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
