@@ -44,5 +44,12 @@ fuzz:
 	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
 	  build-fuzz/corpus tests/fuzz/regressions
 
+# The worst positions, and the whole run beside the floor for its file work.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSKYHAUL_BENCH=ON -DSKYHAUL_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target skyhaul skyhaul_bench skyhaul_floor skyhaul_whole_run
+	build-bench/skyhaul_bench
+	build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200
+
 clean:
 	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench

@@ -78,11 +78,23 @@ struct HullTable {
 
 inline bool IsShipNumber(int value) { return value >= 1 && value <= kShipCount; }
 
-int16_t DecodeInt16(const uint8_t* bytes);
-void EncodeInt16(uint8_t* bytes, int16_t value);
+inline int16_t DecodeInt16(const uint8_t* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
 
-int16_t GetField(const ShipRecord& ship, ShipField field);
-void SetField(ShipRecord& ship, ShipField field, int16_t value);
+inline void EncodeInt16(uint8_t* bytes, int16_t value) {
+  const auto raw = static_cast<uint16_t>(value);
+  bytes[0] = static_cast<uint8_t>(raw & 0xFF);
+  bytes[1] = static_cast<uint8_t>(raw >> 8);
+}
+
+inline int16_t GetField(const ShipRecord& ship, ShipField field) {
+  return DecodeInt16(ship.bytes.data() + static_cast<std::size_t>(field));
+}
+
+inline void SetField(ShipRecord& ship, ShipField field, int16_t value) {
+  EncodeInt16(ship.bytes.data() + static_cast<std::size_t>(field), value);
+}
 
 // The hull a ship's Hull number names. A number outside 1 to 105 has no
 // entry and reads as a hull with 0 engines that is not gravitonic.
