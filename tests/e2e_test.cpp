@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/run_binary.h"
+#include "tools/fixture_games.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 const std::vector<std::string> kOpeningLine = {
     "Skyhaul is a host tool for VGA Planets, with thanks to the game's author."};
-
-GameFixture OverviewGame() {
-  GameFixture game;
-  game.hulls = {{15, 2}};
-  //             n  own  x    y  warp dx  dy eng hull mis tow fuel
-  game.ships = {{10, 1, 500, 500, 5, 0, 0, 5, 15, 7, 12, 100},
-                {11, 2, 500, 500, 6, 0, 0, 6, 15, 7, 40, 100},
-                {12, 3, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100},
-                {40, 4, 900, 900, 3, 0, 0, 3, 15, 0, 0, 100}};
-  return game;
-}
 
 GameFixture SampleGame() {
   std::ifstream in(SKYHAUL_SAMPLE_GAME);

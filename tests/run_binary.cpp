@@ -1,11 +1,15 @@
 #include "tests/run_binary.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "tools/game_writer.h"
+#include "tools/test_files.h"
 
 namespace {
 
@@ -33,10 +37,17 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     std::abort();
   }
   std::vector<std::string> argv;
+  std::string binary = SKYHAUL_BINARY;
   if (options.unprivileged && RunningAsRoot()) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    // The build tree may lie where that user cannot go; the run directory is open to it.
+    binary = options.directory + "/.skyhaul-unprivileged";
+    if (!WriteFileBytes(binary, ReadFileBytes(SKYHAUL_BINARY)) ||
+        ::chmod(binary.c_str(), 0755) != 0) {
+      std::abort();
+    }
   }
-  argv.push_back(SKYHAUL_BINARY);
+  argv.push_back(binary);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
   pid_t child = ::fork();

@@ -7,6 +7,7 @@
 
 #include "platform/fake_platform.h"
 #include "run/run_state.h"
+#include "tools/fixture_games.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 
@@ -23,7 +24,3 @@ struct TestRun {
   std::unique_ptr<FakePlatform> platform;
   std::unique_ptr<RunState> state;
 };
-
-// A small game: ship 10 tows ship 12 at one position, ship 11 tows ship 40
-// elsewhere.
-GameFixture OverviewGame();

@@ -24,12 +24,12 @@ std::vector<OrderSpec> ParseOrders(const std::string& text) {
   std::istringstream in(text);
   std::string item;
   while (in >> item) {
-    OrderSpec spec{0, 0, 1};
+    OrderSpec order{0, 0, 1};
     char sep = 0;
     std::istringstream one(item);
-    one >> spec.tower >> sep >> spec.target;
-    if (one >> sep) one >> spec.strength;
-    orders.push_back(spec);
+    one >> order.tower >> sep >> order.target;
+    if (one >> sep) one >> order.strength;
+    orders.push_back(order);
   }
   return orders;
 }
