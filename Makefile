@@ -32,7 +32,7 @@ sanitize:
 
 # clang-format and clang-tidy over the tree.
 style:
-	CXX=clang++ cmake -S . -B build-clang
+	CXX=clang++ cmake -S . -B build-clang -DSKYHAUL_BENCH=ON
 	tools/check_style.sh build-clang
 
 # The fuzz target for FUZZ_SECONDS, from the seeds made of the test fixtures.

@@ -6,5 +6,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build-clang}"
 
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
-git ls-files '*.cpp' | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
+# Every source of the project that the build compiles.
+sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" | sort -u |
+  grep -F "$(pwd)/" | grep -v "^$(pwd)/build" |
+  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
 echo "format and tidy: clean"
