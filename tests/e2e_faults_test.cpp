@@ -111,27 +111,30 @@ TEST(Faults, FilesThatCannotBeOpened) {
 
 TEST(Faults, LongAndUnusualDirectoryNames) {
   ScratchDir dir;
-  // A match directory whose path passes 100 characters is cut there, so it
-  // names a directory that does not exist: the log cannot be made.
+  // A directory of more than 100 characters is refused before any file is
+  // touched, here or in the directories its first 100 characters name.
   std::string deep = dir.path();
   while (deep.size() <= 120) {
     deep += "/Sub Dir";
     ASSERT_TRUE(MakeDirectory(deep));
+    WriteOpenGame(deep);
   }
-  WriteOpenGame(deep);
-  std::vector<uint8_t> before = ReadFileBytes(deep + "/ship.hst");
   RunResult result = RunSkyhaulBinary(In(dir.path(), {deep}));
-  EXPECT_EQ(result.exit_code, 15);
-  EXPECT_EQ(ReadFileBytes(deep + "/ship.hst"), before);
-  EXPECT_FALSE(FileExists(deep + "/Skyhaul.log"));
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.screen.find("Usage: Skyhaul"), std::string::npos);
+  for (std::string place = deep; place.size() > dir.path().size(); place.resize(place.rfind('/'))) {
+    EXPECT_FALSE(FileExists(place + "/Skyhaul.log")) << place;
+  }
 
   // Blanks, bytes beyond ASCII and upper-case letters, in a path that fits.
   const std::string odd = dir / "Gäme Één";
   ASSERT_TRUE(MakeDirectory(odd));
   WriteOpenGame(odd);
+  std::vector<uint8_t> before = ReadFileBytes(odd + "/ship.hst");
   result = RunSkyhaulBinary(In(dir.path(), {"/BF0", "gäme Één"}));
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_EQ(LastLogLine(odd + "/Skyhaul.log"), "Found a tow pair: 1 towing 2.");
+  EXPECT_NE(ReadFileBytes(odd + "/ship.hst"), before);
 }
 
 }  // namespace

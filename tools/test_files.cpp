@@ -1,32 +1,42 @@
 #include "tools/test_files.h"
 
-#include <sys/stat.h>
-
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "skyhaul-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate =
+        fs::temp_directory_path() / ("skyhaul-test-" + std::to_string(stamp) + "-" +
+                                     std::to_string(counter++) + "-" + std::to_string(attempt));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  std::abort();
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   // Entries made read-only by a test must still go.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -45,7 +55,10 @@ bool WriteFileText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-bool MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool MakeDirectory(const std::string& path) {
+  std::error_code error;
+  return fs::create_directory(path, error);
+}
 
 std::vector<std::string> SplitLogLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -10,6 +10,9 @@ class ConsoleCursor {
  public:
   static constexpr int kColumns = 80;
 
+  // `line_end` is the platform's line end.
+  explicit ConsoleCursor(std::string_view line_end = "\n") : line_end_(line_end) {}
+
   // The bytes for text written without a line end.
   std::string Text(std::string_view text);
   // The bytes for text followed by a line end.
@@ -20,5 +23,6 @@ class ConsoleCursor {
   bool AtLineStart() const { return column_ == 0; }
 
  private:
+  std::string line_end_;
   int column_ = 0;  // 0-based; 0 is column 1
 };

@@ -9,7 +9,7 @@
 
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 
 class FakeConsole final : public Console {
  public:
@@ -90,7 +90,7 @@ class FaultyFileSystem final : public FileSystem {
 
  private:
   bool Fails(FileOp op);
-  PosixFileSystem real_;
+  NativeFileSystem real_;
 };
 
 struct FakePlatform {

@@ -113,4 +113,4 @@ struct Platform {
 };
 
 // Ends the process; the shell sees the low 8 bits of `code`.
-[[noreturn]] void ExitProcess(int code);
+[[noreturn]] void EndProcess(int code);

@@ -44,5 +44,5 @@ void Abort(RunState& state, int code) {
   } else {
     CloseLog(state);
   }
-  ExitProcess(code);
+  EndProcess(code);
 }

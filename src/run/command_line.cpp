@@ -12,12 +12,6 @@ std::string ToLowerAscii(std::string text) {
   return text;
 }
 
-// Keeps a directory to its first 100 characters, as every assignment does.
-std::string Cut(std::string text) {
-  if (text.size() > kMaxDirectoryLength) text.resize(kMaxDirectoryLength);
-  return text;
-}
-
 // On this platform '/' separates directories as '\' does.
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -34,12 +28,12 @@ bool IsSwitchPrefix(char c) { return c == '/' || c == '-'; }
 // The game directory when none was given: the parent of the match directory.
 std::string ParentDirectory(const std::string& s) {
   const size_t n = s.size();
-  if (n == 0) return Cut("..\\");
-  if (n == 2 && s[1] == ':') return Cut(s + "..\\");
-  if (n > 2 && s[n - 2] == '.' && s[n - 3] == '.') return Cut(s + "..\\");
+  if (n == 0) return "..\\";
+  if (n == 2 && s[1] == ':') return s + "..\\";
+  if (n > 2 && s[n - 2] == '.' && s[n - 3] == '.') return s + "..\\";
   if ((n == 1 && IsSeparator(s[0])) || (n == 3 && s[1] == ':')) return s;
   if (n >= 2 && s[n - 2] == '.' && (n == 2 || s[n - 3] == ':' || IsSeparator(s[n - 3]))) {
-    return Cut(s.substr(0, n - 2) + "..\\");
+    return s.substr(0, n - 2) + "..\\";
   }
   std::string parent = s.substr(0, n - 1);
   while (!parent.empty() && !EndsInSeparatorOrColon(parent)) parent.pop_back();
@@ -66,20 +60,26 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& parameter
                text[3] >= '0' && text[3] <= '6') {
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
     } else if (settings.MatchDir.empty()) {
-      settings.MatchDir = Cut(text);
+      settings.MatchDir = text;
     } else {
-      settings.GameDir = Cut(text);
+      settings.GameDir = text;
     }
   }
   if (parameters.size() == 3 && settings.OneEngineTow) ShowUsage(state);
   if (!settings.MatchDir.empty() && !EndsInSeparatorOrColon(settings.MatchDir)) {
-    settings.MatchDir = Cut(settings.MatchDir + "\\");
+    settings.MatchDir += "\\";
   }
   if (!settings.GameDir.empty()) {
-    if (!EndsInSeparatorOrColon(settings.GameDir)) settings.GameDir = Cut(settings.GameDir + "\\");
-    return;
+    if (!EndsInSeparatorOrColon(settings.GameDir)) settings.GameDir += "\\";
+  } else {
+    settings.GameDir = ParentDirectory(settings.MatchDir);
   }
-  settings.GameDir = ParentDirectory(settings.MatchDir);
+  // A directory cut to fit would name another directory, or glue the file
+  // names to its last part: one that does not fit is refused.
+  if (settings.MatchDir.size() > kMaxDirectoryLength ||
+      settings.GameDir.size() > kMaxDirectoryLength) {
+    ShowUsage(state);
+  }
 }
 
 void ShowUsage(RunState& state) {

@@ -12,7 +12,8 @@ inline constexpr size_t kMaxDirectoryLength = 100;
 
 // Sets the switches and the two directories, brought into a form to which a
 // file name is appended directly. Shows the usage screen and aborts for a
-// request for help or a command line it refuses.
+// request for help or a command line it refuses, among them one whose
+// directories, so brought, are longer than 100 characters.
 void ParseCommandLine(RunState& state, const std::vector<std::string>& parameters);
 
 // The usage screen, to the console only; then aborts with -1 (exit code 255).

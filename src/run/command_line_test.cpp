@@ -92,16 +92,14 @@ TEST(ParseCommandLine, Switches) {
   }
 }
 
-TEST(ParseCommandLine, LongDirectoriesAreCut) {
-  std::string long_dir(130, 'a');
-  auto parsed = Parse({long_dir});
-  EXPECT_EQ(parsed->state.settings.MatchDir, std::string(100, 'a'));
-  EXPECT_EQ(parsed->state.settings.GameDir, "");
-  // The backslash appended to 100 characters is cut off again.
-  const std::string hundred = std::string(98, 'b') + "\\c";
-  auto cut = Parse({hundred});
-  EXPECT_EQ(cut->state.settings.MatchDir, hundred);
-  EXPECT_EQ(cut->state.settings.GameDir, std::string(98, 'b') + "\\");
+TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
+  const std::string ninety_nine = std::string(97, 'b') + "\\c";
+  auto parsed = Parse({ninety_nine});
+  EXPECT_EQ(parsed->state.settings.MatchDir, ninety_nine + "\\");  // now 100 characters
+  EXPECT_EQ(parsed->state.settings.GameDir, std::string(97, 'b') + "\\");
+  auto given = Parse({std::string(99, 'g') + "\\", std::string(99, 'm') + "\\"});
+  EXPECT_EQ(given->state.settings.MatchDir.size(), 100U);
+  EXPECT_EQ(given->state.settings.GameDir.size(), 100U);
 }
 
 TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
@@ -114,6 +112,12 @@ TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
       {"--help"},
       {"/no1", "/tcs", "/bf1", "/bf2"},  // four parameters
       {"a", "b", "/tcs"},                // three without the one-engine switch
+      // Directories that do not fit 100 characters, as given or once a
+      // backslash or the parent's "..\\" is added.
+      {std::string(101, 'a')},
+      {std::string(100, 'a')},
+      {std::string(98, 'a') + ".."},
+      {"game", std::string(100, 'a')},
   };
   for (const auto& parameters : refused) {
     EXPECT_EXIT(

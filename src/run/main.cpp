@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
-  PreparePosixProcess();
-  static PosixPlatform platform;
+  PrepareProcess();
+  static NativePlatform platform;
   static RunState state;
   state.platform = platform.Services();
   std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -82,6 +82,10 @@ struct PosixPlatform {
   Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
 };
 
+// The names the rest of the program knows this platform's services by.
+using NativePlatform = PosixPlatform;
+using NativeFileSystem = PosixFileSystem;
+
 // Sets up the process for a run: a vanished reader of standard output must
 // not end the run half-way.
-void PreparePosixProcess();
+void PrepareProcess();

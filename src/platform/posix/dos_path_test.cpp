@@ -1,10 +1,10 @@
-#include "platform/dos_path.h"
+#include "dos_path.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 #include "tools/test_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 
 void PosixSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
   // A terminal has no tone of a chosen pitch; its bell stands in for it.

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 
 namespace {
 
@@ -26,6 +26,6 @@ void PosixConsole::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text
 
 void PosixConsole::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
 
-void PreparePosixProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
 
-void ExitProcess(int code) { std::exit(code & 0xFF); }
+void EndProcess(int code) { std::exit(code & 0xFF); }

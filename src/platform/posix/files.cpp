@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/dos_path.h"
-#include "platform/posix_platform.h"
+#include "dos_path.h"
+#include "native_platform.h"
 
 namespace {
 

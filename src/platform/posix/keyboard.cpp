@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_platform.h"
+#include "native_platform.h"
 
 namespace {
 

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "native_platform.h"
+
+namespace {
+
+// The console is best effort: a write that fails loses screen text only; the
+// log keeps the record of the run.
+void WriteAll(const std::string& bytes) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                     nullptr) ||
+        written == 0) {
+      return;
+    }
+    done += written;
+  }
+}
+
+}  // namespace
+
+void Win32Console::Write(std::string_view text) { WriteAll(cursor_.Text(text)); }
+
+void Win32Console::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text)); }
+
+void Win32Console::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
+
+void PrepareProcess() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+void EndProcess(int code) { std::exit(code & 0xFF); }

@@ -1,0 +1,157 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "native_platform.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The final path of an open file, links followed, in a form the API takes.
+bool FinalPathOf(HANDLE file, std::string& path) {
+  char buffer[MAX_PATH * 4];
+  DWORD length = ::GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof buffer) return false;
+  path.assign(buffer, length);
+  // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms every call takes.
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.rfind("\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
+  return true;
+}
+
+}  // namespace
+
+Win32FileSystem::~Win32FileSystem() {
+  for (OpenFile& open : files_) {
+    if (open.handle != nullptr) ::CloseHandle(open.handle);
+  }
+}
+
+FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string replaces) {
+  files_.push_back({handle, std::move(path), std::move(replaces)});
+  return static_cast<FileHandle>(files_.size() - 1);
+}
+
+Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
+  if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
+  return &files_[static_cast<size_t>(file)];
+}
+
+FileHandle Win32FileSystem::OpenExisting(std::string_view dos_path) {
+  std::string path(dos_path);
+  if (path.empty()) return kNoFile;
+  // A read-only file, or a directory, does not open for writing.
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  return Register(file, std::move(path));
+}
+
+FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+  std::string path = std::string(dos_dir) + std::string(name);
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  return Register(file, std::move(path));
+}
+
+bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr || offset > static_cast<uint64_t>(LLONG_MAX)) {
+    return false;
+  }
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(open->handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr) return -1;
+  size_t done = 0;
+  while (done < buffer.size()) {
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, 1 << 20));
+    if (!::ReadFile(open->handle, buffer.data() + done, want, &got, nullptr)) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr) return -1;
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD put = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
+    if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr) || put == 0) {
+      return done == 0 ? -1 : static_cast<int64_t>(done);
+    }
+    done += put;
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool Win32FileSystem::Sync(FileHandle file) {
+  OpenFile* open = Find(file);
+  return open != nullptr && open->handle != nullptr && ::FlushFileBuffers(open->handle) != 0;
+}
+
+bool Win32FileSystem::Close(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr) return false;
+  HANDLE handle = open->handle;
+  open->handle = nullptr;
+  return ::CloseHandle(handle) != 0;
+}
+
+FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
+  OpenFile* open = Find(original);
+  if (open == nullptr || open->handle == nullptr) return kNoFile;
+  BY_HANDLE_FILE_INFORMATION info{};
+  // A file with several names is changed for all of them only in place.
+  if (!::GetFileInformationByHandle(open->handle, &info) || info.nNumberOfLinks != 1) {
+    return kNoFile;
+  }
+  // The replacement goes beside the file itself, not beside a link to it.
+  std::string target;
+  if (!FinalPathOf(open->handle, target)) return kNoFile;
+  char temp[MAX_PATH * 4];
+  if (::GetTempFileNameA(DirectoryOf(target).c_str(), "sky", 0, temp) == 0) return kNoFile;
+  HANDLE file = ::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ::DeleteFileA(temp);
+    return kNoFile;
+  }
+  return Register(file, temp, std::move(target));
+}
+
+bool Win32FileSystem::CommitReplacement(FileHandle /*original*/, FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->replaces.empty()) return false;
+  if (!::MoveFileExA(open->path.c_str(), open->replaces.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  open->path.clear();
+  return true;
+}
+
+void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return;
+  if (open->handle != nullptr) Close(replacement);
+  if (!open->path.empty()) ::DeleteFileA(open->path.c_str());
+  open->path.clear();
+}

@@ -1,0 +1,86 @@
+// The platform services on Windows: the console, the keyboard as the C
+// runtime polls it, the system's beep, and files named the DOS way natively.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/console_cursor.h"
+#include "platform/platform.h"
+
+class Win32Console final : public Console {
+ public:
+  void Write(std::string_view text) override;
+  void WriteLine(std::string_view text) override;
+  void StartFreshLine() override;
+
+ private:
+  ConsoleCursor cursor_{"\r\n"};
+};
+
+class Win32Keyboard final : public Keyboard {
+ public:
+  void BeginKeyWait() override {}
+  void EndKeyWait() override {}
+  KeyState Poll() override;
+  KeyPress ReadKey() override;
+
+ private:
+  bool have_byte_ = false;  // a byte taken from a pipe or file by Poll
+  unsigned char byte_ = 0;
+};
+
+class Win32Speaker final : public Speaker {
+ public:
+  void Tone(int frequency_hz, int milliseconds) override;
+  void Delay(int milliseconds) override;
+};
+
+class Win32Clock final : public Clock {
+ public:
+  LocalDateTime Now() override;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  ~Win32FileSystem() override;
+  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
+  bool Seek(FileHandle file, uint64_t offset) override;
+  int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
+  int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
+  bool Sync(FileHandle file) override;
+  bool Close(FileHandle file) override;
+  FileHandle CreateReplacement(FileHandle original) override;
+  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  void DiscardReplacement(FileHandle replacement) override;
+
+ private:
+  struct OpenFile {
+    void* handle = nullptr;  // a Win32 HANDLE; nullptr when closed
+    std::string path;
+    std::string replaces;  // for a replacement: the path it replaces
+  };
+  FileHandle Register(void* handle, std::string path, std::string replaces = {});
+  OpenFile* Find(FileHandle file);
+
+  std::vector<OpenFile> files_;
+};
+
+struct Win32Platform {
+  Win32Console console;
+  Win32Keyboard keyboard;
+  Win32Speaker speaker;
+  Win32Clock clock;
+  Win32FileSystem files;
+
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+};
+
+// The names the rest of the program knows this platform's services by.
+using NativePlatform = Win32Platform;
+using NativeFileSystem = Win32FileSystem;
+
+// Sets up the process for a run: no dialog box may stop it, as a missing
+// disk would show one.
+void PrepareProcess();
