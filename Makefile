@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test sanitize style fuzz bench clean
+.PHONY: all build demo test sanitize style fuzz bench windows test-windows clean
 
 all: build
 
@@ -51,5 +51,13 @@ bench:
 	build-bench/skyhaul_bench
 	build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200
 
+# skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under Wine.
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build build-windows -j $(JOBS)
+
+test-windows: windows
+	cd build-windows && WINEDEBUG=-all ctest --output-on-failure
+
 clean:
-	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench
+	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench build-windows

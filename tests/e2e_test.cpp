@@ -1,56 +1,18 @@
 // The built program, run as a host runs it, with standard input at end of
 // input unless a case says otherwise.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <filesystem>
 
+#include "tests/e2e_support.h"
 #include "tests/run_binary.h"
 #include "tools/fixture_games.h"
-#include "tools/game_writer.h"
-#include "tools/test_files.h"
 
 namespace {
 
-const std::vector<std::string> kOpeningLine = {
-    "Skyhaul is a host tool for VGA Planets, with thanks to the game's author."};
-
-GameFixture SampleGame() {
-  std::ifstream in(SKYHAUL_SAMPLE_GAME);
-  std::stringstream text;
-  text << in.rdbuf();
-  GameFixture game;
-  std::string error;
-  EXPECT_TRUE(ParseGameTable(text.str(), game, error)) << error;
-  return game;
-}
-
-void WriteGameInto(const GameFixture& game, const std::string& dir) {
-  std::string error;
-  ASSERT_TRUE(WriteGame(game, dir, error)) << error;
-}
-
-int16_t FieldOf(const std::vector<uint8_t>& ship_file, int ship, int offset) {
-  size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
-  return static_cast<int16_t>(ship_file.at(at) | (ship_file.at(at + 1) << 8));
-}
-
-// The log without its second line, which holds the time of the run.
-std::vector<std::string> LogWithoutTime(const std::string& path) {
-  std::vector<std::string> lines = SplitLogLines(ReadFileText(path));
-  if (lines.size() >= 2) {
-    EXPECT_EQ(lines[1].rfind("Today is ", 0), 0U) << lines[1];
-    lines.erase(lines.begin() + 1);
-  }
-  return lines;
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+// The fingerprint of ship.hst after a run of the sample game with /no1.
+constexpr uint64_t kSampleGameResult = 11794381945135427193ULL;
 
 TEST(EndToEnd, OverviewExample) {
   ScratchDir dir;
@@ -104,6 +66,34 @@ TEST(EndToEnd, SampleGameShowsEveryKindOfDecision) {
       "Found a pair from a tow ring: 23 towing 22.",
   };
   EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, decisions));
+  // The same bytes on every platform the program is built for.
+  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "ship.hst")), kSampleGameResult);
+}
+
+// ship.hst is replaced whole: its head and what follows its records stay, and
+// nothing is left beside it.
+TEST(EndToEnd, AtomicSave) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+  before.insert(before.end(), {'t', 'a', 'i', 'l'});
+  ASSERT_TRUE(WriteFileBytes(dir / "ship.hst", before));
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"/no1", "."}));
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  std::vector<uint8_t> after = ReadFileBytes(dir / "ship.hst");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 2),
+            std::vector<uint8_t>(before.begin(), before.begin() + 2));
+  EXPECT_EQ(std::vector<uint8_t>(after.end() - 4, after.end()),
+            std::vector<uint8_t>(before.end() - 4, before.end()));
+  std::vector<uint8_t> records(after.begin(), after.end() - 4);
+  EXPECT_EQ(Fingerprint(records), kSampleGameResult);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
 }
 
 TEST(EndToEnd, UsageScreen) {
@@ -143,32 +133,24 @@ TEST(EndToEnd, UsageScreen) {
 
 // Each failure: its exit code, the block on the screen, the log's contents.
 TEST(EndToEnd, FileFailures) {
+  namespace fs = std::filesystem;
   struct Case {
     const char* name;
     void (*prepare)(const ScratchDir&);
     int exit_code;
     const char* message;
-    bool logged;  // the block is in the log as well
   };
   const Case cases[] = {
-      {"no ship.hst anywhere",
-       [](const ScratchDir& d) { ::unlink((d / "match/ship.hst").c_str()); }, 10,
-       "Error opening file 'ship.hst'.", true},
+      {"no ship.hst anywhere", [](const ScratchDir& d) { fs::remove(d / "match/ship.hst"); }, 10,
+       "Error opening file 'ship.hst'."},
       {"ship.hst one byte short",
-       [](const ScratchDir& d) { ASSERT_EQ(::truncate((d / "match/ship.hst").c_str(), 53501), 0); },
-       11, "Error reading file 'ship.hst'.", true},
-      {"no hullspec.dat", [](const ScratchDir& d) { ::unlink((d / "match/hullspec.dat").c_str()); },
-       13, "Error opening file 'hullspec.dat'.", true},
+       [](const ScratchDir& d) { fs::resize_file(d / "match/ship.hst", 53501); }, 11,
+       "Error reading file 'ship.hst'."},
+      {"no hullspec.dat", [](const ScratchDir& d) { fs::remove(d / "match/hullspec.dat"); }, 13,
+       "Error opening file 'hullspec.dat'."},
       {"hullspec.dat of 6,299 bytes",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(::truncate((d / "match/hullspec.dat").c_str(), 6299), 0);
-       },
-       14, "Error reading file 'hullspec.dat'.", true},
-      {"log on a full disk",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(::symlink("/dev/full", (d / "match/Skyhaul.log").c_str()), 0);
-       },
-       16, "Error writing to file 'Skyhaul.log'.", false},
+       [](const ScratchDir& d) { fs::resize_file(d / "match/hullspec.dat", 6299); }, 14,
+       "Error reading file 'hullspec.dat'."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,10 +168,8 @@ TEST(EndToEnd, FileFailures) {
         block);
     EXPECT_EQ(ReadFileBytes(dir / "match/ship.hst"), ship_file);
     EXPECT_FALSE(FileExists(dir / "ship.hst"));
-    if (c.logged) {
-      EXPECT_EQ(LogWithoutTime(dir / "match/Skyhaul.log"),
-                Join(kOpeningLine, {"", c.message, "Program aborted!"}));
-    }
+    EXPECT_EQ(LogWithoutTime(dir / "match/Skyhaul.log"),
+              Join(kOpeningLine, {"", c.message, "Program aborted!"}));
   }
 }
 
@@ -223,33 +203,6 @@ TEST(EndToEnd, NoTowOrderLeavesShipFileByteForByte) {
   EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), kOpeningLine);
 }
 
-TEST(EndToEnd, ReadOnlyShipFileInMatchDirectoryCountsAsAbsent) {
-  ScratchDir dir;
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  ASSERT_TRUE(MakeDirectory(dir / "game"));
-  ASSERT_TRUE(MakeDirectory(dir / "game/match"));
-  WriteGameInto(OverviewGame(), dir / "game");
-  WriteGameInto(OverviewGame(), dir / "game/match");
-  ::unlink((dir / "game/match/hullspec.dat").c_str());
-  for (const char* path : {"game", "game/match"}) ASSERT_EQ(::chmod((dir / path).c_str(), 0777), 0);
-  for (const char* path : {"game/ship.hst", "game/hullspec.dat"}) {
-    ASSERT_EQ(::chmod((dir / path).c_str(), 0666), 0);
-  }
-  ASSERT_EQ(::chmod((dir / "game/match/ship.hst").c_str(), 0444), 0);
-  std::vector<uint8_t> read_only = ReadFileBytes(dir / "game/match/ship.hst");
-  std::vector<uint8_t> writable = ReadFileBytes(dir / "game/ship.hst");
-
-  RunOptions options = In(dir.path(), {dir / "game/match"});
-  options.unprivileged = true;
-  RunResult result = RunSkyhaulBinary(options);
-  ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(ReadFileBytes(dir / "game/match/ship.hst"), read_only);
-  EXPECT_NE(ReadFileBytes(dir / "game/ship.hst"), writable);
-  struct stat info {};
-  ASSERT_EQ(::stat((dir / "game/ship.hst").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0666U);
-}
-
 TEST(EndToEnd, AfterAnErrorOneKeyIsTakenAndTheRestStays) {
   ScratchDir dir;
   RunOptions options = In(dir.path());
@@ -258,26 +211,6 @@ TEST(EndToEnd, AfterAnErrorOneKeyIsTakenAndTheRestStays) {
   RunResult result = RunSkyhaulBinary(options);
   EXPECT_EQ(result.exit_code, 10);
   EXPECT_EQ(result.left_in_pipe, "y");
-}
-
-TEST(EndToEnd, DirectoriesWhateverTheirCaseBlanksAndBytes) {
-  ScratchDir dir;
-  const std::string game = dir / "Games With Blanks";
-  const std::string match = game + "/Match\xC3\xBC";
-  ASSERT_TRUE(MakeDirectory(game));
-  ASSERT_TRUE(MakeDirectory(match));
-  WriteGameInto(OverviewGame(), match);
-  ASSERT_EQ(::rename((match + "/ship.hst").c_str(), (match + "/SHIP.HST").c_str()), 0);
-  ASSERT_EQ(::rename((match + "/hullspec.dat").c_str(), (game + "/HullSpec.Dat").c_str()), 0);
-  std::vector<uint8_t> before = ReadFileBytes(match + "/SHIP.HST");
-  // The command line lower-cases every parameter; the files are still found.
-  RunResult result = RunSkyhaulBinary(In(dir.path(), {"/bf6", "GAMES WITH BLANKS/MATCH\xC3\xBC"}));
-  ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_TRUE(FileExists(match + "/Skyhaul.log"));
-  std::vector<uint8_t> after = ReadFileBytes(match + "/SHIP.HST");
-  EXPECT_NE(after, before);
-  EXPECT_EQ(FieldOf(after, 12, 7), 8);  // mode 6 leaves the towed ship's warp
-  EXPECT_EQ(FieldOf(after, 11, 33), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/e2e_support.h"
 #include "tests/run_binary.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"

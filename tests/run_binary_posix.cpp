@@ -1,5 +1,3 @@
-#include "tests/run_binary.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/run_binary.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "native_platform.h"
+#include "tools/test_files.h"
+
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
+  Win32FileSystem files;
+  FileHandle ship = files.OpenExisting(dir.path() + "\\ship.hst");  // names ignore case here
+  ASSERT_NE(ship, kNoFile);
+  EXPECT_TRUE(files.Close(ship));
+  ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
+  EXPECT_EQ(files.OpenExisting(dir.path() + "\\hullspec.dat"), kNoFile);
+
+  ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE probe = ::CreateFileA((dir / "SHIP.HST").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    // Wine lets root write any file, as Linux does.
+    ::CloseHandle(probe);
+    ::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this system lets the process write read-only files";
+  }
+  EXPECT_EQ(files.OpenExisting(dir.path() + "\\ship.hst"), kNoFile);
+  ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
+  for (bool commit : {true, false}) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
+    Win32FileSystem files;
+    FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+    ASSERT_NE(original, kNoFile);
+    FileHandle replacement = files.CreateReplacement(original);
+    ASSERT_NE(replacement, kNoFile);
+    EXPECT_EQ(files.Write(replacement, Bytes("new")), 3);
+    EXPECT_TRUE(files.Sync(replacement));
+    EXPECT_TRUE(files.Close(original));
+    EXPECT_TRUE(files.Close(replacement));
+    if (commit) {
+      EXPECT_TRUE(files.CommitReplacement(original, replacement));
+    } else {
+      files.DiscardReplacement(replacement);
+    }
+    EXPECT_EQ(ReadFileText(dir / "ship.hst"), commit ? "new" : "old contents");
+    int entries = 0;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((dir.path() + "\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+      if (found.cFileName[0] != '.') ++entries;
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(entries, 1);  // nothing is left beside it
+  }
+}
+
+TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
+  if (!::CreateHardLinkA((dir / "other.hst").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here";
+  }
+  Win32FileSystem files;
+  FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+  ASSERT_NE(original, kNoFile);
+  EXPECT_EQ(files.CreateReplacement(original), kNoFile);
+  EXPECT_TRUE(files.Close(original));
+}
+
+TEST(Win32FileSystem, TheLogReplacesAFileOfItsNameInAnyCase) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "SKYHAUL.LOG", "an earlier run"));
+  Win32FileSystem files;
+  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
+  ASSERT_NE(log, kNoFile);
+  EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
+  EXPECT_TRUE(files.Close(log));
+  EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "x\r\n");
+}
+
+}  // namespace

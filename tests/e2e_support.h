@@ -1,0 +1,62 @@
+// Helpers of the end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/game_writer.h"
+#include "tools/test_files.h"
+
+inline const std::vector<std::string> kOpeningLine = {
+    "Skyhaul is a host tool for VGA Planets, with thanks to the game's author."};
+
+inline GameFixture SampleGame() {
+  std::ifstream in(SKYHAUL_SAMPLE_GAME);
+  std::stringstream text;
+  text << in.rdbuf();
+  GameFixture game;
+  std::string error;
+  EXPECT_TRUE(ParseGameTable(text.str(), game, error)) << error;
+  return game;
+}
+
+inline void WriteGameInto(const GameFixture& game, const std::string& dir) {
+  std::string error;
+  ASSERT_TRUE(WriteGame(game, dir, error)) << error;
+}
+
+inline int16_t FieldOf(const std::vector<uint8_t>& ship_file, int ship, int offset) {
+  size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
+  return static_cast<int16_t>(ship_file.at(at) | (ship_file.at(at + 1) << 8));
+}
+
+// The log without its second line, which holds the time of the run.
+inline std::vector<std::string> LogWithoutTime(const std::string& path) {
+  std::vector<std::string> lines = SplitLogLines(ReadFileText(path));
+  if (lines.size() >= 2) {
+    EXPECT_EQ(lines[1].rfind("Today is ", 0), 0U) << lines[1];
+    lines.erase(lines.begin() + 1);
+  }
+  return lines;
+}
+
+inline std::vector<std::string> Join(std::vector<std::string> a,
+                                     const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// FNV-1a, 64 bits: a fingerprint of a file's bytes.
+inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (uint8_t byte : bytes) {
+    hash ^= byte;
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}

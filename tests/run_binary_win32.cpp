@@ -1,0 +1,99 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "tests/run_binary.h"
+
+namespace {
+
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    text.append(buffer, got);
+  return text;
+}
+
+// A path as the tests know it ("/work/..."), in the form Windows takes.
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  return path;
+}
+
+}  // namespace
+
+bool RunningAsRoot() { return false; }
+
+RunResult RunSkyhaulBinary(const RunOptions& options) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out_read = nullptr;
+  HANDLE out_write = nullptr;
+  if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) std::abort();
+  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+
+  HANDLE in_read = nullptr;
+  HANDLE in_write = nullptr;
+  switch (options.input) {
+    case Input::kEndOfInput:
+      in_read = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+      break;
+    case Input::kClosed: break;
+    case Input::kPipe: {
+      if (!::CreatePipe(&in_read, &in_write, &inherit, 0)) std::abort();
+      ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+      DWORD put = 0;
+      if (!options.piped.empty() &&
+          !::WriteFile(in_write, options.piped.data(), static_cast<DWORD>(options.piped.size()),
+                       &put, nullptr)) {
+        std::abort();
+      }
+      break;
+    }
+  }
+
+  const std::string binary = WindowsPath(SKYHAUL_BINARY);
+  std::string command = "\"" + binary + "\"";
+  for (const std::string& argument : options.arguments) command += " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const std::string directory = WindowsPath(options.directory);
+  if (!::CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+    std::abort();
+  }
+  ::CloseHandle(out_write);
+  // A pipe's read end stays open here, so that what the program leaves in it stays too.
+  if (in_read != nullptr && in_write == nullptr) ::CloseHandle(in_read);
+
+  RunResult result;
+  std::string screen = ReadAll(out_read);
+  ::CloseHandle(out_read);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  result.exit_code = static_cast<int>(code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  // The tests compare lines; this platform ends them with CR LF.
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (!(screen[i] == '\r' && i + 1 < screen.size() && screen[i + 1] == '\n')) {
+      result.screen += screen[i];
+    }
+  }
+  if (in_write != nullptr) {
+    ::CloseHandle(in_write);
+    DWORD available = 0;
+    if (::PeekNamedPipe(in_read, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      result.left_in_pipe = ReadAll(in_read);
+    }
+    ::CloseHandle(in_read);
+  }
+  return result;
+}
