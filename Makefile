@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test sanitize style fuzz bench windows test-windows clean
+.PHONY: all build demo test sanitize style fuzz bench windows test-windows package clean
 
 all: build
 
@@ -56,8 +56,16 @@ windows:
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build build-windows -j $(JOBS)
 
+# Wine keeps its own prefix in the build folder, whoever runs it.
 test-windows: windows
-	cd build-windows && WINEDEBUG=-all ctest --output-on-failure
+	cd build-windows && WINEPREFIX=$(CURDIR)/build-windows/wine-prefix WINEDEBUG=-all \
+	  ctest --output-on-failure
+
+# The Debian package and the Windows zip.
+package: build windows
+	cd $(BUILD) && cpack -G DEB
+	cd build-windows && cpack -G ZIP
+	@ls $(BUILD)/skyhaul_*_amd64.deb build-windows/skyhaul-*-windows.zip
 
 clean:
 	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench build-windows
