@@ -154,6 +154,40 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
   }
 }
 
+// The exit code that a failure of each operation of a clean run ends with:
+// 0 where the run goes on without it (a failed positioning the save does not
+// use, no file to replace the ship file with).
+std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& operations) {
+  std::vector<int> codes;
+  int ship_file_opens = 0;  // 1 while loading, 2 while saving
+  bool positioned = false;  // the save's positioning, done before its own seeks
+  for (const FaultyFileSystem::Operation& o : operations) {
+    int code = 0;
+    if (o.file == "Skyhaul.log") {
+      code = o.op == FileOp::kCreate ? 15 : o.op == FileOp::kWrite ? 16 : 19;
+    } else if (o.file == "hullspec.dat") {
+      code = o.op == FileOp::kOpen ? 13 : o.op == FileOp::kClose ? 18 : 14;
+    } else if (o.file == "ship.hst" && o.op == FileOp::kOpen) {
+      ++ship_file_opens;
+      code = 10;
+    } else if (o.file == "ship.hst" && ship_file_opens == 1) {
+      code = o.op == FileOp::kClose ? 17 : 11;
+    } else if (o.file == "ship.hst") {
+      if (o.op == FileOp::kSeek && !positioned) {
+        positioned = true;
+      } else if (o.op == FileOp::kSeek || o.op == FileOp::kRead) {
+        code = 11;
+      } else if (o.op == FileOp::kClose) {
+        code = 17;
+      }
+    } else if (o.file == "replacement") {
+      code = o.op == FileOp::kWrite || o.op == FileOp::kSync ? 12 : 17;
+    }
+    codes.push_back(code);
+  }
+  return codes;
+}
+
 // Fails every file operation of a whole run in turn: each failure ends with
 // its code and its lines in the log, and ship.hst is either untouched or
 // wholly the new contents, with nothing left beside it.
@@ -162,6 +196,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
   std::vector<uint8_t> old_bytes;
   std::vector<uint8_t> new_bytes;
   int operations = 0;
+  std::vector<int> expected_codes;
   std::vector<std::string> full_log;
   {
     TestRun clean;
@@ -171,6 +206,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
     new_bytes = ReadFileBytes(clean.dir / "ship.hst");
     operations = clean.platform->files.operations;
+    expected_codes = ExpectedCodes(clean.platform->files.log);
     full_log = clean.LogLines();
   }
   ASSERT_NE(old_bytes, new_bytes);
@@ -192,6 +228,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     ASSERT_TRUE(WIFEXITED(status));
     code = WEXITSTATUS(status);
     codes_seen.insert(code);
+    EXPECT_EQ(code, expected_codes[static_cast<size_t>(fail_at - 1)]);
 
     std::vector<uint8_t> now = ReadFileBytes(run.dir / "ship.hst");
     EXPECT_TRUE(now == old_bytes || now == new_bytes);

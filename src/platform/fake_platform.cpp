@@ -31,47 +31,74 @@ void FakeSpeaker::Tone(int frequency_hz, int milliseconds) {
   if (echo_to_stderr) std::fprintf(stderr, "<tone %d Hz>\n", frequency_hz);
 }
 
-bool FaultyFileSystem::Fails(FileOp op) {
-  log.push_back(op);
+namespace {
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.find_last_of("\\/:");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
+  log.push_back({op, file});
   return ++operations == fail_at;
 }
 
+bool FaultyFileSystem::Fails(FileOp op, FileHandle handle) {
+  bool known = handle >= 0 && static_cast<size_t>(handle) < names_.size();
+  return Fails(op, known ? names_[static_cast<size_t>(handle)] : std::string("?"));
+}
+
+FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
+  if (handle < 0) return handle;
+  if (names_.size() <= static_cast<size_t>(handle)) names_.resize(static_cast<size_t>(handle) + 1);
+  names_[static_cast<size_t>(handle)] = std::move(name);
+  return handle;
+}
+
 FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_path) {
-  return Fails(FileOp::kOpen) ? kNoFile : real_.OpenExisting(dos_path);
+  if (Fails(FileOp::kOpen, BaseName(dos_path))) return kNoFile;
+  return Named(real_.OpenExisting(dos_path), BaseName(dos_path));
 }
 
 FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
-  return Fails(FileOp::kCreate) ? kNoFile : real_.CreateText(dos_dir, name);
+  if (Fails(FileOp::kCreate, std::string(name))) return kNoFile;
+  return Named(real_.CreateText(dos_dir, name), std::string(name));
 }
 
 bool FaultyFileSystem::Seek(FileHandle file, uint64_t offset) {
-  return !Fails(FileOp::kSeek) && real_.Seek(file, offset);
+  return !Fails(FileOp::kSeek, file) && real_.Seek(file, offset);
 }
 
 int64_t FaultyFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
-  return Fails(FileOp::kRead) ? -1 : real_.Read(file, buffer);
+  return Fails(FileOp::kRead, file) ? -1 : real_.Read(file, buffer);
 }
 
 int64_t FaultyFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
-  if (!Fails(FileOp::kWrite)) return real_.Write(file, data);
+  if (!Fails(FileOp::kWrite, file)) return real_.Write(file, data);
   // A disk that fills up takes part of the data, then refuses.
   return real_.Write(file, data.first(data.size() / 2));
 }
 
-bool FaultyFileSystem::Sync(FileHandle file) { return !Fails(FileOp::kSync) && real_.Sync(file); }
+bool FaultyFileSystem::Sync(FileHandle file) {
+  return !Fails(FileOp::kSync, file) && real_.Sync(file);
+}
 
 bool FaultyFileSystem::Close(FileHandle file) {
   // A failed close still gives the handle up, as a real one does.
-  bool fails = Fails(FileOp::kClose);
+  bool fails = Fails(FileOp::kClose, file);
   return real_.Close(file) && !fails;
 }
 
 FileHandle FaultyFileSystem::CreateReplacement(FileHandle original) {
-  return Fails(FileOp::kCreateReplacement) ? kNoFile : real_.CreateReplacement(original);
+  if (Fails(FileOp::kCreateReplacement, original)) return kNoFile;
+  return Named(real_.CreateReplacement(original), "replacement");
 }
 
 bool FaultyFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
-  return !Fails(FileOp::kCommitReplacement) && real_.CommitReplacement(original, replacement);
+  return !Fails(FileOp::kCommitReplacement, replacement) &&
+         real_.CommitReplacement(original, replacement);
 }
 
 void FaultyFileSystem::DiscardReplacement(FileHandle replacement) {

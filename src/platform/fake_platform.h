@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "native_platform.h"
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
-#include "native_platform.h"
 
 class FakeConsole final : public Console {
  public:
@@ -84,13 +84,24 @@ class FaultyFileSystem final : public FileSystem {
   bool CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
 
+  // One operation: its kind and the name of the file it was on ("ship.hst",
+  // "Skyhaul.log", ...; "replacement" for the file that replaces another).
+  struct Operation {
+    FileOp op;
+    std::string file;
+  };
+
   int fail_at = 0;  // 0: nothing fails
   int operations = 0;
-  std::vector<FileOp> log;  // every operation, in order
+  std::vector<Operation> log;  // every operation, in order
 
  private:
-  bool Fails(FileOp op);
+  bool Fails(FileOp op, const std::string& file);
+  bool Fails(FileOp op, FileHandle handle);
+  FileHandle Named(FileHandle handle, std::string name);
+
   NativeFileSystem real_;
+  std::vector<std::string> names_;  // by handle
 };
 
 struct FakePlatform {
