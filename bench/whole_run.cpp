@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ScratchDir dir;
-  const std::vector<uint8_t> ships = ShipFileBytes(BigGame());
-  const std::vector<uint8_t> hulls = HullFileBytes(BigGame());
+  const GameFixture game = BigGame();
+  const std::vector<uint8_t> ships = ShipFileBytes(game);
+  const std::vector<uint8_t> hulls = HullFileBytes(game);
   auto fresh = [&] {
     WriteFileBytes(dir / "ship.hst", ships);
     WriteFileBytes(dir / "hullspec.dat", hulls);

@@ -205,7 +205,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     ASSERT_TRUE(WriteFileBytes(clean.dir / "ship.hst", old_bytes));
     ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
     new_bytes = ReadFileBytes(clean.dir / "ship.hst");
-    operations = clean.platform->files.operations;
+    operations = clean.platform->files.operations();
     expected_codes = ExpectedCodes(clean.platform->files.log);
     full_log = clean.LogLines();
   }

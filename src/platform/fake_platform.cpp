@@ -42,7 +42,7 @@ std::string BaseName(std::string_view path) {
 
 bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
   log.push_back({op, file});
-  return ++operations == fail_at;
+  return operations() == fail_at;
 }
 
 bool FaultyFileSystem::Fails(FileOp op, FileHandle handle) {

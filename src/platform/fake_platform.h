@@ -91,9 +91,10 @@ class FaultyFileSystem final : public FileSystem {
     std::string file;
   };
 
-  int fail_at = 0;  // 0: nothing fails
-  int operations = 0;
+  int fail_at = 0;             // 0: nothing fails; operations count from 1
   std::vector<Operation> log;  // every operation, in order
+
+  int operations() const { return static_cast<int>(log.size()); }
 
  private:
   bool Fails(FileOp op, const std::string& file);

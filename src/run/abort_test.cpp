@@ -115,7 +115,7 @@ TEST(AbortDeathTest, UsageEndHasNoBlockToneOrWait) {
 
 TEST(WriteLogLineDeathTest, AFailedWriteAbortsWith16) {
   auto run = LoadedRun();
-  run->platform->files.fail_at = run->platform->files.operations + 1;
+  run->platform->files.fail_at = run->platform->files.operations() + 1;
   EXPECT_EXIT(WriteLogLine(*run->state, "Found a tow pair: 1 towing 2."),
               testing::ExitedWithCode(16), "Error writing to file 'Skyhaul.log'.");
 }

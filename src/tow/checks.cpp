@@ -35,9 +35,9 @@ bool CheckTowOrder(RunState& state, int16_t tower) {
     CancelTowOrder(state, tower);
     return false;
   }
-  const int16_t hull = GetField(record, ShipField::Hull);
-  if (!state.settings.OneEngineTow && hull >= 1 && hull <= kHullCount &&
-      HullOf(state.hulls, hull).Engines == 1) {
+  // A hull number outside the table has no engines, so it never counts here.
+  if (!state.settings.OneEngineTow &&
+      HullOf(state.hulls, GetField(record, ShipField::Hull)).Engines == 1) {
     WriteLogLine(state, ship_text + " trying to tow with only one engine.");
     CancelTowOrder(state, tower);
     return false;

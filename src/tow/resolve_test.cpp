@@ -4,46 +4,24 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "tools/order_lines.h"
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/test_scene.h"
 
 namespace {
 
-struct OrderSpec {
-  int16_t tower;
-  int16_t target;
-  int16_t strength;
-};
-
-// "21>20:5 22>20:8": ship 21 tows 20 with strength 5, ship 22 tows 20 with 8.
-std::vector<OrderSpec> ParseOrders(const std::string& text) {
-  std::vector<OrderSpec> orders;
-  std::istringstream in(text);
-  std::string item;
-  while (in >> item) {
-    OrderSpec order{0, 0, 1};
-    char sep = 0;
-    std::istringstream one(item);
-    one >> order.tower >> sep >> order.target;
-    if (one >> sep) one >> order.strength;
-    orders.push_back(order);
-  }
-  return orders;
-}
-
 // Every tower pulls 163 per warp (one engine of type 1, no waypoint), so a
 // row's strengths are its towers' warps. Ships without an order stand at
 // warp 9 with a waypoint, so that a stop by a tow pair shows.
-void Stage(TowScene& scene, const std::vector<OrderSpec>& orders) {
-  for (const OrderSpec& o : orders) {
+void Stage(TowScene& scene, const std::vector<TowOrderSpec>& orders) {
+  for (const TowOrderSpec& o : orders) {
     scene.Place(o.target);
     scene.Set(o.target, ShipField::Warp, 9);
     scene.Set(o.target, ShipField::WaypointDX, 3);
   }
-  for (const OrderSpec& o : orders) {
+  for (const TowOrderSpec& o : orders) {
     scene.Order(o.tower, o.target);
     scene.Set(o.tower, ShipField::Warp, o.strength);
     scene.Set(o.tower, ShipField::WaypointDX, 0);
@@ -59,11 +37,11 @@ struct ResolveCase {
   std::set<int16_t> towed;      // ships stopped as the towed ship of a pair
 };
 
-void ExpectOutcome(const TowScene& scene, const std::vector<OrderSpec>& orders,
+void ExpectOutcome(const TowScene& scene, const std::vector<TowOrderSpec>& orders,
                    const ResolveCase& c) {
   std::map<int16_t, int16_t> order_of;
   std::set<int16_t> ships;
-  for (const OrderSpec& o : orders) {
+  for (const TowOrderSpec& o : orders) {
     order_of[o.tower] = o.target;
     ships.insert(o.tower);
     ships.insert(o.target);
@@ -170,7 +148,7 @@ TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.name);
     TowScene scene;
-    std::vector<OrderSpec> orders = ParseOrders(c.orders);
+    std::vector<TowOrderSpec> orders = ParseOrderLine(c.orders);
     Stage(scene, orders);
     scene.Resolve();
     EXPECT_EQ(scene.Lines(), c.lines);
@@ -207,7 +185,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
     TowScene scene;
-    Stage(scene, ParseOrders(c.orders));
+    Stage(scene, ParseOrderLine(c.orders));
     GatherPosition(*scene.state, scene.lowest);
     ASSERT_GT(CheckTowOrders(*scene.state), 0);
     PruneGroup(*scene.state);
@@ -223,7 +201,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
 
 TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
   TowScene scene;
-  Stage(scene, ParseOrders("1>2 2>3"));
+  Stage(scene, ParseOrderLine("1>2 2>3"));
   scene.Resolve();
   EXPECT_EQ(scene.Get(3, ShipField::Warp), 9);  // ship 3 keeps its own orders
   EXPECT_EQ(scene.Get(3, ShipField::WaypointDX), 3);
@@ -231,7 +209,7 @@ TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
 
 TEST(ResolvePosition, ShipWithoutFuelCanStillBeTowed) {
   TowScene scene;
-  Stage(scene, ParseOrders("1>2 2>3"));
+  Stage(scene, ParseOrderLine("1>2 2>3"));
   scene.Set(2, ShipField::Neutronium, 0);
   scene.Resolve();
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{"Ship 2 trying to tow without fuel.",

@@ -4,23 +4,24 @@
 
 namespace {
 
-StrengthTerms Terms(const ShipRecord& ship, int64_t engines, bool gravitonic) {
-  const int64_t engine_type = GetField(ship, ShipField::EngineType);
-  const int64_t dx = GetField(ship, ShipField::WaypointDX);
-  const int64_t dy = GetField(ship, ShipField::WaypointDY);
-  StrengthTerms terms;
-  terms.per_warp = StrengthValue{163} * engines * engine_type * engine_type;
-  terms.distance = static_cast<int64_t>(RoundedSqrt(static_cast<uint64_t>(dx * dx + dy * dy)));
-  terms.doubled = gravitonic;
-  return terms;
-}
+// A gravitonic hull counts MaxEngines more engines when it tows, and its own
+// engines twice when it breaks free.
+enum class Measure { kTow, kBreakFree };
 
-StrengthTerms TowStrengthTerms(const RunState& state, int16_t ship) {
+StrengthTerms TermsOf(const RunState& state, int16_t ship, Measure measure) {
   const ShipRecord& record = state.ships[ship];
   const HullInfo& hull = HullOf(state.hulls, GetField(record, ShipField::Hull));
   int64_t engines = hull.Engines;
-  if (hull.Gravitonic) engines += state.MaxEngines;
-  return Terms(record, engines, hull.Gravitonic);
+  if (hull.Gravitonic)
+    engines = measure == Measure::kTow ? engines + state.MaxEngines : engines * 2;
+  const int64_t engine_type = GetField(record, ShipField::EngineType);
+  const int64_t dx = GetField(record, ShipField::WaypointDX);
+  const int64_t dy = GetField(record, ShipField::WaypointDY);
+  StrengthTerms terms;
+  terms.per_warp = StrengthValue{163} * engines * engine_type * engine_type;
+  terms.distance = static_cast<int64_t>(RoundedSqrt(static_cast<uint64_t>(dx * dx + dy * dy)));
+  terms.doubled = hull.Gravitonic;
+  return terms;
 }
 
 int64_t WarpOf(const RunState& state, int16_t ship) {
@@ -38,15 +39,11 @@ StrengthValue StrengthAtWarp(const StrengthTerms& terms, int64_t warp) {
 }
 
 StrengthTerms BreakFreeStrengthTerms(const RunState& state, int16_t ship) {
-  const ShipRecord& record = state.ships[ship];
-  const HullInfo& hull = HullOf(state.hulls, GetField(record, ShipField::Hull));
-  int64_t engines = hull.Engines;
-  if (hull.Gravitonic) engines *= 2;
-  return Terms(record, engines, hull.Gravitonic);
+  return TermsOf(state, ship, Measure::kBreakFree);
 }
 
 StrengthValue TowStrength(const RunState& state, int16_t ship) {
-  return StrengthAtWarp(TowStrengthTerms(state, ship), WarpOf(state, ship));
+  return StrengthAtWarp(TermsOf(state, ship, Measure::kTow), WarpOf(state, ship));
 }
 
 StrengthValue BreakFreeStrength(const RunState& state, int16_t ship) {

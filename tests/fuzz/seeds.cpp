@@ -5,6 +5,7 @@
 
 #include "tests/fuzz/fuzz_game.h"
 #include "tools/game_writer.h"
+#include "tools/order_lines.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ FuzzGame FromOrders(const std::string& line) {
   FuzzGame game;
   game.hulls = {{0, 1}};
   std::map<int, FuzzShip> ships;
-  std::istringstream in(line);
-  std::string item;
-  while (in >> item) {
-    int tower = 0, target = 0, strength = 1;
-    char sep = 0;
-    std::istringstream one(item);
-    one >> tower >> sep >> target;
-    if (one >> sep) one >> strength;
+  for (const auto [tower, target, strength] : ParseOrderLine(line)) {
     FuzzShip& t = ships[target];
     t.number = static_cast<int16_t>(target);
     if (t.warp == 0) {
