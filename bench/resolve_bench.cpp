@@ -4,30 +4,25 @@
 #include <functional>
 #include <memory>
 
-#include "platform/fake_platform.h"
 #include "tow/resolve.h"
 
 namespace {
 
-// Discards every line, as a fast console would.
-class NullConsole final : public Console {
+// Discards every decision, as a fast log would.
+class NullSink final : public DecisionSink {
  public:
-  void Write(std::string_view) override {}
-  void WriteLine(std::string_view) override {}
-  void StartFreshLine() override {}
+  void Take(const Decision&) override {}
 };
 
 struct Position {
-  std::unique_ptr<FakePlatform> platform = std::make_unique<FakePlatform>();
-  NullConsole console;
-  std::unique_ptr<RunState> prepared = std::make_unique<RunState>();
-  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+  NullSink sink;
+  TowSettings settings;
+  std::unique_ptr<GameTables> prepared = std::make_unique<GameTables>();
+  std::unique_ptr<GameTables> game = std::make_unique<GameTables>();
 
   // Every ship at one place with fuel and a hull of 2 engines of type 5.
   explicit Position(int16_t mode) {
-    prepared->platform = platform->Services();
-    prepared->platform.console = &console;
-    prepared->settings.BreakFreeMode = mode;
+    settings.BreakFreeMode = mode;
     prepared->hulls.hulls[14] = {2, false};
     prepared->MaxEngines = 2;
     for (int16_t n = 1; n <= kShipCount; ++n) {
@@ -51,10 +46,12 @@ struct Position {
 void Run(benchmark::State& bench, Position& position) {
   for (auto _ : bench) {
     bench.PauseTiming();
-    *position.state = *position.prepared;
+    *position.game = *position.prepared;
+    auto resolution =
+        std::make_unique<Resolution>(*position.game, position.settings, position.sink);
     bench.ResumeTiming();
-    ResolvePosition(*position.state, 1);
-    benchmark::DoNotOptimize(position.state->ships[1].bytes[0]);
+    ResolvePosition(*resolution, 1);
+    benchmark::DoNotOptimize(position.game->ships[1].bytes[0]);
   }
 }
 

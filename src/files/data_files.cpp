@@ -4,122 +4,122 @@
 #include <string>
 #include <vector>
 
-#include "run/abort.h"
-#include "run/log.h"
-#include "run/messages.h"
-
 namespace {
 
 std::span<const uint8_t> RecordsOf(const ShipTable& ships) {
   return {ships.records.front().bytes.data(), static_cast<size_t>(kShipRecordsSize)};
 }
 
-void LoadShips(RunState& state) {
-  FileSystem& files = *state.platform.files;
+FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(state, kShipFileName, kShipFileHeadSize, positioned);
-  if (file == kNoFile) Abort(state, kOpenShipFile);
+  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  if (file == kNoFile) return kOpenShipFile;
   std::vector<uint8_t> records(kShipRecordsSize);
-  if (!positioned || files.Read(file, records) != kShipRecordsSize) Abort(state, kReadShipFile);
+  if (!positioned || files.Read(file, records) != kShipRecordsSize) {
+    files.Close(file);
+    return kReadShipFile;
+  }
   for (int ship = 1; ship <= kShipCount; ++ship) {
     const uint8_t* record = records.data() + static_cast<size_t>((ship - 1) * kShipRecordSize);
-    std::copy(record, record + kShipRecordSize, state.ships[ship].bytes.begin());
-    state.Done[static_cast<size_t>(ship)] = false;
+    std::copy(record, record + kShipRecordSize, ships[ship].bytes.begin());
   }
-  if (!files.Close(file)) Abort(state, kCloseShipFile);
+  if (!files.Close(file)) return kCloseShipFile;
+  return kNoFileFailure;
 }
 
-void LoadHulls(RunState& state) {
-  FileSystem& files = *state.platform.files;
+FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(state, kHullFileName, 0, positioned);
-  if (file == kNoFile) Abort(state, kOpenHullFile);
+  FileHandle file = OpenDataFile(files, places, kHullFileName, 0, positioned);
+  if (file == kNoFile) return kOpenHullFile;
   std::vector<uint8_t> records(kHullFileSize);
-  if (!positioned || files.Read(file, records) != kHullFileSize) Abort(state, kReadHullFile);
-  state.MaxEngines = 0;
+  if (!positioned || files.Read(file, records) != kHullFileSize) {
+    files.Close(file);
+    return kReadHullFile;
+  }
+  game.MaxEngines = 0;
   for (int hull = 1; hull <= kHullCount; ++hull) {
     const uint8_t* record = records.data() + static_cast<size_t>((hull - 1) * kHullRecordSize);
-    HullInfo& info = state.hulls.hulls[static_cast<size_t>(hull - 1)];
+    HullInfo& info = game.hulls.hulls[static_cast<size_t>(hull - 1)];
     info.Engines = DecodeInt16(record + kHullEnginesOffset);
-    if (info.Engines > state.MaxEngines) state.MaxEngines = info.Engines;
+    if (info.Engines > game.MaxEngines) game.MaxEngines = info.Engines;
     info.Gravitonic = IsGravitonicHull(hull);
   }
-  if (!files.Close(file)) Abort(state, kCloseHullFile);
+  if (!files.Close(file)) return kCloseHullFile;
+  return kNoFileFailure;
 }
 
-// Gives up a replacement and aborts; ship.hst stays as it was.
-[[noreturn]] void AbandonSave(RunState& state, FileHandle original, FileHandle replacement,
-                              int code) {
-  state.platform.files->DiscardReplacement(replacement);
-  if (original != kNoFile) state.platform.files->Close(original);
-  Abort(state, code);
+// Gives up a replacement; ship.hst stays as it was.
+FileFailure AbandonSave(FileSystem& files, FileHandle original, FileHandle replacement,
+                        FileFailure failure) {
+  files.DiscardReplacement(replacement);
+  if (original != kNoFile) files.Close(original);
+  return failure;
 }
 
 // Copies the old file's head, then the table's records, then whatever
 // followed the old records, into the replacement.
-void WriteReplacement(RunState& state, FileHandle original, FileHandle replacement) {
-  FileSystem& files = *state.platform.files;
+FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
+                             FileHandle replacement) {
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
-  if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
-    AbandonSave(state, original, replacement, kReadShipFile);
-  }
+  if (!files.Seek(original, 0) || files.Read(original, head) < 0) return kReadShipFile;
   if (files.Write(replacement, head) != kShipFileHeadSize ||
-      files.Write(replacement, RecordsOf(state.ships)) != kShipRecordsSize) {
-    AbandonSave(state, original, replacement, kWriteShipFile);
+      files.Write(replacement, RecordsOf(ships)) != kShipRecordsSize) {
+    return kWriteShipFile;
   }
-  if (!files.Seek(original, kShipFileSize))
-    AbandonSave(state, original, replacement, kReadShipFile);
+  if (!files.Seek(original, kShipFileSize)) return kReadShipFile;
   std::vector<uint8_t> chunk(size_t{64} * 1024);
   for (;;) {
     int64_t got = files.Read(original, chunk);
-    if (got < 0) AbandonSave(state, original, replacement, kReadShipFile);
+    if (got < 0) return kReadShipFile;
     if (got == 0) break;
     std::span<const uint8_t> part(chunk.data(), static_cast<size_t>(got));
-    if (files.Write(replacement, part) != got) {
-      AbandonSave(state, original, replacement, kWriteShipFile);
-    }
+    if (files.Write(replacement, part) != got) return kWriteShipFile;
     if (got < static_cast<int64_t>(chunk.size())) break;
   }
+  return kNoFileFailure;
 }
 
-void ReplaceShipFile(RunState& state, FileHandle original, FileHandle replacement) {
-  FileSystem& files = *state.platform.files;
-  WriteReplacement(state, original, replacement);
-  if (!files.Sync(replacement)) AbandonSave(state, original, replacement, kWriteShipFile);
-  if (!files.Close(original)) AbandonSave(state, kNoFile, replacement, kCloseShipFile);
-  if (!files.Close(replacement) || !files.CommitReplacement(original, replacement)) {
-    AbandonSave(state, kNoFile, replacement, kCloseShipFile);
+FileFailure ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
+                            FileHandle replacement) {
+  if (FileFailure failure = WriteReplacement(files, ships, original, replacement)) {
+    return AbandonSave(files, original, replacement, failure);
   }
+  if (!files.Sync(replacement)) return AbandonSave(files, original, replacement, kWriteShipFile);
+  if (!files.Close(original)) return AbandonSave(files, kNoFile, replacement, kCloseShipFile);
+  if (!files.Close(replacement) || !files.CommitReplacement(original, replacement)) {
+    return AbandonSave(files, kNoFile, replacement, kCloseShipFile);
+  }
+  return kNoFileFailure;
 }
 
 // Where ship.hst cannot be replaced, the records go into it in place; every
 // write is made, and checked once after the last.
-void RewriteShipFileInPlace(RunState& state, FileHandle file, bool positioned) {
-  FileSystem& files = *state.platform.files;
+FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
+                                   bool positioned) {
   // Records written at an unknown position would damage the file.
   if (!positioned) {
     files.Close(file);
-    Abort(state, kWriteShipFile);
+    return kWriteShipFile;
   }
   bool written = true;
   for (int ship = 1; ship <= kShipCount; ++ship) {
-    if (files.Write(file, state.ships[ship].bytes) != kShipRecordSize) written = false;
+    if (files.Write(file, ships[ship].bytes) != kShipRecordSize) written = false;
   }
   if (!written || !files.Sync(file)) {
     files.Close(file);
-    Abort(state, kWriteShipFile);
+    return kWriteShipFile;
   }
-  if (!files.Close(file)) Abort(state, kCloseShipFile);
+  if (!files.Close(file)) return kCloseShipFile;
+  return kNoFileFailure;
 }
 
 }  // namespace
 
-FileHandle OpenDataFile(RunState& state, std::string_view name, uint16_t position,
-                        bool& positioned) {
-  FileSystem& files = *state.platform.files;
-  const std::string places[] = {state.settings.MatchDir + std::string(name),
-                                state.settings.GameDir + std::string(name), std::string(name)};
-  for (const std::string& path : places) {
+FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
+                        uint16_t position, bool& positioned) {
+  const std::string tries[] = {std::string(places.MatchDir) + std::string(name),
+                               std::string(places.GameDir) + std::string(name), std::string(name)};
+  for (const std::string& path : tries) {
     FileHandle file = files.OpenExisting(path);
     if (file == kNoFile) continue;
     positioned = files.Seek(file, position);
@@ -128,20 +128,16 @@ FileHandle OpenDataFile(RunState& state, std::string_view name, uint16_t positio
   return kNoFile;
 }
 
-void LoadGameFiles(RunState& state) {
-  LoadShips(state);
-  LoadHulls(state);
+FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game) {
+  if (FileFailure failure = LoadShips(files, places, game.ships)) return failure;
+  return LoadHulls(files, places, game);
 }
 
-void SaveShipFile(RunState& state) {
+FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(state, kShipFileName, kShipFileHeadSize, positioned);
-  if (file == kNoFile) Abort(state, kOpenShipFile);
-  FileHandle replacement = state.platform.files->CreateReplacement(file);
-  if (replacement != kNoFile) {
-    ReplaceShipFile(state, file, replacement);
-  } else {
-    RewriteShipFileInPlace(state, file, positioned);
-  }
-  if (!CloseLog(state)) Abort(state, kCloseLogFile);
+  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  if (file == kNoFile) return kOpenShipFile;
+  FileHandle replacement = files.CreateReplacement(file);
+  if (replacement == kNoFile) return RewriteShipFileInPlace(files, ships, file, positioned);
+  return ReplaceShipFile(files, ships, file, replacement);
 }

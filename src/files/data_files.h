@@ -1,31 +1,39 @@
 // Finding, reading and writing the game's files. Both are searched for in the
 // match directory, then the game directory, then the current directory; a
 // file that cannot be opened for writing counts as absent in that place.
+// Every failure is returned as its code; none of these ends the run.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "files/file_failure.h"
+#include "files/records.h"
+#include "platform/platform.h"
 
 inline constexpr std::string_view kShipFileName = "ship.hst";
 inline constexpr std::string_view kHullFileName = "hullspec.dat";
 
+// The first two places searched, each empty or ending in '\' or ':'.
+struct SearchPlaces {
+  std::string_view MatchDir;
+  std::string_view GameDir;
+};
+
 // Opens the first `name` of the three places, positioned at `position`;
 // kNoFile when it opens in none of them. `positioned` tells whether the
 // positioning worked; the caller reports a failure with its next read or write.
-FileHandle OpenDataFile(RunState& state, std::string_view name, uint16_t position,
-                        bool& positioned);
+FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
+                        uint16_t position, bool& positioned);
 
-// Reads ship.hst into the ship table and hullspec.dat into the hull table,
-// and clears every Done flag. Returns only on success; aborts with 10, 11,
-// 17, 13, 14 or 18.
-void LoadGameFiles(RunState& state);
+// Reads ship.hst into the ship table and hullspec.dat into the hull table.
+// 10, 11 or 17 for ship.hst, 13, 14 or 18 for hullspec.dat; on a failure the
+// tables may be partly filled.
+FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
-// keeping its head and whatever follows the records, then closes the log.
-// The new contents go to a file beside ship.hst that replaces it in one step,
-// so ship.hst is either untouched or wholly new; where no such file can be
-// made the records are written in place. Returns only on success; aborts
-// with 10, 11, 12, 17 or 19.
-void SaveShipFile(RunState& state);
+// keeping its head and whatever follows the records. The new contents go to a
+// file beside ship.hst that replaces it in one step, so ship.hst is either
+// untouched or wholly new; where no such file can be made the records are
+// written in place. 10, 11, 12 or 17 on a failure.
+FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships);

@@ -36,17 +36,16 @@ TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
   game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
   run.Write(game);
   run.state->settings.MatchDir = run.dir.path() + "/";
-  run.state->Done.fill(true);
-  LoadGameFiles(*run.state);
-  EXPECT_EQ(GetField(run.state->ships[12], ShipField::WaypointDY), 40);
-  EXPECT_EQ(GetField(run.state->ships[11], ShipField::TowTarget), 40);
-  EXPECT_EQ(run.state->MaxEngines, 9);
-  EXPECT_EQ(HullOf(run.state->hulls, 1).Engines, -4);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game),
+            kNoFileFailure);
+  EXPECT_EQ(GetField(run.state->game.ships[12], ShipField::WaypointDY), 40);
+  EXPECT_EQ(GetField(run.state->game.ships[11], ShipField::TowTarget), 40);
+  EXPECT_EQ(run.state->game.MaxEngines, 9);
+  EXPECT_EQ(HullOf(run.state->game.hulls, 1).Engines, -4);
   for (int hull = 1; hull <= kHullCount; ++hull) {
-    EXPECT_EQ(HullOf(run.state->hulls, static_cast<int16_t>(hull)).Gravitonic,
+    EXPECT_EQ(HullOf(run.state->game.hulls, static_cast<int16_t>(hull)).Gravitonic,
               hull >= 44 && hull <= 46);
   }
-  for (int ship = 1; ship <= kShipCount; ++ship) EXPECT_FALSE(run.state->Done[ship]);
 }
 
 TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
@@ -55,8 +54,9 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   game.hulls = {{1, -1}, {2, 0}};
   run.Write(game);
   run.state->settings.MatchDir = run.dir.path() + "/";
-  LoadGameFiles(*run.state);
-  EXPECT_EQ(run.state->MaxEngines, 0);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game),
+            kNoFileFailure);
+  EXPECT_EQ(run.state->game.MaxEngines, 0);
 }
 
 TEST(Records, SixteenBitFieldsAreSignedLittleEndian) {

@@ -76,6 +76,13 @@ struct HullTable {
   std::array<HullInfo, kHullCount> hulls{};
 };
 
+// Everything the program holds of the game's two files.
+struct GameTables {
+  ShipTable ships;
+  HullTable hulls;
+  int16_t MaxEngines = 0;  // the most engines of any hull, never below 0
+};
+
 inline bool IsShipNumber(int value) { return value >= 1 && value <= kShipCount; }
 
 inline int16_t DecodeInt16(const uint8_t* bytes) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/data_files.h"
+#include "run/driver.h"
 #include "run/key_wait.h"
 #include "run/log.h"
 #include "run/messages.h"
@@ -40,7 +40,7 @@ void Abort(RunState& state, int code) {
     WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
   if (code > 0 && !IsFileError(code)) {
-    SaveShipFile(state);  // a failure here aborts again with its own code
+    SaveAndCloseLog(state);  // a failure here aborts again with its own code
   } else {
     CloseLog(state);
   }

@@ -16,7 +16,10 @@ std::unique_ptr<TestRun> LoadedRun() {
   run->Write(OverviewGame());
   run->state->settings.MatchDir = run->dir.path() + "/";
   OpenLog(*run->state);
-  LoadGameFiles(*run->state);
+  if (LoadGameFiles(run->platform->files, run->state->settings.Places(), run->state->game) !=
+      kNoFileFailure) {
+    ADD_FAILURE() << "the game did not load";
+  }
   run->platform->console.echo_to_stderr = true;
   run->platform->speaker.echo_to_stderr = true;
   return run;
@@ -50,7 +53,7 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
 
 TEST(AbortDeathTest, InternalFailureSavesWhatWasChanged) {
   auto run = LoadedRun();
-  SetField(run->state->ships[12], ShipField::Warp, 0);
+  SetField(run->state->game.ships[12], ShipField::Warp, 0);
   EXPECT_EXIT(Abort(*run->state, 22), testing::ExitedWithCode(22),
               "\nError: Ship neither tower not being towed. This should not happen now.\n"
               "Program aborted!\nPress any key to continue ...\n<tone 800 Hz>\n$");
@@ -92,7 +95,7 @@ TEST(AbortDeathTest, FailuresOfTheLogAreShownOnTheScreenOnly) {
 
 TEST(AbortDeathTest, FileFailuresCloseTheLogAndLeaveTheShipFile) {
   auto run = LoadedRun();
-  SetField(run->state->ships[12], ShipField::Warp, 0);
+  SetField(run->state->game.ships[12], ShipField::Warp, 0);
   std::vector<uint8_t> ship_file = ReadFileBytes(run->dir / "ship.hst");
   EXPECT_EXIT(Abort(*run->state, 14), testing::ExitedWithCode(14),
               "\nError reading file 'hullspec.dat'.\nProgram aborted!\n");

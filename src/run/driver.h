@@ -9,8 +9,13 @@
 // Reads the command line, opens the log and loads the game files.
 void InitRun(RunState& state, const std::vector<std::string>& parameters);
 
-// Resolves every map position once, starting from its lowest-numbered ship.
+// Resolves every map position once, each decision a log line; an internal
+// failure ends the run through Abort.
 void VisitPositions(RunState& state);
+
+// Writes ship.hst back and closes the log; a failure ends the run through
+// Abort with its code.
+void SaveAndCloseLog(RunState& state);
 
 // The run from start to normal end; returns the exit code 0. Every failure
 // ends the process through Abort instead.

@@ -6,26 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_failure.h"
+#include "tow/tow_failure.h"
+
 inline constexpr std::string_view kProgramName = "Skyhaul";
 
-// Failures, each ending the run with its own exit code.
+// Failures, each ending the run with its own exit code: those of the game
+// files (FileFailure), of the tow resolution (TowFailure), and these.
 enum ErrorCode : int16_t {
   kShowedUsage = -1,
-  kOpenShipFile = 10,
-  kReadShipFile = 11,
-  kWriteShipFile = 12,
-  kOpenHullFile = 13,
-  kReadHullFile = 14,
   kOpenLogFile = 15,
   kWriteLogFile = 16,
-  kCloseShipFile = 17,
-  kCloseHullFile = 18,
   kCloseLogFile = 19,
   kNoShipsAtPosition = 20,
-  kNegativeShipCount = 21,
-  kNeitherTowerNorTowed = 22,
-  kTowedByTooFewTowers = 23,
-  kOneShipLeftInRing = 24,
 };
 
 extern const std::array<std::string_view, 12> MonthNames;

@@ -1,16 +1,15 @@
 // Everything a run holds from start to end: the settings from the command
-// line, the game's tables, the flags of the ships already resolved, the group
-// of the position in progress, the log and the platform's services. A test
-// builds one fresh for every case.
+// line, the game's tables, the log and the platform's services. A test builds
+// one fresh for every case.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "files/data_files.h"
 #include "files/records.h"
 #include "platform/platform.h"
-#include "tow/group.h"
+#include "tow/resolution.h"
 
 struct Settings {
   bool OneEngineTow = true;
@@ -18,15 +17,14 @@ struct Settings {
   int16_t BreakFreeMode = 0;  // 0 to 6
   std::string MatchDir;       // empty, or ending in '\' or ':'
   std::string GameDir;
+
+  TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
+  SearchPlaces Places() const { return {MatchDir, GameDir}; }
 };
 
 struct RunState {
   Settings settings;
-  ShipTable ships;
-  HullTable hulls;
-  int16_t MaxEngines = 0;
-  std::array<bool, kShipCount + 1> Done{};  // by ship number; index 0 unused
-  TowGroup group;
+  GameTables game;
   FileHandle log = kNoFile;
   Platform platform;
 };

@@ -16,8 +16,8 @@ int16_t ClampToField(int64_t value) {
                                                   std::numeric_limits<int16_t>::max()));
 }
 
-bool IsGravitonic(const RunState& state, int16_t ship) {
-  return HullOf(state.hulls, GetField(state.ships[ship], ShipField::Hull)).Gravitonic;
+bool IsGravitonic(const GameTables& game, int16_t ship) {
+  return HullOf(game.hulls, GetField(game.ships[ship], ShipField::Hull)).Gravitonic;
 }
 
 void Stop(ShipRecord& ship) {
@@ -26,10 +26,10 @@ void Stop(ShipRecord& ship) {
   SetField(ship, ShipField::WaypointDY, 0);
 }
 
-void LimitWarp(RunState& state, int16_t tower, int16_t towed) {
-  ShipRecord& ship = state.ships[towed];
-  int64_t limit = GetField(state.ships[tower], ShipField::Warp);
-  if (IsGravitonic(state, tower)) limit *= 2;
+void LimitWarp(GameTables& game, int16_t tower, int16_t towed) {
+  ShipRecord& ship = game.ships[towed];
+  int64_t limit = GetField(game.ships[tower], ShipField::Warp);
+  if (IsGravitonic(game, tower)) limit *= 2;
   if (GetField(ship, ShipField::Warp) < limit) return;
   if (limit == 0) {
     Stop(ship);
@@ -48,8 +48,8 @@ int16_t ScaledOffset(int64_t offset, int64_t reach, int64_t distance_squared) {
   return ClampToField(offset < 0 ? -scaled : scaled);
 }
 
-void LimitWaypoint(RunState& state, int16_t towed) {
-  ShipRecord& ship = state.ships[towed];
+void LimitWaypoint(GameTables& game, int16_t towed) {
+  ShipRecord& ship = game.ships[towed];
   const int64_t dx = GetField(ship, ShipField::WaypointDX);
   const int64_t dy = GetField(ship, ShipField::WaypointDY);
   const int64_t warp = GetField(ship, ShipField::Warp);
@@ -60,31 +60,31 @@ void LimitWaypoint(RunState& state, int16_t towed) {
   SetField(ship, ShipField::WaypointDY, ScaledOffset(dy, reach, distance_squared));
 }
 
-void CapWarp(RunState& state, int16_t tower, int16_t towed) {
-  const int64_t tower_warp = GetField(state.ships[tower], ShipField::Warp);
-  const bool towed_gravitonic = IsGravitonic(state, towed);
-  const bool tower_gravitonic = IsGravitonic(state, tower);
+void CapWarp(GameTables& game, int16_t tower, int16_t towed) {
+  const int64_t tower_warp = GetField(game.ships[tower], ShipField::Warp);
+  const bool towed_gravitonic = IsGravitonic(game, towed);
+  const bool tower_gravitonic = IsGravitonic(game, tower);
   const uint64_t square = static_cast<uint64_t>(tower_warp * tower_warp);
   int64_t limit = tower_warp;
   if (towed_gravitonic && !tower_gravitonic) limit = static_cast<int64_t>(IntegerSqrt(square / 2));
   if (!towed_gravitonic && tower_gravitonic)
     limit = static_cast<int64_t>(IntegerSqrt(static_cast<WideUnsigned>(square) * 2));
   if (towed_gravitonic != tower_gravitonic && tower_warp < 0) limit = -limit;
-  ShipRecord& ship = state.ships[towed];
+  ShipRecord& ship = game.ships[towed];
   if (GetField(ship, ShipField::Warp) > limit) SetField(ship, ShipField::Warp, ClampToField(limit));
 }
 
-void ContestStrength(RunState& state, int16_t tower, int16_t towed) {
-  ShipRecord& ship = state.ships[towed];
-  if (GetField(state.ships[tower], ShipField::Warp) == 0) {
+void ContestStrength(GameTables& game, int16_t tower, int16_t towed) {
+  ShipRecord& ship = game.ships[towed];
+  if (GetField(game.ships[tower], ShipField::Warp) == 0) {
     Stop(ship);
     return;
   }
   // The towed ship's warp goes down one at a time until it pulls no harder
   // than its tower; a warp of 0 or below is never lowered, so this ends for
   // any tower. Only the warp changes, so the rest of its strength is fixed.
-  const StrengthValue limit = BreakFreeStrength(state, tower);
-  const StrengthTerms terms = BreakFreeStrengthTerms(state, towed);
+  const StrengthValue limit = BreakFreeStrength(game, tower);
+  const StrengthTerms terms = BreakFreeStrengthTerms(game, towed);
   int64_t warp = GetField(ship, ShipField::Warp);
   if (warp <= 0 || StrengthAtWarp(terms, warp) <= limit) return;
   if (terms.per_warp >= 0) {
@@ -105,19 +105,20 @@ void ContestStrength(RunState& state, int16_t tower, int16_t towed) {
 
 }  // namespace
 
-void ApplyTowPair(RunState& state, int tower_index, int towed_index) {
-  const int16_t tower = state.group[tower_index].ShipId;
-  const int16_t towed = state.group[towed_index].ShipId;
-  switch (state.settings.BreakFreeMode) {
-    case 0: Stop(state.ships[towed]); break;
-    case 1: LimitWaypoint(state, towed); break;
-    case 2: LimitWarp(state, tower, towed); break;
+void ApplyTowPair(Resolution& r, int tower_index, int towed_index) {
+  GameTables& game = r.game;
+  const int16_t tower = r.group[tower_index].ShipId;
+  const int16_t towed = r.group[towed_index].ShipId;
+  switch (r.settings.BreakFreeMode) {
+    case 0: Stop(game.ships[towed]); break;
+    case 1: LimitWaypoint(game, towed); break;
+    case 2: LimitWarp(game, tower, towed); break;
     case 3:
-      LimitWarp(state, tower, towed);
-      LimitWaypoint(state, towed);
+      LimitWarp(game, tower, towed);
+      LimitWaypoint(game, towed);
       break;
-    case 4: CapWarp(state, tower, towed); break;
-    case 5: ContestStrength(state, tower, towed); break;
+    case 4: CapWarp(game, tower, towed); break;
+    case 5: ContestStrength(game, tower, towed); break;
     default: break;  // 6: the towed ship keeps its orders
   }
 }

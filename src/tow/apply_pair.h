@@ -2,7 +2,7 @@
 // orders that suit its rules for towing.
 #pragma once
 
-#include "run/run_state.h"
+#include "tow/resolution.h"
 
 // The pair of the group entries `tower_index` and `towed_index`: changes the
 // towed ship's Warp, WaypointDX and WaypointDY as BreakFreeMode says, and
@@ -15,4 +15,4 @@
 //      of 2 when exactly one of the two hulls is gravitonic)
 //   5  the towed ship's warp is lowered until it pulls no harder than its tower
 //   6  nothing changes
-void ApplyTowPair(RunState& state, int tower_index, int towed_index);
+void ApplyTowPair(Resolution& r, int tower_index, int towed_index);

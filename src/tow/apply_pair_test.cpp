@@ -37,9 +37,10 @@ Movement Apply(const PairCase& c, TowScene& scene) {
   scene.Set(2, ShipField::WaypointDX, c.towed.dx);
   scene.Set(2, ShipField::WaypointDY, c.towed.dy);
   scene.Set(2, ShipField::Hull, c.towed_hull);
-  scene.state->settings.BreakFreeMode = c.mode;
-  GatherPosition(*scene.state, 1);
-  ApplyTowPair(*scene.state, 1, 2);
+  scene.settings.BreakFreeMode = c.mode;
+  Resolution& r = scene.Begin();
+  GatherPosition(r, 1);
+  ApplyTowPair(r, 1, 2);
   return {scene.Get(2, ShipField::Warp), scene.Get(2, ShipField::WaypointDX),
           scene.Get(2, ShipField::WaypointDY)};
 }
@@ -148,22 +149,23 @@ TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
       scene.Set(ship, ShipField::WaypointDX, static_cast<int16_t>(next(3000) - 1500));
       scene.Set(ship, ShipField::WaypointDY, static_cast<int16_t>(next(3000) - 1500));
     }
-    scene.state->settings.BreakFreeMode = 5;
+    scene.settings.BreakFreeMode = 5;
     // The plain rule, one step at a time.
     int16_t expected = scene.Get(2, ShipField::Warp);
     if (scene.Get(1, ShipField::Warp) != 0) {
-      const StrengthValue limit = BreakFreeStrength(*scene.state, 1);
+      const StrengthValue limit = BreakFreeStrength(*scene.game, 1);
       TowScene copy;
-      *copy.state = *scene.state;
-      while (copy.Get(2, ShipField::Warp) > 0 && BreakFreeStrength(*copy.state, 2) > limit) {
+      *copy.game = *scene.game;
+      while (copy.Get(2, ShipField::Warp) > 0 && BreakFreeStrength(*copy.game, 2) > limit) {
         copy.Set(2, ShipField::Warp, static_cast<int16_t>(copy.Get(2, ShipField::Warp) - 1));
       }
       expected = copy.Get(2, ShipField::Warp);
     } else {
       expected = 0;
     }
-    GatherPosition(*scene.state, 1);
-    ApplyTowPair(*scene.state, 1, 2);
+    Resolution& r = scene.Begin();
+    GatherPosition(r, 1);
+    ApplyTowPair(r, 1, 2);
     ASSERT_EQ(scene.Get(2, ShipField::Warp), expected) << "round " << round;
   }
 }

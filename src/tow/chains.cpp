@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "run/abort.h"
-#include "run/log.h"
-#include "run/messages.h"
 #include "tow/apply_pair.h"
+#include "tow/decisions.h"
 #include "tow/orders.h"
 
 namespace {
@@ -17,64 +15,77 @@ struct Walk {
 };
 
 // Removes entry `index`, keeping the cursor on the entry it named.
-void RemoveDuringWalk(RunState& state, Walk& walk, int index) {
-  RemoveFromGroup(state.group, index);
+void RemoveDuringWalk(Resolution& r, Walk& walk, int index) {
+  RemoveFromGroup(r.group, index);
   if (index < walk.cursor) --walk.cursor;
   if (walk.quiet > 0) --walk.quiet;
 }
 
 // Tower -> target -> further: the target's own order is cancelled.
-void BreakChain(RunState& state, Walk& walk, int16_t target) {
-  const int16_t further = TowTargetOf(state, target);
-  WriteLogLine(state, "Breaking tow chain from " + IntToText(target, 0) + " to " +
-                          IntToText(further, 0) + ".");
-  const int16_t j = IndexInGroup(state, further, kNeitherTowerNorTowed);
-  --state.group[j].TowerCount;
-  CancelTowOrder(state, target);
-  if (state.group[j].TowerCount == 0 && !IsTower(state, further)) {
-    RemoveDuringWalk(state, walk, j);
+bool BreakChain(Resolution& r, Walk& walk, int16_t target) {
+  ShipTable& ships = r.game.ships;
+  const int16_t further = TowTargetOf(ships, target);
+  OpenDecision(r, DecisionKind::kChainBroken,
+               "Breaking tow chain from " + ShipText(target) + " to " + ShipText(further) + ".",
+               target, further);
+  const int16_t j = IndexInGroup(r, further, kNeitherTowerNorTowed);
+  if (j == 0) {
+    CloseDecision(r);
+    return false;
+  }
+  --r.group[j].TowerCount;
+  CancelTowOrder(ships, target);
+  CloseDecision(r);
+  if (r.group[j].TowerCount == 0 && !IsTower(ships, further)) {
+    RemoveDuringWalk(r, walk, j);
   } else {
     walk.quiet = 0;
   }
+  return true;
 }
 
 // Visits the untowed tower at the cursor.
-void VisitUntowedTower(RunState& state, Walk& walk) {
-  const int16_t tower = state.group[walk.cursor].ShipId;
-  if (!IsTower(state, tower)) Abort(state, kNeitherTowerNorTowed);
-  const int16_t target = TowTargetOf(state, tower);
-  if (IsTower(state, target)) BreakChain(state, walk, target);
+bool VisitUntowedTower(Resolution& r, Walk& walk) {
+  const ShipTable& ships = r.game.ships;
+  const int16_t tower = r.group[walk.cursor].ShipId;
+  if (!IsTower(ships, tower)) return Fail(r, kNeitherTowerNorTowed);
+  const int16_t target = TowTargetOf(ships, tower);
+  if (IsTower(ships, target) && !BreakChain(r, walk, target)) return false;
 
-  const int16_t j = IndexInGroup(state, target, kNeitherTowerNorTowed);
-  if (state.group[j].TowerCount != 1) return;
-  WriteLogLine(
-      state, "Found a tow pair: " + IntToText(tower, 0) + " towing " + IntToText(target, 0) + ".");
-  ApplyTowPair(state, walk.cursor, j);
-  RemoveDuringWalk(state, walk, j);
-  RemoveFromGroup(state.group, walk.cursor);
+  const int16_t j = IndexInGroup(r, target, kNeitherTowerNorTowed);
+  if (j == 0) return false;
+  if (r.group[j].TowerCount != 1) return true;
+  OpenDecision(r, DecisionKind::kPair,
+               "Found a tow pair: " + ShipText(tower) + " towing " + ShipText(target) + ".", tower,
+               target);
+  ApplyTowPair(r, walk.cursor, j);
+  CloseDecision(r);
+  RemoveDuringWalk(r, walk, j);
+  RemoveFromGroup(r.group, walk.cursor);
   --walk.cursor;
   if (walk.quiet > 0) --walk.quiet;
+  return true;
 }
 
 }  // namespace
 
-void PruneGroup(RunState& state) {
+void PruneGroup(Resolution& r) {
   int k = 1;
-  while (k <= state.group.GroupCount) {
-    if (IsTower(state, state.group[k].ShipId) || state.group[k].TowerCount != 0) {
+  while (k <= r.group.GroupCount) {
+    if (IsTower(r.game.ships, r.group[k].ShipId) || r.group[k].TowerCount != 0) {
       ++k;
     } else {
-      RemoveFromGroup(state.group, k);
+      RemoveFromGroup(r.group, k);
     }
   }
 }
 
-void WalkChainsAndPairs(RunState& state) {
+void WalkChainsAndPairs(Resolution& r) {
   Walk walk;
   for (;;) {
     ++walk.quiet;
-    if (state.group[walk.cursor].TowerCount == 0) VisitUntowedTower(state, walk);
-    const int count = state.group.GroupCount;
+    if (r.group[walk.cursor].TowerCount == 0 && !VisitUntowedTower(r, walk)) return;
+    const int count = r.group.GroupCount;
     walk.cursor = count == 0 ? 0 : (walk.cursor % count) + 1;
     // The quiet count never passes the group's size; an empty group has 0.
     if (walk.quiet >= count) return;

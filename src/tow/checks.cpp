@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "run/log.h"
-#include "run/messages.h"
+#include "tow/decisions.h"
 #include "tow/orders.h"
 #include "tow/strength.h"
 
@@ -11,41 +10,51 @@ namespace {
 
 inline constexpr int16_t kCloakingSpecialOwner = 3;
 
+// Rejects ship `tower`'s order for `reason`; the decision names `target` too
+// where the text does.
+void Reject(Resolution& r, RejectReason reason, const std::string& text, int16_t tower,
+            int16_t target = 0) {
+  OpenRejection(r, reason, text, tower, target);
+  if (reason == RejectReason::kNoFuel) {
+    SetField(r.game.ships[tower], ShipField::Mission, 0);  // the target stays on record
+  } else {
+    CancelTowOrder(r.game.ships, tower);
+  }
+  CloseDecision(r);
+}
+
 // Checks one tow order; true when it stands.
-bool CheckTowOrder(RunState& state, int16_t tower) {
-  ShipRecord& record = state.ships[tower];
+bool CheckTowOrder(Resolution& r, int16_t tower) {
+  ShipTable& ships = r.game.ships;
+  const ShipRecord& record = ships[tower];
   const int16_t target = GetField(record, ShipField::TowTarget);
-  const std::string ship_text = "Ship " + IntToText(tower, 0);
+  const std::string ship_text = "Ship " + ShipText(tower);
 
   if (target == tower) {
-    WriteLogLine(state, ship_text + " trying to tow itself.");
-    CancelTowOrder(state, tower);
+    Reject(r, RejectReason::kItself, ship_text + " trying to tow itself.", tower);
     return false;
   }
   if (GetField(record, ShipField::Neutronium) == 0) {
-    WriteLogLine(state, ship_text + " trying to tow without fuel.");
-    SetField(record, ShipField::Mission, 0);  // the target stays on record
+    Reject(r, RejectReason::kNoFuel, ship_text + " trying to tow without fuel.", tower);
     return false;
   }
-  if (IsCloaked(state, target) &&
-      GetField(state.ships[target], ShipField::Owner) != GetField(record, ShipField::Owner) &&
-      !state.settings.TowCloakedShips) {
-    WriteLogLine(state,
-                 ship_text + " trying to tow foreign cloaked ship " + IntToText(target, 0) + ".");
-    CancelTowOrder(state, tower);
+  if (IsCloaked(ships, target) &&
+      GetField(ships[target], ShipField::Owner) != GetField(record, ShipField::Owner) &&
+      !r.settings.TowCloakedShips) {
+    Reject(r, RejectReason::kForeignCloaked,
+           ship_text + " trying to tow foreign cloaked ship " + ShipText(target) + ".", tower,
+           target);
     return false;
   }
   // A hull number outside the table has no engines, so it never counts here.
-  if (!state.settings.OneEngineTow &&
-      HullOf(state.hulls, GetField(record, ShipField::Hull)).Engines == 1) {
-    WriteLogLine(state, ship_text + " trying to tow with only one engine.");
-    CancelTowOrder(state, tower);
+  if (!r.settings.OneEngineTow &&
+      HullOf(r.game.hulls, GetField(record, ShipField::Hull)).Engines == 1) {
+    Reject(r, RejectReason::kOneEngine, ship_text + " trying to tow with only one engine.", tower);
     return false;
   }
-  if (FindInGroup(state.group, target) == 0) {
-    WriteLogLine(state,
-                 ship_text + " trying to tow non-present ship " + IntToText(target, 0) + ".");
-    CancelTowOrder(state, tower);
+  if (FindInGroup(r.group, target) == 0) {
+    Reject(r, RejectReason::kNonPresent,
+           ship_text + " trying to tow non-present ship " + ShipText(target) + ".", tower, target);
     return false;
   }
   return true;
@@ -53,38 +62,41 @@ bool CheckTowOrder(RunState& state, int16_t tower) {
 
 }  // namespace
 
-void GatherPosition(RunState& state, int16_t first) {
-  state.group.GroupCount = 0;
-  const int16_t x = GetField(state.ships[first], ShipField::PosX);
-  const int16_t y = GetField(state.ships[first], ShipField::PosY);
+void GatherPosition(Resolution& r, int16_t first) {
+  const ShipTable& ships = r.game.ships;
+  r.group.GroupCount = 0;
+  const int16_t x = GetField(ships[first], ShipField::PosX);
+  const int16_t y = GetField(ships[first], ShipField::PosY);
+  r.PosX = x;
+  r.PosY = y;
   for (int16_t ship = first; ship <= kShipCount; ++ship) {
-    if (GetField(state.ships[ship], ShipField::PosX) != x ||
-        GetField(state.ships[ship], ShipField::PosY) != y) {
+    if (GetField(ships[ship], ShipField::PosX) != x ||
+        GetField(ships[ship], ShipField::PosY) != y) {
       continue;
     }
-    AppendToGroup(state.group, ship);
-    state.Done[static_cast<size_t>(ship)] = true;
+    AppendToGroup(r.group, ship);
+    r.Done[static_cast<size_t>(ship)] = true;
   }
 }
 
-bool IsCloaked(const RunState& state, int16_t target) {
+bool IsCloaked(const ShipTable& ships, int16_t target) {
   if (!IsShipNumber(target)) return false;
-  const int16_t mission = GetField(state.ships[target], ShipField::Mission);
+  const int16_t mission = GetField(ships[target], ShipField::Mission);
   return mission == kCloakMission ||
          (mission == kSpecialMission &&
-          GetField(state.ships[target], ShipField::Owner) == kCloakingSpecialOwner);
+          GetField(ships[target], ShipField::Owner) == kCloakingSpecialOwner);
 }
 
-int CheckTowOrders(RunState& state) {
+int CheckTowOrders(Resolution& r) {
   int accepted = 0;
-  const int16_t gathered = state.group.GroupCount;
+  const int16_t gathered = r.group.GroupCount;
   for (int16_t k = 1; k <= gathered; ++k) {
-    const int16_t ship = state.group[k].ShipId;
-    if (!IsTower(state, ship) || !CheckTowOrder(state, ship)) continue;
-    const int16_t towed = FindInGroup(state.group, TowTargetOf(state, ship));
-    ++state.group[towed].TowerCount;
+    const int16_t ship = r.group[k].ShipId;
+    if (!IsTower(r.game.ships, ship) || !CheckTowOrder(r, ship)) continue;
+    const int16_t towed = FindInGroup(r.group, TowTargetOf(r.game.ships, ship));
+    ++r.group[towed].TowerCount;
     ++accepted;
-    state.group.Strength(k) = TowStrength(state, ship);
+    r.group.Strength(k) = TowStrength(r.game, ship);
   }
   return accepted;
 }

@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "tow/resolution.h"
 
 // Fills the group with ship `first` and every higher-numbered ship at its
 // position, and marks them all Done.
-void GatherPosition(RunState& state, int16_t first);
+void GatherPosition(Resolution& r, int16_t first);
 
-// Rejects impossible tow orders (each with its line), counts the towers of
-// every ship and takes the strength of every tower whose order stands.
-// Returns the number of orders accepted.
-int CheckTowOrders(RunState& state);
+// Rejects impossible tow orders (each a decision), counts the towers of every
+// ship and takes the strength of every tower whose order stands. Returns the
+// number of orders accepted.
+int CheckTowOrders(Resolution& r);
 
 // Whether ship `target` counts as cloaked; a number outside 1 to 500 never does.
-bool IsCloaked(const RunState& state, int16_t target);
+bool IsCloaked(const ShipTable& ships, int16_t target);

@@ -93,7 +93,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 2);
          s.Set(2, ShipField::Mission, 10);
-         s.state->settings.TowCloakedShips = true;
+         s.settings.TowCloakedShips = true;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -101,7 +101,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
       {"one engine with OneEngineTow off",
        [](TowScene& s) {
          s.Order(1, 2);
-         s.state->settings.OneEngineTow = false;
+         s.settings.OneEngineTow = false;
        },
        {"Ship 1 trying to tow with only one engine."},
        0,
@@ -116,7 +116,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.SetHull(2, 0);
          s.Set(1, ShipField::Hull, 2);
-         s.state->settings.OneEngineTow = false;
+         s.settings.OneEngineTow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -125,7 +125,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
        [](TowScene& s) {
          s.Order(1, 2);
          s.Set(1, ShipField::Hull, 200);
-         s.state->settings.OneEngineTow = false;
+         s.settings.OneEngineTow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -174,9 +174,10 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   scene.Order(6, 5);
   scene.Set(2, ShipField::Warp, 3);
   scene.Set(2, ShipField::EngineType, 2);
-  GatherPosition(*scene.state, 1);
-  EXPECT_EQ(CheckTowOrders(*scene.state), 5);
-  const TowGroup& group = scene.state->group;
+  Resolution& r = scene.Begin();
+  GatherPosition(r, 1);
+  EXPECT_EQ(CheckTowOrders(r), 5);
+  const TowGroup& group = r.group;
   ASSERT_EQ(group.GroupCount, 6);
   EXPECT_EQ(group[4].TowerCount, 3);
   EXPECT_EQ(group[5].TowerCount, 1);

@@ -1,9 +1,7 @@
 #include "tow/orders.h"
 
-#include "run/abort.h"
-
-int16_t IndexInGroup(RunState& state, int16_t ship, int code) {
-  int16_t index = FindInGroup(state.group, ship);
-  if (index == 0) Abort(state, code);
+int16_t IndexInGroup(Resolution& r, int16_t ship, TowFailure failure) {
+  int16_t index = FindInGroup(r.group, ship);
+  if (index == 0) Fail(r, failure);
   return index;
 }

@@ -4,21 +4,21 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "tow/resolution.h"
 
-inline bool IsTower(const RunState& state, int16_t ship) {
-  return GetField(state.ships[ship], ShipField::Mission) == kTowMission;
+inline bool IsTower(const ShipTable& ships, int16_t ship) {
+  return GetField(ships[ship], ShipField::Mission) == kTowMission;
 }
 
-inline int16_t TowTargetOf(const RunState& state, int16_t ship) {
-  return GetField(state.ships[ship], ShipField::TowTarget);
+inline int16_t TowTargetOf(const ShipTable& ships, int16_t ship) {
+  return GetField(ships[ship], ShipField::TowTarget);
 }
 
-inline void CancelTowOrder(RunState& state, int16_t ship) {
-  SetField(state.ships[ship], ShipField::Mission, 0);
-  SetField(state.ships[ship], ShipField::TowTarget, 0);
+inline void CancelTowOrder(ShipTable& ships, int16_t ship) {
+  SetField(ships[ship], ShipField::Mission, 0);
+  SetField(ships[ship], ShipField::TowTarget, 0);
 }
 
 // The group index of `ship`; a ship the bookkeeping says is there but is not
-// is an internal failure, ended through Abort with `code`.
-int16_t IndexInGroup(RunState& state, int16_t ship, int code);
+// is an internal failure, recorded as `failure`, and gives 0.
+int16_t IndexInGroup(Resolution& r, int16_t ship, TowFailure failure);

@@ -1,22 +1,37 @@
 #include "tow/resolve.h"
 
-#include "run/abort.h"
-#include "run/messages.h"
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
 
-void ResolvePosition(RunState& state, int16_t first) {
-  GatherPosition(state, first);
-  if (CheckTowOrders(state) == 0) return;
+namespace {
 
-  PruneGroup(state);
-  WalkChainsAndPairs(state);
-  if (state.group.GroupCount < 0) Abort(state, kNegativeShipCount);
-  if (state.group.GroupCount == 0) return;
+// Whether ships are left for the next stage; false once the position is
+// settled or has failed.
+bool ShipsLeft(Resolution& r) {
+  if (r.Failed()) return false;
+  if (r.group.GroupCount < 0) return Fail(r, kNegativeShipCount);
+  return r.group.GroupCount != 0;
+}
 
-  SettleMultipleTows(state);
-  if (state.group.GroupCount < 0) Abort(state, kNegativeShipCount);
-  if (state.group.GroupCount == 0) return;
-  SettleTowRings(state);
+}  // namespace
+
+TowFailure ResolvePosition(Resolution& r, int16_t first) {
+  GatherPosition(r, first);
+  if (CheckTowOrders(r) == 0) return r.failure;
+  PruneGroup(r);
+  WalkChainsAndPairs(r);
+  if (!ShipsLeft(r)) return r.failure;
+  SettleMultipleTows(r);
+  if (!ShipsLeft(r)) return r.failure;
+  SettleTowRings(r);
+  return r.failure;
+}
+
+TowFailure ResolveAllPositions(Resolution& r) {
+  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
+    if (r.Done[static_cast<size_t>(ship)]) continue;
+    if (ResolvePosition(r, ship) != kNoTowFailure) return r.failure;
+  }
+  return kNoTowFailure;
 }

@@ -153,7 +153,7 @@ TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
     scene.Resolve();
     EXPECT_EQ(scene.Lines(), c.lines);
     ExpectOutcome(scene, orders, c);
-    EXPECT_EQ(scene.state->group.GroupCount, 0);
+    EXPECT_EQ(scene.resolution->group.GroupCount, 0);
   }
 }
 
@@ -186,14 +186,15 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     SCOPED_TRACE(c.name);
     TowScene scene;
     Stage(scene, ParseOrderLine(c.orders));
-    GatherPosition(*scene.state, scene.lowest);
-    ASSERT_GT(CheckTowOrders(*scene.state), 0);
-    PruneGroup(*scene.state);
-    WalkChainsAndPairs(*scene.state);
+    Resolution& r = scene.Begin();
+    GatherPosition(r, scene.lowest);
+    ASSERT_GT(CheckTowOrders(r), 0);
+    PruneGroup(r);
+    WalkChainsAndPairs(r);
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
-    for (int k = 1; k <= scene.state->group.GroupCount; ++k) {
-      left.push_back(scene.state->group[k].ShipId);
+    for (int k = 1; k <= r.group.GroupCount; ++k) {
+      left.push_back(r.group[k].ShipId);
     }
     EXPECT_EQ(left, c.left);
   }
@@ -226,7 +227,7 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
   scene.Set(5, ShipField::PosY, 1);
   scene.Resolve();
   for (int ship = 1; ship <= kShipCount; ++ship) {
-    EXPECT_EQ(scene.state->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
+    EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
   }
 }
 

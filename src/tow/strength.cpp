@@ -8,12 +8,11 @@ namespace {
 // engines twice when it breaks free.
 enum class Measure { kTow, kBreakFree };
 
-StrengthTerms TermsOf(const RunState& state, int16_t ship, Measure measure) {
-  const ShipRecord& record = state.ships[ship];
-  const HullInfo& hull = HullOf(state.hulls, GetField(record, ShipField::Hull));
+StrengthTerms TermsOf(const GameTables& game, int16_t ship, Measure measure) {
+  const ShipRecord& record = game.ships[ship];
+  const HullInfo& hull = HullOf(game.hulls, GetField(record, ShipField::Hull));
   int64_t engines = hull.Engines;
-  if (hull.Gravitonic)
-    engines = measure == Measure::kTow ? engines + state.MaxEngines : engines * 2;
+  if (hull.Gravitonic) engines = measure == Measure::kTow ? engines + game.MaxEngines : engines * 2;
   const int64_t engine_type = GetField(record, ShipField::EngineType);
   const int64_t dx = GetField(record, ShipField::WaypointDX);
   const int64_t dy = GetField(record, ShipField::WaypointDY);
@@ -24,8 +23,8 @@ StrengthTerms TermsOf(const RunState& state, int16_t ship, Measure measure) {
   return terms;
 }
 
-int64_t WarpOf(const RunState& state, int16_t ship) {
-  return GetField(state.ships[ship], ShipField::Warp);
+int64_t WarpOf(const GameTables& game, int16_t ship) {
+  return GetField(game.ships[ship], ShipField::Warp);
 }
 
 }  // namespace
@@ -38,14 +37,14 @@ StrengthValue StrengthAtWarp(const StrengthTerms& terms, int64_t warp) {
   return terms.per_warp * warp + distance;
 }
 
-StrengthTerms BreakFreeStrengthTerms(const RunState& state, int16_t ship) {
-  return TermsOf(state, ship, Measure::kBreakFree);
+StrengthTerms BreakFreeStrengthTerms(const GameTables& game, int16_t ship) {
+  return TermsOf(game, ship, Measure::kBreakFree);
 }
 
-StrengthValue TowStrength(const RunState& state, int16_t ship) {
-  return StrengthAtWarp(TermsOf(state, ship, Measure::kTow), WarpOf(state, ship));
+StrengthValue TowStrength(const GameTables& game, int16_t ship) {
+  return StrengthAtWarp(TermsOf(game, ship, Measure::kTow), WarpOf(game, ship));
 }
 
-StrengthValue BreakFreeStrength(const RunState& state, int16_t ship) {
-  return StrengthAtWarp(BreakFreeStrengthTerms(state, ship), WarpOf(state, ship));
+StrengthValue BreakFreeStrength(const GameTables& game, int16_t ship) {
+  return StrengthAtWarp(BreakFreeStrengthTerms(game, ship), WarpOf(game, ship));
 }

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "files/records.h"
 #include "tow/group.h"
 
 // A tower's strength; a gravitonic hull counts MaxEngines more engines.
-StrengthValue TowStrength(const RunState& state, int16_t ship);
+StrengthValue TowStrength(const GameTables& game, int16_t ship);
 
 // A towed ship's strength against its tower; a gravitonic hull counts its
 // engines twice.
-StrengthValue BreakFreeStrength(const RunState& state, int16_t ship);
+StrengthValue BreakFreeStrength(const GameTables& game, int16_t ship);
 
 // The parts of a ship's break-free strength that do not depend on its warp,
 // so that the strength at other warps is quick to find.
@@ -24,7 +24,7 @@ struct StrengthTerms {
   bool doubled = false;        // a gravitonic hull doubles the movement term
 };
 
-StrengthTerms BreakFreeStrengthTerms(const RunState& state, int16_t ship);
+StrengthTerms BreakFreeStrengthTerms(const GameTables& game, int16_t ship);
 
 // The strength of a ship with `terms` at `warp`.
 StrengthValue StrengthAtWarp(const StrengthTerms& terms, int64_t warp);

@@ -37,24 +37,24 @@ TEST(Strength, WorkedExamplesAndEdges) {
     SCOPED_TRACE(c.name);
     TowScene scene;
     if (c.hull <= kHullCount) scene.SetHull(c.hull, c.engines);
-    scene.state->MaxEngines = c.max_engines;
+    scene.game->MaxEngines = c.max_engines;
     scene.Place(1);
     scene.Set(1, ShipField::Warp, c.warp);
     scene.Set(1, ShipField::EngineType, c.engine_type);
     scene.Set(1, ShipField::Hull, c.hull);
     scene.Set(1, ShipField::WaypointDX, c.dx);
     scene.Set(1, ShipField::WaypointDY, c.dy);
-    EXPECT_TRUE(TowStrength(*scene.state, 1) == c.tow)
-        << static_cast<int64_t>(TowStrength(*scene.state, 1));
-    EXPECT_TRUE(BreakFreeStrength(*scene.state, 1) == c.break_free)
-        << static_cast<int64_t>(BreakFreeStrength(*scene.state, 1));
+    EXPECT_TRUE(TowStrength(*scene.game, 1) == c.tow)
+        << static_cast<int64_t>(TowStrength(*scene.game, 1));
+    EXPECT_TRUE(BreakFreeStrength(*scene.game, 1) == c.break_free)
+        << static_cast<int64_t>(BreakFreeStrength(*scene.game, 1));
   }
 }
 
 TEST(Strength, ExactForTheLargestFieldValues) {
   TowScene scene;
   scene.SetHull(44, 32767);
-  scene.state->MaxEngines = 32767;
+  scene.game->MaxEngines = 32767;
   scene.Place(1);
   scene.Set(1, ShipField::Warp, -32768);
   scene.Set(1, ShipField::EngineType, -32768);
@@ -63,7 +63,7 @@ TEST(Strength, ExactForTheLargestFieldValues) {
   scene.Set(1, ShipField::WaypointDY, -32768);
   // 163 * -2^15 * (2 * 32767) * 2^30, plus the doubled movement term.
   StrengthValue engine = StrengthValue{163} * -32768 * 65534 * (StrengthValue{1} << 30);
-  EXPECT_TRUE(TowStrength(*scene.state, 1) == engine + StrengthValue{2} * 46341);
+  EXPECT_TRUE(TowStrength(*scene.game, 1) == engine + StrengthValue{2} * 46341);
 }
 
 TEST(IntegerRoots, MatchTheirDefinitions) {

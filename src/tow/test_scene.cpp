@@ -2,14 +2,10 @@
 
 #include "tow/resolve.h"
 
-TowScene::TowScene()
-    : platform(std::make_unique<FakePlatform>()), state(std::make_unique<RunState>()) {
-  state->platform = platform->Services();
-  SetHull(1, 1);
-}
+TowScene::TowScene() : game(std::make_unique<GameTables>()) { SetHull(1, 1); }
 
 ShipRecord& TowScene::Place(int16_t number) {
-  ShipRecord& ship = state->ships[number];
+  ShipRecord& ship = game->ships[number];
   if (GetField(ship, ShipField::PosX) != kX || GetField(ship, ShipField::PosY) != kY) {
     SetField(ship, ShipField::PosX, kX);
     SetField(ship, ShipField::PosY, kY);
@@ -29,29 +25,29 @@ void TowScene::Order(int16_t tower, int16_t target) {
 }
 
 void TowScene::Set(int16_t ship, ShipField field, int16_t value) {
-  SetField(state->ships[ship], field, value);
+  SetField(game->ships[ship], field, value);
 }
 
 int16_t TowScene::Get(int16_t ship, ShipField field) const {
-  return GetField(state->ships[ship], field);
+  return GetField(game->ships[ship], field);
 }
 
 void TowScene::SetHull(int16_t hull, int16_t engines) {
-  HullInfo& info = state->hulls.hulls[static_cast<size_t>(hull - 1)];
+  HullInfo& info = game->hulls.hulls[static_cast<size_t>(hull - 1)];
   info.Engines = engines;
   info.Gravitonic = IsGravitonicHull(hull);
-  if (engines > state->MaxEngines) state->MaxEngines = engines;
+  if (engines > game->MaxEngines) game->MaxEngines = engines;
 }
 
-void TowScene::Resolve() { ResolvePosition(*state, lowest); }
+Resolution& TowScene::Begin() {
+  resolution = std::make_unique<Resolution>(*game, settings, sink);
+  return *resolution;
+}
+
+TowFailure TowScene::Resolve() { return ResolvePosition(Begin(), lowest); }
 
 std::vector<std::string> TowScene::Lines() const {
   std::vector<std::string> lines;
-  const std::string& out = platform->console.output;
-  size_t start = 0;
-  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
-    lines.push_back(out.substr(start, end - start));
-    start = end + 1;
-  }
+  for (const Decision& decision : sink.decisions) lines.push_back(decision.text);
   return lines;
 }

@@ -1,13 +1,18 @@
-// A run state for tests of the tow resolution: ships placed by hand, the
-// lines written collected from a fake console.
+// One map position for tests of the tow resolution: ships placed by hand, and
+// every decision kept as the resolution handed it over.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
-#include "run/run_state.h"
+#include "tow/resolution.h"
+
+class RecordingSink final : public DecisionSink {
+ public:
+  void Take(const Decision& decision) override { decisions.push_back(decision); }
+  std::vector<Decision> decisions;
+};
 
 struct TowScene {
   TowScene();
@@ -21,12 +26,18 @@ struct TowScene {
   int16_t Get(int16_t ship, ShipField field) const;
   void SetHull(int16_t hull, int16_t engines);
 
-  // Resolves the position of the lowest placed ship.
-  void Resolve();
+  // A fresh resolution of the scene with its settings, for tests of one stage.
+  Resolution& Begin();
+  // Resolves the position of the lowest placed ship with the scene's settings.
+  TowFailure Resolve();
+  // The text of every decision so far.
   std::vector<std::string> Lines() const;
+  const std::vector<Decision>& Decisions() const { return sink.decisions; }
 
-  std::unique_ptr<FakePlatform> platform;
-  std::unique_ptr<RunState> state;
+  std::unique_ptr<GameTables> game;
+  TowSettings settings;
+  RecordingSink sink;
+  std::unique_ptr<Resolution> resolution;  // the last one resolved
   int16_t lowest = 0;
   static constexpr int16_t kX = 1234;
   static constexpr int16_t kY = 2345;

@@ -1,8 +1,9 @@
 #include "tests/fuzz/fuzz_game.h"
 
 #include <map>
+#include <memory>
 
-#include "run/driver.h"
+#include "tow/resolve.h"
 
 namespace {
 
@@ -34,12 +35,13 @@ int16_t Field(const ShipRecord& ship, ShipField field) { return GetField(ship, f
 
 }  // namespace
 
-void DecodeFuzzGame(std::span<const uint8_t> data, RunState& state) {
+void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run) {
+  GameTables& state = run.game;
   ByteReader in(data);
   uint8_t flags = in.U8();
-  state.settings.OneEngineTow = (flags & 1) == 0;
-  state.settings.TowCloakedShips = (flags & 2) != 0;
-  state.settings.BreakFreeMode = static_cast<int16_t>(in.U8() % 7);
+  run.settings.OneEngineTow = (flags & 1) == 0;
+  run.settings.TowCloakedShips = (flags & 2) != 0;
+  run.settings.BreakFreeMode = static_cast<int16_t>(in.U8() % 7);
   state.MaxEngines = 0;
   for (int hull = 1; hull <= kHullCount; ++hull) {
     state.hulls.hulls[static_cast<size_t>(hull - 1)] = {0, IsGravitonicHull(hull)};
@@ -80,7 +82,6 @@ void DecodeFuzzGame(std::span<const uint8_t> data, RunState& state) {
     SetField(ship, ShipField::WaypointDX, in.I16());
     SetField(ship, ShipField::WaypointDY, in.I16());
   }
-  state.Done.fill(false);
 }
 
 std::vector<uint8_t> EncodeFuzzGame(const FuzzGame& game) {
@@ -156,17 +157,54 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after) {
   return {};
 }
 
-std::string ResolveAndCheck(RunState& state) {
-  const ShipTable before = state.ships;
-  VisitPositions(state);
-  if (std::string failure = CheckOutcome(before, state.ships); !failure.empty()) return failure;
-  const ShipTable once = state.ships;
-  state.Done.fill(false);
-  VisitPositions(state);
+namespace {
+
+// Keeps every change the decisions name, in their order.
+class ChangeLog final : public DecisionSink {
+ public:
+  void Take(const Decision& decision) override {
+    changes.insert(changes.end(), decision.changes.begin(), decision.changes.end());
+  }
+  std::vector<FieldChange> changes;
+};
+
+std::string Resolve(FuzzRun& run, ChangeLog& log) {
+  auto resolution = std::make_unique<Resolution>(run.game, run.settings, log);
+  const TowFailure failure = ResolveAllPositions(*resolution);
+  if (failure != kNoTowFailure) return "internal failure " + std::to_string(failure);
+  return {};
+}
+
+std::string FirstDifference(const ShipTable& a, const ShipTable& b, const std::string& what) {
   for (int n = 1; n <= kShipCount; ++n) {
-    if (state.ships[n].bytes != once[n].bytes) {
-      return "a second resolution changed ship " + std::to_string(n);
-    }
+    if (a[n].bytes != b[n].bytes) return what + " ship " + std::to_string(n);
   }
   return {};
+}
+
+}  // namespace
+
+std::string ResolveAndCheck(FuzzRun& run) {
+  const ShipTable before = run.game.ships;
+  ChangeLog log;
+  if (std::string failure = Resolve(run, log); !failure.empty()) return failure;
+  if (std::string failure = CheckOutcome(before, run.game.ships); !failure.empty()) return failure;
+  // The decisions name every change they made: replayed on the old table,
+  // they give the new one.
+  ShipTable replayed = before;
+  for (const FieldChange& change : log.changes) {
+    if (GetField(replayed[change.ship], change.field) != change.before) {
+      return "a decision names a value ship " + std::to_string(change.ship) + " did not hold";
+    }
+    SetField(replayed[change.ship], change.field, change.after);
+  }
+  if (std::string failure =
+          FirstDifference(replayed, run.game.ships, "the decisions miss a change of");
+      !failure.empty()) {
+    return failure;
+  }
+  const ShipTable once = run.game.ships;
+  ChangeLog again;
+  if (std::string failure = Resolve(run, again); !failure.empty()) return failure;
+  return FirstDifference(once, run.game.ships, "a second resolution changed");
 }

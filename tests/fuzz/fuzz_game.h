@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "files/records.h"
+#include "tow/resolution.h"
 
 struct FuzzShip {
   int16_t number = 0;
@@ -47,8 +48,14 @@ struct FuzzGame {
   std::vector<FuzzShip> ships;
 };
 
-// Fills `state`'s settings and tables from the bytes.
-void DecodeFuzzGame(std::span<const uint8_t> data, RunState& state);
+// A game to resolve: its tables and the settings that bear on towing.
+struct FuzzRun {
+  GameTables game;
+  TowSettings settings;
+};
+
+// Fills the run's settings and tables from the bytes.
+void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run);
 
 // The bytes of a game, for seeds.
 std::vector<uint8_t> EncodeFuzzGame(const FuzzGame& game);
@@ -60,4 +67,4 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after);
 
 // Resolves every position of `state`, checks the outcome and resolves it a
 // second time; empty when every property holds, else what failed.
-std::string ResolveAndCheck(RunState& state);
+std::string ResolveAndCheck(FuzzRun& run);

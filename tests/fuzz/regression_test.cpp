@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/fake_platform.h"
 #include "tests/fuzz/fuzz_game.h"
 #include "tests/fuzz/seeds.h"
 #include "tools/test_files.h"
@@ -14,12 +13,9 @@
 namespace {
 
 std::string Check(const std::vector<uint8_t>& input) {
-  auto platform = std::make_unique<FakePlatform>();
-  platform->keyboard.closed = true;
-  auto state = std::make_unique<RunState>();
-  state->platform = platform->Services();
-  DecodeFuzzGame(input, *state);
-  return ResolveAndCheck(*state);
+  auto run = std::make_unique<FuzzRun>();
+  DecodeFuzzGame(input, *run);
+  return ResolveAndCheck(*run);
 }
 
 TEST(FuzzProperties, HoldForEverySeed) {
@@ -53,11 +49,9 @@ TEST(FuzzProperties, TheCheckSeesWhatIsForbidden) {
     }
     game.ships.push_back(ship);
   }
-  auto platform = std::make_unique<FakePlatform>();
-  auto state = std::make_unique<RunState>();
-  state->platform = platform->Services();
-  DecodeFuzzGame(EncodeFuzzGame(game), *state);
-  const ShipTable before = state->ships;
+  auto run = std::make_unique<FuzzRun>();
+  DecodeFuzzGame(EncodeFuzzGame(game), *run);
+  const ShipTable before = run->game.ships;
   struct Case {
     const char* name;
     void (*tamper)(ShipTable&);

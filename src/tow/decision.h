@@ -1,0 +1,74 @@
+// Every decision of the tow resolution, as data: what kind it is, where, the
+// ships it names, the line the log shows for it and what it changed. The
+// resolution hands each one to a sink the moment it is final; the sink may be
+// the log, a report, a preview or a test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/records.h"
+#include "tow/group.h"
+
+enum class DecisionKind : uint8_t {
+  kRejected,       // an order that cannot be carried out, cancelled
+  kChainBroken,    // a towed ship's own order cancelled
+  kPair,           // a tow pair from the walk
+  kContestLost,    // a tower losing a multiple tow
+  kContestPair,    // the winner of a multiple tow and its ship
+  kRingStrongest,  // the ship a ring is opened at
+  kRingPair,       // a pair found along a ring
+  kRingRemaining,  // the ship left over from a ring of odd size
+};
+
+enum class RejectReason : uint8_t {
+  kNone,
+  kItself,
+  kNoFuel,
+  kForeignCloaked,
+  kOneEngine,
+  kNonPresent,
+};
+
+struct NamedShip {
+  int16_t number = 0;
+  bool has_record = false;  // a number outside the table names no record
+  int16_t owner = 0;
+};
+
+struct ShipStrength {
+  int16_t ship = 0;
+  StrengthValue strength = 0;
+};
+
+struct FieldChange {
+  int16_t ship = 0;
+  ShipField field = ShipField::Mission;
+  int16_t before = 0;
+  int16_t after = 0;
+};
+
+struct Decision {
+  DecisionKind kind = DecisionKind::kRejected;
+  RejectReason reason = RejectReason::kNone;
+  int16_t x = 0;  // the position
+  int16_t y = 0;
+  std::string text;  // the log line, without its line end
+  std::vector<NamedShip> ships;
+  // For contests and rings: the tow strength of each contender or ring ship.
+  std::vector<ShipStrength> strengths;
+  std::vector<FieldChange> changes;  // in the order of the ships named
+};
+
+class DecisionSink {
+ public:
+  virtual ~DecisionSink() = default;
+  virtual void Take(const Decision& decision) = 0;
+};
+
+// The kind and reason as the report names them ("rejected", "no-fuel").
+const char* DecisionKindName(DecisionKind kind);
+const char* RejectReasonName(RejectReason reason);
+// The field as the report names it ("Warp", "TowTarget").
+const char* ShipFieldName(ShipField field);

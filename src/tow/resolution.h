@@ -1,0 +1,43 @@
+// What the tow resolution works on: the game's tables, the settings that
+// bear on towing, the sink for its decisions, and its own bookkeeping.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "files/records.h"
+#include "tow/decision.h"
+#include "tow/group.h"
+#include "tow/tow_failure.h"
+
+struct TowSettings {
+  bool OneEngineTow = true;
+  bool TowCloakedShips = false;
+  int16_t BreakFreeMode = 0;  // 0 to 6
+};
+
+struct Resolution {
+  Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
+      : game(tables), settings(tow_settings), sink(decisions) {}
+
+  GameTables& game;
+  TowSettings settings;
+  DecisionSink& sink;
+  std::array<bool, kShipCount + 1> Done{};  // by ship number; index 0 unused
+  TowGroup group;
+  int16_t PosX = 0;  // the position in progress
+  int16_t PosY = 0;
+  TowFailure failure = kNoTowFailure;
+
+  // The decision being made, and the named ships' records before it.
+  Decision decision;
+  std::array<ShipRecord, 2> before{};
+
+  bool Failed() const { return failure != kNoTowFailure; }
+};
+
+// Records the first failure; always false, so that a caller can return it.
+inline bool Fail(Resolution& r, TowFailure failure) {
+  if (r.failure == kNoTowFailure) r.failure = failure;
+  return false;
+}
