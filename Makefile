@@ -15,11 +15,14 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Makes the sample game in a scratch folder and runs the program on it.
+# Makes the sample game in a scratch folder, previews the run, then runs the
+# program on it for real with a report beside the game.
 demo: build
 	rm -rf $(DEMO) && mkdir -p $(DEMO)
 	$(BUILD)/skyhaul-make-game demo/sample_game.txt $(DEMO)
-	cd $(DEMO) && ../skyhaul /no1 < /dev/null
+	cd $(DEMO) && ../skyhaul --dry-run /no1 < /dev/null
+	cd $(DEMO) && ../skyhaul /no1 --report report.jsonl < /dev/null
+	@echo "The report of the run: $(DEMO)/report.jsonl"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure

@@ -104,3 +104,8 @@ bool FaultyFileSystem::CommitReplacement(FileHandle original, FileHandle replace
 void FaultyFileSystem::DiscardReplacement(FileHandle replacement) {
   real_.DiscardReplacement(replacement);
 }
+
+FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
+  if (Fails(FileOp::kCreateReplacement, std::string(host_path))) return kNoFile;
+  return Named(real_.CreateNewVersion(host_path), "new version");
+}

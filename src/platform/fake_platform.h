@@ -83,6 +83,7 @@ class FaultyFileSystem final : public FileSystem {
   FileHandle CreateReplacement(FileHandle original) override;
   bool CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
+  FileHandle CreateNewVersion(std::string_view host_path) override;
 
   // One operation: its kind and the name of the file it was on ("ship.hst",
   // "Skyhaul.log", ...; "replacement" for the file that replaces another).

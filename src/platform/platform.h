@@ -102,6 +102,10 @@ class FileSystem {
   virtual bool CommitReplacement(FileHandle original, FileHandle replacement) = 0;
   // Closes the replacement if it is open and removes it.
   virtual void DiscardReplacement(FileHandle replacement) = 0;
+  // An empty file beside `host_path` (a path as this system names it, not in
+  // DOS form), with the permissions of a new file, that is to take that
+  // path's place: CommitReplacement puts it there, DiscardReplacement drops it.
+  virtual FileHandle CreateNewVersion(std::string_view host_path) = 0;
 };
 
 struct Platform {

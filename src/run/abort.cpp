@@ -12,7 +12,8 @@ namespace {
 inline constexpr int kToneHz = 800;
 inline constexpr int kToneMilliseconds = 200;
 
-bool IsFileError(int code) { return code >= 10 && code <= 19; }
+// Only an internal failure of the tow resolution saves what it changed.
+bool IsInternalFailure(int code) { return code >= 20 && code <= 24; }
 
 // Failures of the log itself are shown on the screen only.
 bool ReportsOnScreenOnly(int code) {
@@ -22,10 +23,15 @@ bool ReportsOnScreenOnly(int code) {
 }  // namespace
 
 void Abort(RunState& state, int code) {
+  // A failed run leaves no report.
+  if (state.new_report != kNoFile) {
+    state.platform.files->DiscardReplacement(state.new_report);
+    state.new_report = kNoFile;
+  }
   std::string message(ErrorMessage(code));
   state.platform.console->StartFreshLine();
   if (code > 0) {
-    std::string line = code >= 20 ? "Error: " + message : message;
+    std::string line = IsInternalFailure(code) ? "Error: " + message : message;
     if (ReportsOnScreenOnly(code)) {
       state.platform.console->WriteLine("");
       state.platform.console->WriteLine(line);
@@ -39,7 +45,7 @@ void Abort(RunState& state, int code) {
     state.platform.speaker->Tone(kToneHz, kToneMilliseconds);
     WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
-  if (code > 0 && !IsFileError(code)) {
+  if (IsInternalFailure(code) && !state.settings.DryRun) {
     SaveAndCloseLog(state);  // a failure here aborts again with its own code
   } else {
     CloseLog(state);

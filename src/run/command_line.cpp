@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "run/abort.h"
+#include "run/long_options.h"
 #include "run/messages.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool EndsInSeparatorOrColon(const std::string& text) {
 }
 
 bool IsHelpRequest(const std::string& parameter) {
-  return parameter.find('?') != std::string::npos || parameter == "-h" || parameter == "--help";
+  return parameter.find('?') != std::string::npos || parameter == "-h";
 }
 
 bool IsSwitchPrefix(char c) { return c == '/' || c == '-'; }
@@ -42,12 +43,18 @@ std::string ParentDirectory(const std::string& s) {
 
 }  // namespace
 
-void ParseCommandLine(RunState& state, const std::vector<std::string>& parameters) {
+CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& typed) {
   Settings& settings = state.settings;
+  LongOptions options;
+  const std::vector<std::string> parameters = TakeLongOptions(typed, options);
+  if (options.help || options.unknown) ShowUsage(state);
   if (parameters.size() > 3) ShowUsage(state);
   for (const std::string& parameter : parameters) {
     if (IsHelpRequest(parameter)) ShowUsage(state);
   }
+  if (options.version) return CommandLineAction::kShowVersion;
+  settings.DryRun = options.dry_run;
+  settings.ReportFile = options.report;
   settings.MatchDir.clear();
   settings.GameDir.clear();
   for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
@@ -80,6 +87,7 @@ void ParseCommandLine(RunState& state, const std::vector<std::string>& parameter
       settings.GameDir.size() > kMaxDirectoryLength) {
     ShowUsage(state);
   }
+  return CommandLineAction::kRun;
 }
 
 void ShowUsage(RunState& state) {

@@ -10,11 +10,17 @@
 
 inline constexpr size_t kMaxDirectoryLength = 100;
 
-// Sets the switches and the two directories, brought into a form to which a
-// file name is appended directly. Shows the usage screen and aborts for a
-// request for help or a command line it refuses, among them one whose
-// directories, so brought, are longer than 100 characters.
-void ParseCommandLine(RunState& state, const std::vector<std::string>& parameters);
+enum class CommandLineAction {
+  kRun,
+  kShowVersion,  // --version: the version alone, no file touched
+};
+
+// Takes out the long options, then sets the switches and the two
+// directories, brought into a form to which a file name is appended
+// directly. Shows the usage screen and aborts for a request for help or a
+// command line it refuses, among them one whose directories, so brought, are
+// longer than 100 characters, and one with an unknown "--" option.
+CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& parameters);
 
 // The usage screen, to the console only; then aborts with -1 (exit code 255).
 [[noreturn]] void ShowUsage(RunState& state);

@@ -118,6 +118,15 @@ TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
       {std::string(100, 'a')},
       {std::string(98, 'a') + ".."},
       {"game", std::string(100, 'a')},
+      // Long options the program does not have, or --report without a file.
+      {"--versions"},
+      {"--dry-run", "--bogus"},
+      {"--report"},
+      {"--report="},
+      {"--"},
+      // Long options do not count, the rest still does.
+      {"--dry-run", "a", "b", "/tcs"},
+      {"--version", "?"},
   };
   for (const auto& parameters : refused) {
     EXPECT_EXIT(
@@ -133,6 +142,44 @@ TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
   auto accepted = Parse({"a", "b", "/no1"});
   EXPECT_EQ(accepted->state.settings.MatchDir, "b\\");
   EXPECT_EQ(accepted->state.settings.GameDir, "a\\");
+}
+
+TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
+  struct Case {
+    std::vector<std::string> parameters;
+    bool dry_run;
+    const char* report;
+    int16_t mode;
+    const char* match_dir;
+    const char* game_dir;
+  };
+  const Case cases[] = {
+      {{"--dry-run", "/bf4", "game1"}, true, "", 4, "game1\\", ""},
+      {{"/bf4", "--report", "Out/R.json", "game1"}, false, "Out/R.json", 4, "game1\\", ""},
+      {{"--report=R.jsonl", "a", "b", "/no1", "--dry-run"}, true, "R.jsonl", 0, "b\\", "a\\"},
+      {{"--report", "--dry-run"}, false, "--dry-run", 0, "", "..\\"},  // the file named so
+      {{"/BF2", "--dry-run"}, true, "", 2, "", "..\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.front());
+    auto parsed = Parse(c.parameters);
+    const Settings& s = parsed->state.settings;
+    EXPECT_EQ(s.DryRun, c.dry_run);
+    EXPECT_EQ(s.ReportFile, c.report);
+    EXPECT_EQ(s.BreakFreeMode, c.mode);
+    EXPECT_EQ(s.MatchDir, c.match_dir);
+    EXPECT_EQ(s.GameDir, c.game_dir);
+  }
+}
+
+TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
+  for (const std::vector<std::string>& parameters :
+       std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
+    auto parsed = std::make_unique<Parsed>();
+    parsed->state.platform = parsed->platform.Services();
+    EXPECT_EQ(ParseCommandLine(parsed->state, parameters), CommandLineAction::kShowVersion);
+  }
+  EXPECT_EQ(Parse({"game1"})->state.settings.MatchDir, "game1\\");
 }
 
 }  // namespace

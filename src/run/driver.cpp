@@ -7,31 +7,55 @@
 #include "run/command_line.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/report.h"
 #include "tow/resolve.h"
 
 namespace {
 
-// Every decision becomes a line of the log.
-class LogSink final : public DecisionSink {
+// Every decision becomes a line of the log, and of the report if one is kept.
+class RunSink final : public DecisionSink {
  public:
-  explicit LogSink(RunState& state) : state_(state) {}
-  void Take(const Decision& decision) override { WriteLogLine(state_, decision.text); }
+  explicit RunSink(RunState& state) : state_(state) {}
+  void Take(const Decision& decision) override {
+    WriteLogLine(state_, decision.text);
+    if (!state_.settings.ReportFile.empty()) state_.report += ReportLine(decision);
+  }
 
  private:
   RunState& state_;
 };
 
+// The report goes to its place only once the run has succeeded; until then it
+// waits, complete, beside it.
+void PrepareReportFile(RunState& state) {
+  if (state.settings.ReportFile.empty()) return;
+  state.new_report = PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
+  if (state.new_report == kNoFile) Abort(state, kWriteReportFile);
+}
+
+void CommitReportFile(RunState& state) {
+  if (state.new_report == kNoFile) return;
+  if (!state.platform.files->CommitReplacement(kNoFile, state.new_report)) {
+    Abort(state, kWriteReportFile);
+  }
+  state.new_report = kNoFile;
+}
+
 }  // namespace
 
-void InitRun(RunState& state, const std::vector<std::string>& parameters) {
-  ParseCommandLine(state, parameters);
+bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
+  if (ParseCommandLine(state, parameters) == CommandLineAction::kShowVersion) {
+    state.platform.console->WriteLine(VersionLine());
+    return false;
+  }
   OpenLog(state);
   FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game);
   if (failure != kNoFileFailure) Abort(state, failure);
+  return true;
 }
 
 void VisitPositions(RunState& state) {
-  LogSink sink(state);
+  RunSink sink(state);
   auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
   TowFailure failure = ResolveAllPositions(*resolution);
   if (failure != kNoTowFailure) Abort(state, failure);
@@ -45,8 +69,10 @@ void SaveAndCloseLog(RunState& state) {
 }
 
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
-  InitRun(state, parameters);
+  if (!InitRun(state, parameters)) return 0;
   VisitPositions(state);
-  SaveAndCloseLog(state);
+  PrepareReportFile(state);
+  if (!state.settings.DryRun) SaveAndCloseLog(state);
+  CommitReportFile(state);
   return 0;
 }

@@ -6,8 +6,9 @@
 
 #include "run/run_state.h"
 
-// Reads the command line, opens the log and loads the game files.
-void InitRun(RunState& state, const std::vector<std::string>& parameters);
+// Reads the command line, opens the log and loads the game files; false when
+// the command line asked only for the version, which it has shown.
+bool InitRun(RunState& state, const std::vector<std::string>& parameters);
 
 // Resolves every map position once, each decision a log line; an internal
 // failure ends the run through Abort.
@@ -18,5 +19,6 @@ void VisitPositions(RunState& state);
 void SaveAndCloseLog(RunState& state);
 
 // The run from start to normal end; returns the exit code 0. Every failure
-// ends the process through Abort instead.
+// ends the process through Abort instead. A dry run writes neither ship.hst
+// nor the log; a report is put in place only once the run has succeeded.
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters);

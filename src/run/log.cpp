@@ -6,8 +6,11 @@
 #include "run/messages.h"
 
 void OpenLog(RunState& state) {
-  state.log = state.platform.files->CreateText(state.settings.MatchDir, kLogFileName);
-  if (state.log == kNoFile) Abort(state, kOpenLogFile);
+  // A dry run shows the log on the screen only.
+  if (!state.settings.DryRun) {
+    state.log = state.platform.files->CreateText(state.settings.MatchDir, kLogFileName);
+    if (state.log == kNoFile) Abort(state, kOpenLogFile);
+  }
   WriteLogLine(state, ProgramCreditLine());
   LocalDateTime now = state.platform.clock->Now();
   int month_index = (now.month >= 1 && now.month <= 12) ? now.month - 1 : 0;

@@ -34,6 +34,7 @@ std::string_view ErrorMessage(int code) {
     case kTowedByTooFewTowers:
       return "Non-towing ship is towed by less than two towers. This should not happen now.";
     case kOneShipLeftInRing: return "Just one ship left in tow list. This should not happen now.";
+    case kWriteReportFile: return "Error writing to the report file.";
     default: return code > 0 ? "This error is not documented." : "";
   }
 }
@@ -42,3 +43,5 @@ std::string ProgramCreditLine() {
   return std::string(kProgramName) +
          " is a host tool for VGA Planets, with thanks to the game's author.";
 }
+
+std::string VersionLine() { return std::string(kProgramName) + " " + SKYHAUL_VERSION; }

@@ -19,6 +19,7 @@ enum ErrorCode : int16_t {
   kWriteLogFile = 16,
   kCloseLogFile = 19,
   kNoShipsAtPosition = 20,
+  kWriteReportFile = 25,
 };
 
 extern const std::array<std::string_view, 12> MonthNames;
@@ -32,3 +33,6 @@ std::string_view ErrorMessage(int code);
 
 // The line that names the program; it opens both the log and the usage screen.
 std::string ProgramCreditLine();
+
+// "Skyhaul " and the version, as --version shows it.
+std::string VersionLine();

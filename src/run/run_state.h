@@ -17,6 +17,8 @@ struct Settings {
   int16_t BreakFreeMode = 0;  // 0 to 6
   std::string MatchDir;       // empty, or ending in '\' or ':'
   std::string GameDir;
+  bool DryRun = false;     // decisions on the screen only; no file is written
+  std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
   SearchPlaces Places() const { return {MatchDir, GameDir}; }
@@ -26,5 +28,7 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
+  std::string report;               // the report's lines so far
+  FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
   Platform platform;
 };

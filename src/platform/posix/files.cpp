@@ -158,6 +158,22 @@ bool PosixFileSystem::CommitReplacement(FileHandle /*original*/, FileHandle repl
   return true;
 }
 
+FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
+  std::string target(host_path);
+  std::string temp = DirectoryOf(target) + "/." + BaseNameOf(target) + ".skyhaul-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  // A new file's permissions, as creating it by name would have given it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return kNoFile;
+  }
+  return Register(fd, std::move(temp), std::move(target));
+}
+
 void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;

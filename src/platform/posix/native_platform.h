@@ -58,6 +58,7 @@ class PosixFileSystem final : public FileSystem {
   FileHandle CreateReplacement(FileHandle original) override;
   bool CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
+  FileHandle CreateNewVersion(std::string_view host_path) override;
 
  private:
   struct OpenFile {

@@ -148,6 +148,19 @@ bool Win32FileSystem::CommitReplacement(FileHandle /*original*/, FileHandle repl
   return true;
 }
 
+FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
+  std::string target(host_path);
+  char temp[MAX_PATH * 4];
+  if (::GetTempFileNameA(DirectoryOf(target).c_str(), "sky", 0, temp) == 0) return kNoFile;
+  HANDLE file = ::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ::DeleteFileA(temp);
+    return kNoFile;
+  }
+  return Register(file, temp, std::move(target));
+}
+
 void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;

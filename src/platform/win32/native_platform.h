@@ -54,6 +54,7 @@ class Win32FileSystem final : public FileSystem {
   FileHandle CreateReplacement(FileHandle original) override;
   bool CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
+  FileHandle CreateNewVersion(std::string_view host_path) override;
 
  private:
   struct OpenFile {

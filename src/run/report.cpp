@@ -1,0 +1,85 @@
+#include "run/report.h"
+
+#include <span>
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string StrengthText(StrengthValue value) {
+  if (value == 0) return "0";
+  const bool negative = value < 0;
+  std::string digits;
+  while (value != 0) {
+    const int digit = static_cast<int>(value % 10);
+    digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
+    value /= 10;
+  }
+  return negative ? "-" + digits : digits;
+}
+
+template <typename T, typename Print>
+std::string JsonArray(const std::vector<T>& items, Print print) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += print(items[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string ReportLine(const Decision& d) {
+  std::string out =
+      "{\"line\":" + JsonString(d.text) + ",\"kind\":\"" + DecisionKindName(d.kind) + "\"";
+  if (d.kind == DecisionKind::kRejected) {
+    out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
+  }
+  out += ",\"x\":" + std::to_string(d.x) + ",\"y\":" + std::to_string(d.y);
+  out += ",\"ships\":" + JsonArray(d.ships, [](const NamedShip& s) {
+           return "{\"ship\":" + std::to_string(s.number) +
+                  ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null") + "}";
+         });
+  if (!d.strengths.empty()) {
+    out += ",\"strengths\":" + JsonArray(d.strengths, [](const ShipStrength& s) {
+             return "{\"ship\":" + std::to_string(s.ship) +
+                    ",\"strength\":" + StrengthText(s.strength) + "}";
+           });
+  }
+  out += ",\"changes\":" + JsonArray(d.changes, [](const FieldChange& c) {
+           return "{\"ship\":" + std::to_string(c.ship) + ",\"field\":\"" + ShipFieldName(c.field) +
+                  "\",\"before\":" + std::to_string(c.before) +
+                  ",\"after\":" + std::to_string(c.after) + "}";
+         });
+  return out + "}\n";
+}
+
+FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+  FileHandle file = files.CreateNewVersion(path);
+  if (file == kNoFile) return kNoFile;
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file) ||
+      !files.Close(file)) {
+    files.DiscardReplacement(file);
+    return kNoFile;
+  }
+  return file;
+}

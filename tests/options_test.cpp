@@ -1,0 +1,125 @@
+// The options beyond the DOS command line, through the built program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+const std::vector<std::string> kSampleDecisions = {
+    "Found a tow pair: 1 towing 2.",
+    "Breaking tow chain from 4 to 5.",
+    "Found a tow pair: 3 towing 4.",
+    "Ship 6 losing a multiple tow.",
+    "Ship 8 losing a multiple tow.",
+    "Resulting tow pair: 7 towing 9.",
+    "Strongest ship of a tow ring: 11.",
+    "Breaking tow chain from 10 to 11.",
+    "Found a pair from a tow ring: 11 towing 12.",
+    "Breaking tow chain from 12 to 10.",
+    "Remaining ship of tow ring: 10.",
+    "Ship 13 trying to tow non-present ship 14.",
+    "Ship 15 trying to tow without fuel.",
+    "Ship 17 trying to tow itself.",
+    "Ship 18 trying to tow foreign cloaked ship 19.",
+    "Found a tow pair: 20 towing 21.",
+    "Strongest ship of a tow ring: 23.",
+    "Breaking tow chain from 22 to 23.",
+    "Found a pair from a tow ring: 23 towing 22.",
+};
+
+// The screen's lines from the first decision on.
+std::vector<std::string> ScreenDecisions(const std::string& screen) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = screen.find('\n'); end != std::string::npos; end = screen.find('\n', start)) {
+    std::string line = screen.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.size() >= 2) lines.erase(lines.begin(), lines.begin() + 2);  // the opening lines
+  return lines;
+}
+
+TEST(Options, VersionTouchesNoFile) {
+  ScratchDir dir;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
+    RunResult result = RunSkyhaulBinary(In(dir.path(), arguments));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.screen, "Skyhaul 1.0.0\n");
+  }
+  EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
+}
+
+TEST(Options, UnknownLongOptionShowsTheUsageScreen) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+  for (const char* option : {"--bogus", "--dry-run=yes", "--report"}) {
+    RunResult result = RunSkyhaulBinary(In(dir.path(), {option}));
+    EXPECT_EQ(result.exit_code, 255) << option;
+    EXPECT_NE(result.screen.find("Usage: Skyhaul [/no1]"), std::string::npos) << option;
+  }
+  EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+}
+
+TEST(Options, DryRunShowsTheDecisionsAndWritesNothing) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  ASSERT_TRUE(WriteFileText(dir / "Skyhaul.log", "the last turn's log\r\n"));
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+
+  RunResult dry = RunSkyhaulBinary(In(dir.path(), {"--dry-run"}));
+  ASSERT_EQ(dry.exit_code, 0) << dry.screen;
+  EXPECT_EQ(ScreenDecisions(dry.screen), kSampleDecisions);
+  EXPECT_EQ(dry.screen.rfind(kOpeningLine[0] + "\n", 0), 0U);
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+  EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "the last turn's log\r\n");
+
+  RunResult real = RunSkyhaulBinary(In(dir.path()));
+  ASSERT_EQ(real.exit_code, 0) << real.screen;
+  EXPECT_EQ(ScreenDecisions(real.screen), kSampleDecisions);
+  EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, kSampleDecisions));
+  EXPECT_NE(ReadFileBytes(dir / "ship.hst"), before);
+}
+
+TEST(Options, DryRunEndsWithTheCodeOfAFailureToLoad) {
+  ScratchDir dir;
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--dry-run"}));
+  EXPECT_EQ(result.exit_code, 10);
+  EXPECT_NE(result.screen.find("\nError opening file 'ship.hst'.\nProgram aborted!\n"),
+            std::string::npos);
+  EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
+  EXPECT_FALSE(FileExists(dir / "ship.hst"));
+}
+
+TEST(Options, ReportOnlyWhenTheRunSucceeds) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  ASSERT_TRUE(WriteFileText(dir / "report.jsonl", "old\n"));
+  ASSERT_EQ(std::remove((dir / "hullspec.dat").c_str()), 0);
+  RunResult failed = RunSkyhaulBinary(In(dir.path(), {"--report", "report.jsonl"}));
+  EXPECT_EQ(failed.exit_code, 13);
+  EXPECT_EQ(ReadFileText(dir / "report.jsonl"), "old\n");
+}
+
+TEST(Options, AReportThatCannotBeWrittenLeavesTheShipFile) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report=no-such-folder/r.jsonl"}));
+  EXPECT_EQ(result.exit_code, 25);
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+  std::vector<std::string> log = LogWithoutTime(dir / "Skyhaul.log");
+  ASSERT_GE(log.size(), 3U);
+  EXPECT_EQ(
+      std::vector<std::string>(log.end() - 3, log.end()),
+      (std::vector<std::string>{"", "Error writing to the report file.", "Program aborted!"}));
+}
+
+}  // namespace

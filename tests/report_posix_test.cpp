@@ -1,0 +1,144 @@
+// The report of the built program, read back with a JSON parser and held
+// against the log and the bytes that changed in ship.hst.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<json> ParseReport(const std::string& path) {
+  std::vector<json> objects;
+  std::istringstream in(ReadFileText(path));
+  std::string line;
+  while (std::getline(in, line)) objects.push_back(json::parse(line));  // aborts on bad JSON
+  return objects;
+}
+
+void SetFieldAt(std::vector<uint8_t>& file, int ship, int offset, int value) {
+  const size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
+  const auto raw = static_cast<uint16_t>(static_cast<int16_t>(value));
+  file.at(at) = static_cast<uint8_t>(raw & 0xFF);
+  file.at(at + 1) = static_cast<uint8_t>(raw >> 8);
+}
+
+const std::map<std::string, int> kFieldOffsets = {
+    {"Warp", 7}, {"WaypointDX", 9}, {"WaypointDY", 11}, {"Mission", 33}, {"TowTarget", 37}};
+
+struct Run {
+  ScratchDir dir;
+  std::vector<uint8_t> before;
+  std::vector<std::string> log;  // the decisions
+  std::vector<json> report;
+};
+
+std::unique_ptr<Run> RunSampleWithReport(const std::vector<std::string>& more) {
+  auto run = std::make_unique<Run>();
+  WriteGameInto(SampleGame(), run->dir.path());
+  run->before = ReadFileBytes(run->dir / "ship.hst");
+  std::vector<std::string> arguments = more;
+  arguments.push_back("--report");
+  arguments.push_back("out.jsonl");
+  RunResult result = RunSkyhaulBinary(In(run->dir.path(), arguments));
+  EXPECT_EQ(result.exit_code, 0) << result.screen;
+  std::vector<std::string> log = SplitLogLines(ReadFileText(run->dir / "Skyhaul.log"));
+  if (log.size() >= 2) run->log.assign(log.begin() + 2, log.end());
+  run->report = ParseReport(run->dir / "out.jsonl");
+  return run;
+}
+
+TEST(Report, EveryDecisionOfTheLogWithTheBytesItChanged) {
+  auto run = RunSampleWithReport({"/no1"});
+  ASSERT_EQ(run->report.size(), run->log.size());
+  ASSERT_EQ(run->log.size(), 19U);
+  const std::vector<uint8_t> after = ReadFileBytes(run->dir / "ship.hst");
+  std::vector<uint8_t> replayed = run->before;
+  for (size_t i = 0; i < run->report.size(); ++i) {
+    const json& d = run->report[i];
+    SCOPED_TRACE(d.dump());
+    EXPECT_EQ(d.at("line").get<std::string>(), run->log[i]);
+    for (const json& ship : d.at("ships")) {
+      const int number = ship.at("ship").get<int>();
+      EXPECT_NE(run->log[i].find(std::to_string(number)), std::string::npos);
+      if (number >= 1 && number <= 500) {
+        EXPECT_EQ(ship.at("owner").get<int>(), FieldOf(run->before, number, 2));
+      } else {
+        EXPECT_TRUE(ship.at("owner").is_null());
+      }
+    }
+    for (const json& change : d.at("changes")) {
+      const int ship = change.at("ship").get<int>();
+      const int offset = kFieldOffsets.at(change.at("field").get<std::string>());
+      EXPECT_EQ(FieldOf(replayed, ship, offset), change.at("before").get<int>());
+      SetFieldAt(replayed, ship, offset, change.at("after").get<int>());
+    }
+  }
+  // Nothing changed that a decision does not name.
+  EXPECT_EQ(replayed, after);
+}
+
+TEST(Report, KindsReasonsPositionsAndStrengths) {
+  auto run = RunSampleWithReport({"/no1"});
+  struct Row {
+    const char* kind;
+    const char* reason;  // "" for none
+    int x;
+    const char* strengths;  // the "strengths" array as JSON, "" for none
+  };
+  const Row rows[] = {
+      {"pair", "", 1000, ""},
+      {"chain-broken", "", 1100, ""},
+      {"pair", "", 1100, ""},
+      {"contest-lost", "", 1200, R"([{"ship":6,"strength":40750},{"ship":7,"strength":712962}])"},
+      {"contest-lost", "", 1200, R"([{"ship":8,"strength":111818},{"ship":7,"strength":712962}])"},
+      {"contest-pair", "", 1200, R"([{"ship":7,"strength":712962}])"},
+      {"ring-strongest", "", 1300,
+       R"([{"ship":11,"strength":500736},{"ship":12,"strength":70416},{"ship":10,"strength":32600}])"},
+      {"chain-broken", "", 1300, ""},
+      {"ring-pair", "", 1300, ""},
+      {"chain-broken", "", 1300, ""},
+      {"ring-remaining", "", 1300, ""},
+      {"rejected", "non-present", 1400, ""},
+      {"rejected", "no-fuel", 1500, ""},
+      {"rejected", "itself", 1600, ""},
+      {"rejected", "foreign-cloaked", 1700, ""},
+      {"rejected", "one-engine", 1800, ""},
+      {"ring-strongest", "", 1900,
+       R"([{"ship":23,"strength":713012},{"ship":22,"strength":281664}])"},
+      {"chain-broken", "", 1900, ""},
+      {"ring-pair", "", 1900, ""},
+  };
+  ASSERT_EQ(run->report.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const json& d = run->report[i];
+    SCOPED_TRACE(d.dump());
+    EXPECT_EQ(d.at("kind"), rows[i].kind);
+    EXPECT_EQ(d.contains("reason"), *rows[i].reason != '\0');
+    if (d.contains("reason")) {
+      EXPECT_EQ(d.at("reason"), rows[i].reason);
+    }
+    EXPECT_EQ(d.at("x"), rows[i].x);
+    EXPECT_EQ(d.at("y"), rows[i].x);
+    EXPECT_EQ(d.contains("strengths"), *rows[i].strengths != '\0');
+    if (d.contains("strengths")) {
+      EXPECT_EQ(d.at("strengths"), json::parse(rows[i].strengths));
+    }
+  }
+}
+
+TEST(Report, ADryRunWritesTheReportAndNothingElse) {
+  auto run = RunSampleWithReport({"--dry-run"});
+  EXPECT_EQ(ReadFileBytes(run->dir / "ship.hst"), run->before);
+  EXPECT_FALSE(FileExists(run->dir / "Skyhaul.log"));
+  ASSERT_EQ(run->report.size(), 19U);
+  EXPECT_EQ(run->report.front().at("line"), "Found a tow pair: 1 towing 2.");
+  EXPECT_EQ(run->report.back().at("line"), "Found a pair from a tow ring: 23 towing 22.");
+}
+
+}  // namespace
