@@ -67,6 +67,17 @@ TEST(AbortDeathTest, InternalFailureSavesWhatWasChanged) {
   EXPECT_EQ(saved[2 + 107 * 11 + 7 + 1], 0);
 }
 
+TEST(AbortDeathTest, InternalFailureOfADryRunSavesNothing) {
+  auto run = LoadedRun();
+  run->state->settings.DryRun = true;
+  SetField(run->state->game.ships[12], ShipField::Warp, 0);
+  std::vector<uint8_t> ship_file = ReadFileBytes(run->dir / "ship.hst");
+  EXPECT_EXIT(Abort(*run->state, 23), testing::ExitedWithCode(23),
+              "\nError: Non-towing ship is towed by less than two towers. This should not happen "
+              "now.\nProgram aborted!\nPress any key to continue ...\n<tone 800 Hz>\n$");
+  EXPECT_EQ(ReadFileBytes(run->dir / "ship.hst"), ship_file);
+}
+
 TEST(AbortDeathTest, InternalFailureWhoseSaveFindsNoShipFile) {
   auto run = LoadedRun();
   ASSERT_EQ(::unlink((run->dir / "ship.hst").c_str()), 0);
