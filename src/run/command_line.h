@@ -20,7 +20,7 @@ enum class CommandLineAction {
 // directly. Shows the usage screen and aborts for a request for help or a
 // command line it refuses, among them one whose directories, so brought, are
 // longer than 100 characters, and one with an unknown "--" option.
-CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& parameters);
+CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
 
 // The usage screen, to the console only; then aborts with -1 (exit code 255).
 [[noreturn]] void ShowUsage(RunState& state);
