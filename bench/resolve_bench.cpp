@@ -25,7 +25,7 @@ struct Position {
     settings.BreakFreeMode = mode;
     prepared->hulls.hulls[14] = {2, false};
     prepared->MaxEngines = 2;
-    for (int16_t n = 1; n <= kShipCount; ++n) {
+    for (int16_t n = 1; n <= kStandardShipCount; ++n) {
       ShipRecord& ship = prepared->ships[n];
       SetField(ship, ShipField::PosX, 1000);
       SetField(ship, ShipField::PosY, 1000);
@@ -57,19 +57,19 @@ void Run(benchmark::State& bench, Position& position) {
 
 void RingOf500(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 1; n <= kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+  for (int16_t n = 1; n <= kStandardShipCount; ++n) p.Tow(n, static_cast<int16_t>(n % kStandardShipCount + 1));
   Run(bench, p);
 }
 
 void ContestOf499(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 2; n <= kShipCount; ++n) p.Tow(n, 1);
+  for (int16_t n = 2; n <= kStandardShipCount; ++n) p.Tow(n, 1);
   Run(bench, p);
 }
 
 void ChainOf500(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 1; n < kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n + 1));
+  for (int16_t n = 1; n < kStandardShipCount; ++n) p.Tow(n, static_cast<int16_t>(n + 1));
   Run(bench, p);
 }
 
@@ -79,7 +79,7 @@ void RingsAndContests(benchmark::State& bench) {
   Position p(0);
   int16_t n = 1;
   int size = 2;
-  while (n + size + 4 <= kShipCount) {
+  while (n + size + 4 <= kStandardShipCount) {
     const int16_t first = n;
     for (int i = 0; i < size; ++i, ++n)
       p.Tow(n, i + 1 < size ? static_cast<int16_t>(n + 1) : first);
@@ -94,7 +94,7 @@ void RingsAndContests(benchmark::State& bench) {
 // 250 pairs; each towed ship at warp 181 pulls far harder than its tower.
 void StrengthContestAtWarp181(benchmark::State& bench) {
   Position p(5);
-  for (int16_t n = 1; n < kShipCount; n += 2) {
+  for (int16_t n = 1; n < kStandardShipCount; n += 2) {
     p.Tow(n, static_cast<int16_t>(n + 1));
     SetField(p.prepared->ships[n], ShipField::Warp, 1);
     SetField(p.prepared->ships[n + 1], ShipField::Warp, 181);

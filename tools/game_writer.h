@@ -4,6 +4,7 @@
 //
 //   ship NUMBER OWNER X Y WARP DX DY ENGINE HULL MISSION TOW FUEL
 //   hull NUMBER ENGINES
+//   ships COUNT     the game's ship count, 500 (without this line) or 999
 //
 // Ships not listed are empty records (owner 0) at position (0, 0); hulls not
 // listed have 0 engines. Every byte the program does not read carries a
@@ -36,6 +37,7 @@ struct FixtureHull {
 };
 
 struct GameFixture {
+  int16_t ship_count = 500;  // 500 or 999: the records ship.hst holds
   std::vector<FixtureShip> ships;
   std::vector<FixtureHull> hulls;
 };

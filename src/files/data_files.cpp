@@ -7,19 +7,29 @@
 namespace {
 
 std::span<const uint8_t> RecordsOf(const ShipTable& ships) {
-  return {ships.records.front().bytes.data(), static_cast<size_t>(kShipRecordsSize)};
+  return {ships.records.front().bytes.data(), static_cast<size_t>(ShipRecordsSize(ships.count))};
+}
+
+// The ships a file holds, given the bytes that follow its head: 999 when
+// there are enough for them, else 500, or 0 when even those are not there.
+int16_t ShipCountOf(int64_t record_bytes) {
+  if (record_bytes >= ShipRecordsSize(kLargeShipCount)) return kLargeShipCount;
+  if (record_bytes >= ShipRecordsSize(kStandardShipCount)) return kStandardShipCount;
+  return 0;
 }
 
 FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships) {
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
-  std::vector<uint8_t> records(kShipRecordsSize);
-  if (!positioned || files.Read(file, records) != kShipRecordsSize) {
+  std::vector<uint8_t> records(static_cast<size_t>(ShipRecordsSize(kMaxShipCount)));
+  const int16_t count = positioned ? ShipCountOf(files.Read(file, records)) : 0;
+  if (count == 0) {
     files.Close(file);
     return kReadShipFile;
   }
-  for (int ship = 1; ship <= kShipCount; ++ship) {
+  ships.count = count;
+  for (int ship = 1; ship <= count; ++ship) {
     const uint8_t* record = records.data() + static_cast<size_t>((ship - 1) * kShipRecordSize);
     std::copy(record, record + kShipRecordSize, ships[ship].bytes.begin());
   }
@@ -63,10 +73,12 @@ FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHand
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) return kReadShipFile;
   if (files.Write(replacement, head) != kShipFileHeadSize ||
-      files.Write(replacement, RecordsOf(ships)) != kShipRecordsSize) {
+      files.Write(replacement, RecordsOf(ships)) != ShipRecordsSize(ships.count)) {
     return kWriteShipFile;
   }
-  if (!files.Seek(original, kShipFileSize)) return kReadShipFile;
+  if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
+    return kReadShipFile;
+  }
   std::vector<uint8_t> chunk(size_t{64} * 1024);
   for (;;) {
     int64_t got = files.Read(original, chunk);
@@ -102,7 +114,7 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
     return kWriteShipFile;
   }
   bool written = true;
-  for (int ship = 1; ship <= kShipCount; ++ship) {
+  for (int ship = 1; ship <= ships.count; ++ship) {
     if (files.Write(file, ships[ship].bytes) != kShipRecordSize) written = false;
   }
   if (!written || !files.Sync(file)) {

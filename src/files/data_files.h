@@ -27,6 +27,7 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
                         uint16_t position, bool& positioned);
 
 // Reads ship.hst into the ship table and hullspec.dat into the hull table.
+// The ship table's count is 999 when ship.hst holds 999 records, else 500.
 // 10, 11 or 17 for ship.hst, 13, 14 or 18 for hullspec.dat; on a failure the
 // tables may be partly filled.
 FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game);

@@ -2,9 +2,12 @@
 //
 // ship.hst
 //   bytes 0-1          a head, carried through unread
-//   bytes 2-53,501     500 ship records of 107 bytes; ship n starts at
+//   from byte 2        the ship records of 107 bytes; ship n starts at
 //                      2 + 107 * (n - 1)
-//   from byte 53,502   whatever follows, carried through unread
+//   after the records  whatever follows, carried through unread
+// A game has 500 ships, or 999 in the host variants that allow that many; the
+// file's size tells which. A file of at least 106,895 bytes (2 + 999 * 107)
+// holds 999 records, a shorter one of at least 53,502 bytes holds 500.
 //
 // A ship record is kept as the bytes read, and its fields are read and
 // changed in place, so every byte the program does not change goes back as it
@@ -23,11 +26,17 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int kShipCount = 500;
+inline constexpr int kStandardShipCount = 500;
+inline constexpr int kLargeShipCount = 999;
+inline constexpr int kMaxShipCount = kLargeShipCount;
 inline constexpr int kShipRecordSize = 107;
 inline constexpr int kShipFileHeadSize = 2;
-inline constexpr int kShipRecordsSize = kShipCount * kShipRecordSize;
-inline constexpr int kShipFileSize = kShipFileHeadSize + kShipRecordsSize;  // 53,502
+
+// The bytes of `count` records, and of a file that holds them with its head.
+constexpr int ShipRecordsSize(int count) { return count * kShipRecordSize; }
+constexpr int ShipFileSize(int count) { return kShipFileHeadSize + ShipRecordsSize(count); }
+static_assert(ShipFileSize(kStandardShipCount) == 53502);
+static_assert(ShipFileSize(kLargeShipCount) == 106895);
 
 inline constexpr int kHullCount = 105;
 inline constexpr int kHullRecordSize = 60;
@@ -56,9 +65,11 @@ struct ShipRecord {
   std::array<uint8_t, kShipRecordSize> bytes{};
 };
 
-// The 500 ship records, indexed by ship number 1 to 500.
+// The game's ship records, indexed by ship number 1 to `count`; the records
+// above `count` belong to no ship and are never read.
 struct ShipTable {
-  std::array<ShipRecord, kShipCount> records{};
+  std::array<ShipRecord, kMaxShipCount> records{};
+  int16_t count = kStandardShipCount;  // 500 or 999, as the file's size says
 
   ShipRecord& operator[](int ship) { return records[static_cast<std::size_t>(ship - 1)]; }
   const ShipRecord& operator[](int ship) const {
@@ -83,7 +94,10 @@ struct GameTables {
   int16_t MaxEngines = 0;  // the most engines of any hull, never below 0
 };
 
-inline bool IsShipNumber(int value) { return value >= 1 && value <= kShipCount; }
+// Whether `value` numbers a ship of this game.
+inline bool IsShipNumber(const ShipTable& ships, int value) {
+  return value >= 1 && value <= ships.count;
+}
 
 inline int16_t DecodeInt16(const uint8_t* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));

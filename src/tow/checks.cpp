@@ -69,7 +69,7 @@ void GatherPosition(Resolution& r, int16_t first) {
   const int16_t y = GetField(ships[first], ShipField::PosY);
   r.PosX = x;
   r.PosY = y;
-  for (int16_t ship = first; ship <= kShipCount; ++ship) {
+  for (int16_t ship = first; ship <= ships.count; ++ship) {
     if (GetField(ships[ship], ShipField::PosX) != x ||
         GetField(ships[ship], ShipField::PosY) != y) {
       continue;
@@ -80,7 +80,7 @@ void GatherPosition(Resolution& r, int16_t first) {
 }
 
 bool IsCloaked(const ShipTable& ships, int16_t target) {
-  if (!IsShipNumber(target)) return false;
+  if (!IsShipNumber(ships, target)) return false;
   const int16_t mission = GetField(ships[target], ShipField::Mission);
   return mission == kCloakMission ||
          (mission == kSpecialMission &&

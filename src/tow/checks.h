@@ -15,5 +15,6 @@ void GatherPosition(Resolution& r, int16_t first);
 // number of orders accepted.
 int CheckTowOrders(Resolution& r);
 
-// Whether ship `target` counts as cloaked; a number outside 1 to 500 never does.
+// Whether ship `target` counts as cloaked; a number that names no ship of the
+// game never does.
 bool IsCloaked(const ShipTable& ships, int16_t target);

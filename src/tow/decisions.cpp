@@ -12,7 +12,7 @@ constexpr ShipField kChangeableFields[] = {ShipField::Warp, ShipField::WaypointD
 void Name(Resolution& r, int16_t ship) {
   NamedShip named;
   named.number = ship;
-  named.has_record = IsShipNumber(ship);
+  named.has_record = IsShipNumber(r.game.ships, ship);
   if (named.has_record) {
     named.owner = GetField(r.game.ships[ship], ShipField::Owner);
     r.before[r.decision.ships.size()] = r.game.ships[ship];

@@ -20,7 +20,7 @@ void RemoveFromGroup(TowGroup& group, int index) {
 }
 
 void AppendToGroup(TowGroup& group, int16_t ship) {
-  if (group.GroupCount >= kShipCount) return;
+  if (group.GroupCount >= kMaxShipCount) return;
   ++group.GroupCount;
   group[group.GroupCount] = TowGroupEntry{ship, 0};
 }

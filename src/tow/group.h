@@ -23,8 +23,8 @@ struct TowGroupEntry {
 // at this position) is kept by ship number beside the entries: it moves with
 // its entry by itself, and a removal moves 4 bytes an entry.
 struct TowGroup {
-  std::array<TowGroupEntry, kShipCount + 1> entries{};
-  std::array<StrengthValue, kShipCount + 1> strength_of_ship{};
+  std::array<TowGroupEntry, kMaxShipCount + 1> entries{};
+  std::array<StrengthValue, kMaxShipCount + 1> strength_of_ship{};
   int16_t GroupCount = 0;
 
   TowGroupEntry& operator[](int index) { return entries[static_cast<std::size_t>(index)]; }
@@ -37,7 +37,7 @@ struct TowGroup {
   }
 
  private:
-  static int ShipSlot(int16_t ship) { return IsShipNumber(ship) ? ship : 0; }
+  static int ShipSlot(int16_t ship) { return ship >= 1 && ship <= kMaxShipCount ? ship : 0; }
   StrengthValue& StrengthOfShip(int16_t ship) {
     return strength_of_ship[static_cast<std::size_t>(ShipSlot(ship))];
   }

@@ -23,7 +23,7 @@ struct Resolution {
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
-  std::array<bool, kShipCount + 1> Done{};  // by ship number; index 0 unused
+  std::array<bool, kMaxShipCount + 1> Done{};  // by ship number; index 0 unused
   TowGroup group;
   int16_t PosX = 0;  // the position in progress
   int16_t PosY = 0;

@@ -29,7 +29,7 @@ TowFailure ResolvePosition(Resolution& r, int16_t first) {
 }
 
 TowFailure ResolveAllPositions(Resolution& r) {
-  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
+  for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
     if (r.Done[static_cast<size_t>(ship)]) continue;
     if (ResolvePosition(r, ship) != kNoTowFailure) return r.failure;
   }

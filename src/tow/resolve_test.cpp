@@ -226,7 +226,7 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
   scene.Set(5, ShipField::PosX, TowScene::kX);  // same x, other y: elsewhere
   scene.Set(5, ShipField::PosY, 1);
   scene.Resolve();
-  for (int ship = 1; ship <= kShipCount; ++ship) {
+  for (int ship = 1; ship <= scene.game->ships.count; ++ship) {
     EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
   }
 }

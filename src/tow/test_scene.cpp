@@ -19,7 +19,7 @@ ShipRecord& TowScene::Place(int16_t number) {
 
 void TowScene::Order(int16_t tower, int16_t target) {
   Place(tower);
-  if (IsShipNumber(target)) Place(target);
+  if (IsShipNumber(game->ships, target)) Place(target);
   Set(tower, ShipField::Mission, kTowMission);
   Set(tower, ShipField::TowTarget, target);
 }

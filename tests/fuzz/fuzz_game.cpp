@@ -42,6 +42,7 @@ void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run) {
   run.settings.OneEngineTow = (flags & 1) == 0;
   run.settings.TowCloakedShips = (flags & 2) != 0;
   run.settings.BreakFreeMode = static_cast<int16_t>(in.U8() % 7);
+  state.ships.count = (flags & kFuzzLargeGame) != 0 ? kLargeShipCount : kStandardShipCount;
   state.MaxEngines = 0;
   for (int hull = 1; hull <= kHullCount; ++hull) {
     state.hulls.hulls[static_cast<size_t>(hull - 1)] = {0, IsGravitonicHull(hull)};
@@ -53,7 +54,7 @@ void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run) {
   for (const HullInfo& hull : state.hulls.hulls) {
     if (hull.Engines > state.MaxEngines) state.MaxEngines = hull.Engines;
   }
-  for (int n = 1; n <= kShipCount; ++n) {
+  for (int n = 1; n <= state.ships.count; ++n) {
     ShipRecord& ship = state.ships[n];
     ship.bytes.fill(static_cast<uint8_t>(n));
     for (ShipField f : {ShipField::Owner, ShipField::Warp, ShipField::WaypointDX,
@@ -65,7 +66,7 @@ void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run) {
     SetField(ship, ShipField::PosY, 0);
   }
   while (in.Has(kShipEntrySize)) {
-    int n = static_cast<uint16_t>(in.I16()) % kShipCount + 1;
+    int n = static_cast<uint16_t>(in.I16()) % state.ships.count + 1;
     ShipRecord& ship = state.ships[n];
     int16_t position = static_cast<int16_t>(100 + in.U8() % 8);
     SetField(ship, ShipField::PosX, position);
@@ -113,13 +114,14 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after) {
   // Which ships gave an order, and which were named by one, before the run.
   std::map<int, bool> had_order;
   std::map<int, bool> was_named;
-  for (int n = 1; n <= kShipCount; ++n) {
+  if (after.count != before.count) return "the ship count changed";
+  for (int n = 1; n <= before.count; ++n) {
     if (Field(before[n], ShipField::Mission) != kTowMission) continue;
     had_order[n] = true;
     int target = Field(before[n], ShipField::TowTarget);
-    if (IsShipNumber(target)) was_named[target] = true;
+    if (IsShipNumber(before, target)) was_named[target] = true;
   }
-  for (int n = 1; n <= kShipCount; ++n) {
+  for (int n = 1; n <= before.count; ++n) {
     const ShipRecord& old_ship = before[n];
     const ShipRecord& new_ship = after[n];
     for (int byte = 0; byte < kShipRecordSize; ++byte) {
@@ -139,11 +141,11 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after) {
   }
   // What is left is a set of disjoint pairs at one position each.
   std::map<int, int> towers_of;
-  for (int n = 1; n <= kShipCount; ++n) {
+  for (int n = 1; n <= after.count; ++n) {
     const ShipRecord& ship = after[n];
     if (Field(ship, ShipField::Mission) != kTowMission) continue;
     int target = Field(ship, ShipField::TowTarget);
-    if (!IsShipNumber(target) || target == n) return "ship " + std::to_string(n) + " tows nothing";
+    if (!IsShipNumber(after, target) || target == n) return "ship " + std::to_string(n) + " tows nothing";
     const ShipRecord& towed = after[target];
     if (Field(towed, ShipField::PosX) != Field(ship, ShipField::PosX) ||
         Field(towed, ShipField::PosY) != Field(ship, ShipField::PosY)) {
@@ -176,7 +178,8 @@ std::string Resolve(FuzzRun& run, ChangeLog& log) {
 }
 
 std::string FirstDifference(const ShipTable& a, const ShipTable& b, const std::string& what) {
-  for (int n = 1; n <= kShipCount; ++n) {
+  if (a.count != b.count) return what + " the ship count";
+  for (int n = 1; n <= a.count; ++n) {
     if (a[n].bytes != b[n].bytes) return what + " ship " + std::to_string(n);
   }
   return {};
@@ -184,27 +187,34 @@ std::string FirstDifference(const ShipTable& a, const ShipTable& b, const std::s
 
 }  // namespace
 
+// The tables are copied to the heap: a game of 999 ships is over 100 KB.
 std::string ResolveAndCheck(FuzzRun& run) {
-  const ShipTable before = run.game.ships;
+  const auto before = std::make_unique<const ShipTable>(run.game.ships);
   ChangeLog log;
   if (std::string failure = Resolve(run, log); !failure.empty()) return failure;
-  if (std::string failure = CheckOutcome(before, run.game.ships); !failure.empty()) return failure;
+  if (std::string failure = CheckOutcome(*before, run.game.ships); !failure.empty()) {
+    return failure;
+  }
   // The decisions name every change they made: replayed on the old table,
   // they give the new one.
-  ShipTable replayed = before;
+  auto replayed = std::make_unique<ShipTable>(*before);
   for (const FieldChange& change : log.changes) {
-    if (GetField(replayed[change.ship], change.field) != change.before) {
+    if (!IsShipNumber(*replayed, change.ship)) {
+      return "a decision names a change of ship " + std::to_string(change.ship) +
+             ", no ship of the game";
+    }
+    if (GetField((*replayed)[change.ship], change.field) != change.before) {
       return "a decision names a value ship " + std::to_string(change.ship) + " did not hold";
     }
-    SetField(replayed[change.ship], change.field, change.after);
+    SetField((*replayed)[change.ship], change.field, change.after);
   }
   if (std::string failure =
-          FirstDifference(replayed, run.game.ships, "the decisions miss a change of");
+          FirstDifference(*replayed, run.game.ships, "the decisions miss a change of");
       !failure.empty()) {
     return failure;
   }
-  const ShipTable once = run.game.ships;
+  const auto once = std::make_unique<const ShipTable>(run.game.ships);
   ChangeLog again;
   if (std::string failure = Resolve(run, again); !failure.empty()) return failure;
-  return FirstDifference(once, run.game.ships, "a second resolution changed");
+  return FirstDifference(*once, run.game.ships, "a second resolution changed");
 }

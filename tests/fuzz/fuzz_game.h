@@ -3,12 +3,13 @@
 // keep what it found.
 //
 // Input layout:
-//   byte 0       bit 0: OneEngineTow off; bit 1: TowCloakedShips on
+//   byte 0       bit 0: OneEngineTow off; bit 1: TowCloakedShips on;
+//                bit 2: a game of 999 ships, else of 500
 //   byte 1       BreakFreeMode, modulo 7
 //   byte 2       H, a count of hull entries, then H entries of 3 bytes:
 //                hull number (modulo 105, plus 1), engines (16 bits)
 //   then ship entries of 17 bytes:
-//     0-1   ship number (modulo 500, plus 1)
+//     0-1   ship number (modulo the game's ship count, plus 1)
 //     2     position (modulo 8); ships not listed stand together elsewhere
 //     3     owner
 //     4-5   warp            6-7   engine type
@@ -40,6 +41,8 @@ struct FuzzShip {
   int16_t dx = 0;
   int16_t dy = 0;
 };
+
+inline constexpr uint8_t kFuzzLargeGame = 4;  // the flag bit of a game of 999 ships
 
 struct FuzzGame {
   uint8_t flags = 0;

@@ -1,5 +1,6 @@
 #include "tests/fuzz/seeds.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -61,6 +62,30 @@ FuzzGame FromOrders(const std::string& line) {
   return game;
 }
 
+// The game with every ship number, and every order's target, moved by
+// `offset`.
+FuzzGame Shifted(FuzzGame game, int offset) {
+  for (FuzzShip& ship : game.ships) {
+    ship.number = static_cast<int16_t>(ship.number + offset);
+    if (ship.tow_target != 0) ship.tow_target = static_cast<int16_t>(ship.tow_target + offset);
+  }
+  return game;
+}
+
+// For a game of 999 ships: the game as it is, moved to straddle ship 500, and
+// moved to end at ship 999.
+std::vector<FuzzGame> LargeGameVariants(const FuzzGame& game) {
+  int lowest = kLargeShipCount;
+  int highest = 1;
+  for (const FuzzShip& ship : game.ships) {
+    lowest = std::min<int>(lowest, ship.number);
+    highest = std::max<int>(highest, ship.number);
+  }
+  if (game.ships.empty()) return {game};
+  const int across = std::max(1 - lowest, kStandardShipCount - (lowest + highest) / 2);
+  return {game, Shifted(game, across), Shifted(game, kLargeShipCount - highest)};
+}
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> MakeSeeds(const std::string& sample_table,
@@ -81,6 +106,17 @@ std::vector<std::vector<uint8_t>> MakeSeeds(const std::string& sample_table,
         game.mode = mode;
         game.flags = flags;
         seeds.push_back(EncodeFuzzGame(game));
+      }
+    }
+  }
+  for (const FuzzGame& game : games) {
+    for (FuzzGame& large : LargeGameVariants(game)) {
+      for (uint8_t mode = 0; mode < 7; ++mode) {
+        for (uint8_t flags = 0; flags < 4; ++flags) {
+          large.mode = mode;
+          large.flags = flags | kFuzzLargeGame;
+          seeds.push_back(EncodeFuzzGame(large));
+        }
       }
     }
   }

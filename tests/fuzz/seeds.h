@@ -1,6 +1,7 @@
 // Fuzz inputs made from the test fixtures: the sample game and the positions
 // of the resolution tests, each in every break-free mode and with the
-// switches on and off.
+// switches on and off, in a game of 500 ships and in one of 999 (there also
+// moved across ship 500 and up to ship 999).
 #pragma once
 
 #include <cstdint>
