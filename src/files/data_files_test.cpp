@@ -59,6 +59,108 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   EXPECT_EQ(run.state->game.MaxEngines, 0);
 }
 
+// Ships 1, 500, 501 and 999 of a game of 999, each with its own owner.
+GameFixture LargeGame() {
+  GameFixture game;
+  game.ship_count = 999;
+  game.hulls = {{15, 2}};
+  for (int16_t ship : {1, 500, 501, 999}) {
+    game.ships.push_back({ship, static_cast<int16_t>(ship % 100 + 1), 700, 700, 5, 0, 0, 5, 15,
+                          0, 0, 100});
+  }
+  return game;
+}
+
+// `bytes` cut or lengthened to `size`; what is added is a pattern of its own.
+std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t size) {
+  for (size_t i = bytes.size(); i < size; ++i) bytes.push_back(static_cast<uint8_t>(i * 7 + 1));
+  bytes.resize(size);
+  return bytes;
+}
+
+// The byte offset of a field of a ship in ship.hst.
+size_t At(int ship, ShipField field) {
+  return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(field);
+}
+
+TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
+  struct Case {
+    size_t size;
+    FileFailure failure;
+    int16_t count;
+  };
+  const Case cases[] = {
+      {53501, kReadShipFile, 0},        {53502, kNoFileFailure, 500},
+      {53503, kNoFileFailure, 500},     {106894, kNoFileFailure, 500},
+      {106895, kNoFileFailure, 999},    {106896, kNoFileFailure, 999},
+      {200000, kNoFileFailure, 999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes");
+    TestRun run;
+    run.Write(LargeGame());
+    ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst",
+                               Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
+    run.state->settings.MatchDir = run.dir.path() + "/";
+    GameTables& game = run.state->game;
+    EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), game), c.failure);
+    if (c.failure != kNoFileFailure) continue;
+    EXPECT_EQ(game.ships.count, c.count);
+    EXPECT_EQ(GetField(game.ships[500], ShipField::Owner), 1);
+    EXPECT_EQ(IsShipNumber(game.ships, 999), c.count == 999);
+    EXPECT_FALSE(IsShipNumber(game.ships, 1000));
+    if (c.count == 999) {
+      EXPECT_EQ(GetField(game.ships[501], ShipField::Owner), 2);
+      EXPECT_EQ(GetField(game.ships[999], ShipField::Owner), 100);
+    }
+  }
+}
+
+// Both ways of saving, the replacement and the rewrite in place (for a file
+// with a second name), write the game's records and nothing else: the head and
+// whatever follows them stay, also where the records of a game of 500 are
+// followed by bytes enough for 499 more.
+TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
+  struct Case {
+    size_t size;
+    int16_t count;
+  };
+  for (const Case c : {Case{106895 + 9, 999}, Case{106895, 999}, Case{106894, 500}}) {
+    for (bool in_place : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.size) + " bytes" + (in_place ? ", in place" : ""));
+      TestRun run;
+      run.Write(LargeGame());
+      const std::string ship_file = run.dir / "ship.hst";
+      const std::vector<uint8_t> before = Resized(ReadFileBytes(ship_file), c.size);
+      ASSERT_TRUE(WriteFileBytes(ship_file, before));
+      if (in_place) {
+        ASSERT_EQ(::link(ship_file.c_str(), (run.dir / "second name").c_str()), 0);
+      }
+      const std::string match_dir = run.dir.path() + "/";
+      const SearchPlaces places{match_dir, ""};
+      GameTables& game = run.state->game;
+      ASSERT_EQ(LoadGameFiles(run.platform->files, places, game), kNoFileFailure);
+      ASSERT_EQ(game.ships.count, c.count);
+      // Changes to ships 1 and 500, and to 999 where it is a ship; above the
+      // count the table's records are junk that must not reach the file.
+      SetField(game.ships[1], ShipField::Warp, -2);
+      SetField(game.ships[500], ShipField::TowTarget, 0x1234);
+      SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
+      for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
+      ASSERT_EQ(SaveShipFile(run.platform->files, places, game.ships), kNoFileFailure);
+
+      std::vector<uint8_t> expected = before;
+      EncodeInt16(&expected[At(1, ShipField::Warp)], -2);
+      EncodeInt16(&expected[At(500, ShipField::TowTarget)], 0x1234);
+      if (c.count == 999) EncodeInt16(&expected[At(999, ShipField::WaypointDY)], 0x5678);
+      EXPECT_EQ(ReadFileBytes(ship_file), expected);
+      if (in_place) {
+        EXPECT_EQ(ReadFileBytes(run.dir / "second name"), expected);
+      }
+    }
+  }
+}
+
 TEST(Records, SixteenBitFieldsAreSignedLittleEndian) {
   ShipRecord ship;
   ship.bytes[7] = 0xFF;

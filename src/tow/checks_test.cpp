@@ -165,6 +165,64 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
   }
 }
 
+// Ship numbers above 500 name ships only in a game of 999; a record above the
+// game's count is never read, whatever it holds.
+TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
+  struct Case {
+    const char* name;
+    void (*setup)(TowScene&);
+    std::string in_500;  // the line in a game of 500 ships
+    std::string in_999;
+  };
+  const Case cases[] = {
+      {"ship 501 at the position",
+       [](TowScene& s) {
+         s.Place(501);
+         s.Order(1, 501);
+       },
+       "Ship 1 trying to tow non-present ship 501.", "Found a tow pair: 1 towing 501."},
+      {"ship 999 at the position",
+       [](TowScene& s) {
+         s.Place(999);
+         s.Order(1, 999);
+       },
+       "Ship 1 trying to tow non-present ship 999.", "Found a tow pair: 1 towing 999."},
+      {"ship 1000 is no ship",
+       [](TowScene& s) { s.Order(1, 1000); },
+       "Ship 1 trying to tow non-present ship 1000.",
+       "Ship 1 trying to tow non-present ship 1000."},
+      {"foreign ship 700 cloaked elsewhere",
+       [](TowScene& s) {
+         s.Order(1, 700);
+         s.Place(700);
+         s.Set(700, ShipField::PosX, 1);
+         s.Set(700, ShipField::Owner, 2);
+         s.Set(700, ShipField::Mission, 10);
+       },
+       "Ship 1 trying to tow non-present ship 700.",
+       "Ship 1 trying to tow foreign cloaked ship 700."},
+      {"foreign ship 800 cloaked at the position",
+       [](TowScene& s) {
+         s.Place(800);
+         s.Order(1, 800);
+         s.Set(800, ShipField::Owner, 3);
+         s.Set(800, ShipField::Mission, 9);
+       },
+       "Ship 1 trying to tow non-present ship 800.",
+       "Ship 1 trying to tow foreign cloaked ship 800."},
+  };
+  for (const Case& c : cases) {
+    for (int16_t count : {kStandardShipCount, kLargeShipCount}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " ships");
+      TowScene scene;
+      scene.game->ships.count = count;
+      c.setup(scene);
+      const std::string& line = count == kStandardShipCount ? c.in_500 : c.in_999;
+      EXPECT_EQ(ResolveOrderOfShip1(scene).lines, std::vector<std::string>{line});
+    }
+  }
+}
+
 TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   TowScene scene;
   scene.Order(1, 4);

@@ -232,3 +232,69 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ships above 500 are visited, and can give and take orders, only in a
+// game of 999.
+TEST(ResolveAllPositions, VisitsTheShipsOfTheGamesCount) {
+  for (int16_t count : {kStandardShipCount, kLargeShipCount}) {
+    SCOPED_TRACE(std::to_string(count) + " ships");
+    TowScene scene;
+    scene.game->ships.count = count;
+    scene.Place(601);
+    scene.Order(600, 601);
+    scene.Order(999, 999);
+    scene.Set(999, ShipField::PosX, 1);
+    scene.Order(3, 4);
+    EXPECT_EQ(ResolveAllPositions(scene.Begin()), kNoTowFailure);
+    const std::vector<std::string> in_500 = {"Found a tow pair: 3 towing 4."};
+    const std::vector<std::string> in_999 = {"Found a tow pair: 3 towing 4.",
+                                             "Found a tow pair: 600 towing 601.",
+                                             "Ship 999 trying to tow itself."};
+    EXPECT_EQ(scene.Lines(), count == kStandardShipCount ? in_500 : in_999);
+    EXPECT_EQ(scene.Get(999, ShipField::Mission), count == kStandardShipCount ? 7 : 0);
+    for (int ship = 1; ship <= kMaxShipCount; ++ship) {
+      EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship <= count) << ship;
+    }
+  }
+}
+
+// Every ship of the game at one position, each towing the next: the group
+// holds them all, and the chain pairs up from its lowest ship.
+TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
+  for (int16_t count : {kStandardShipCount, kLargeShipCount}) {
+    SCOPED_TRACE(std::to_string(count) + " ships");
+    TowScene scene;
+    scene.game->ships.count = count;
+    for (int16_t ship = 1; ship < kMaxShipCount; ++ship) {
+      scene.Order(ship, static_cast<int16_t>(ship + 1));
+    }
+    scene.Place(kMaxShipCount);
+    Resolution& r = scene.Begin();
+    GatherPosition(r, 1);
+    EXPECT_EQ(r.group.GroupCount, count);
+    EXPECT_EQ(ResolvePosition(r, 1), kNoTowFailure);
+    EXPECT_EQ(r.group.GroupCount, 0);
+    // In a game of 500 the order of ship 500 names a ship that is not in it.
+    std::vector<std::string> expected;
+    int last_tower = kLargeShipCount - 1;
+    if (count == kStandardShipCount) {
+      expected.push_back("Ship 500 trying to tow non-present ship 501.");
+      last_tower = kStandardShipCount - 1;
+    }
+    for (int k = 1; k <= last_tower; k += 2) {
+      if (k + 1 <= last_tower) {
+        expected.push_back("Breaking tow chain from " + std::to_string(k + 1) + " to " +
+                           std::to_string(k + 2) + ".");
+      }
+      expected.push_back("Found a tow pair: " + std::to_string(k) + " towing " +
+                         std::to_string(k + 1) + ".");
+    }
+    EXPECT_EQ(scene.Lines(), expected);
+    // Ship 998's order: broken in the chain, or never looked at.
+    EXPECT_EQ(scene.Get(998, ShipField::Mission), count == kStandardShipCount ? 7 : 0);
+  }
+}
+
+}  // namespace

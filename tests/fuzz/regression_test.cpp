@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/fuzz/fuzz_game.h"
 #include "tests/fuzz/seeds.h"
@@ -34,6 +37,36 @@ TEST(FuzzProperties, HoldForEveryRegression) {
     EXPECT_EQ(Check(ReadFileBytes(std::string(SKYHAUL_FUZZ_REGRESSIONS) + "/" + name)), "") << name;
   }
   ::closedir(dir);
+}
+
+// Bit 2 of the first byte makes a game of 999 ships; ship numbers wrap at the
+// game's count.
+TEST(FuzzGame, TheFirstByteChoosesTheShipCount) {
+  for (uint8_t flags : {uint8_t{0}, kFuzzLargeGame}) {
+    const bool large = flags == kFuzzLargeGame;
+    SCOPED_TRACE(large ? "999 ships" : "500 ships");
+    FuzzGame game;
+    game.flags = flags;
+    for (int16_t number : {700, 999, 1000}) {
+      FuzzShip ship;
+      ship.number = number;
+      ship.owner = static_cast<uint8_t>(number % 250 + 1);
+      game.ships.push_back(ship);
+    }
+    auto run = std::make_unique<FuzzRun>();
+    DecodeFuzzGame(EncodeFuzzGame(game), *run);
+    const ShipTable& ships = run->game.ships;
+    EXPECT_EQ(ships.count, large ? 999 : 500);
+    // 700 is ship 200 of a game of 500; 999 is ship 499 there; 1000 is ship 500
+    // of a game of 500 and ship 1 of a game of 999.
+    const std::vector<std::pair<int, int>> owners =
+        large ? std::vector<std::pair<int, int>>{{700, 201}, {999, 250}, {1, 1}, {200, 0}}
+              : std::vector<std::pair<int, int>>{{200, 201}, {499, 250}, {500, 1}, {1, 0}};
+    for (const auto& [ship, owner] : owners) {
+      EXPECT_EQ(GetField(ships[ship], ShipField::Owner), owner) << "ship " << ship;
+    }
+    EXPECT_EQ(ResolveAndCheck(*run), "");
+  }
 }
 
 TEST(FuzzProperties, TheCheckSeesWhatIsForbidden) {
