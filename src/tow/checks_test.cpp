@@ -173,6 +173,8 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
     void (*setup)(TowScene&);
     std::string in_500;  // the line in a game of 500 ships
     std::string in_999;
+    int16_t target;
+    int16_t owner;  // of the target, which has a record only in a game of 999
   };
   const Case cases[] = {
       {"ship 501 at the position",
@@ -180,17 +182,19 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Place(501);
          s.Order(1, 501);
        },
-       "Ship 1 trying to tow non-present ship 501.", "Found a tow pair: 1 towing 501."},
+       "Ship 1 trying to tow non-present ship 501.", "Found a tow pair: 1 towing 501.", 501, 1},
       {"ship 999 at the position",
        [](TowScene& s) {
          s.Place(999);
          s.Order(1, 999);
        },
-       "Ship 1 trying to tow non-present ship 999.", "Found a tow pair: 1 towing 999."},
+       "Ship 1 trying to tow non-present ship 999.", "Found a tow pair: 1 towing 999.", 999, 1},
       {"ship 1000 is no ship",
        [](TowScene& s) { s.Order(1, 1000); },
        "Ship 1 trying to tow non-present ship 1000.",
-       "Ship 1 trying to tow non-present ship 1000."},
+       "Ship 1 trying to tow non-present ship 1000.",
+       1000,
+       0},
       {"foreign ship 700 cloaked elsewhere",
        [](TowScene& s) {
          s.Order(1, 700);
@@ -200,7 +204,9 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Set(700, ShipField::Mission, 10);
        },
        "Ship 1 trying to tow non-present ship 700.",
-       "Ship 1 trying to tow foreign cloaked ship 700."},
+       "Ship 1 trying to tow foreign cloaked ship 700.",
+       700,
+       2},
       {"foreign ship 800 cloaked at the position",
        [](TowScene& s) {
          s.Place(800);
@@ -209,7 +215,9 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Set(800, ShipField::Mission, 9);
        },
        "Ship 1 trying to tow non-present ship 800.",
-       "Ship 1 trying to tow foreign cloaked ship 800."},
+       "Ship 1 trying to tow foreign cloaked ship 800.",
+       800,
+       3},
   };
   for (const Case& c : cases) {
     for (int16_t count : {kStandardShipCount, kLargeShipCount}) {
@@ -219,6 +227,14 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
       c.setup(scene);
       const std::string& line = count == kStandardShipCount ? c.in_500 : c.in_999;
       EXPECT_EQ(ResolveOrderOfShip1(scene).lines, std::vector<std::string>{line});
+      // The decision names the target with its owner only where it is a ship.
+      ASSERT_EQ(scene.Decisions().size(), 1U);
+      const std::vector<NamedShip>& named = scene.Decisions()[0].ships;
+      ASSERT_EQ(named.size(), 2U);
+      const bool has_record = count == kLargeShipCount && c.target <= kLargeShipCount;
+      EXPECT_EQ(named[1].number, c.target);
+      EXPECT_EQ(named[1].has_record, has_record);
+      EXPECT_EQ(named[1].owner, has_record ? c.owner : 0);
     }
   }
 }
