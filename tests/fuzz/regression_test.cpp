@@ -66,6 +66,12 @@ TEST(FuzzGame, TheFirstByteChoosesTheShipCount) {
       EXPECT_EQ(GetField(ships[ship], ShipField::Owner), owner) << "ship " << ship;
     }
     EXPECT_EQ(ResolveAndCheck(*run), "");
+    // The check looks at every ship of the game, and only at those.
+    auto tampered = std::make_unique<ShipTable>(ships);
+    (*tampered)[999].bytes[50] ^= 1;
+    EXPECT_EQ(CheckOutcome(ships, *tampered) != "", large);
+    SetField((*tampered)[1], ShipField::Owner, 9);
+    EXPECT_NE(CheckOutcome(ships, *tampered), "");
   }
 }
 
