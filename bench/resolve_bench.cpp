@@ -57,7 +57,8 @@ void Run(benchmark::State& bench, Position& position) {
 
 void RingOf500(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 1; n <= kStandardShipCount; ++n) p.Tow(n, static_cast<int16_t>(n % kStandardShipCount + 1));
+  for (int16_t n = 1; n <= kStandardShipCount; ++n)
+    p.Tow(n, static_cast<int16_t>(n % kStandardShipCount + 1));
   Run(bench, p);
 }
 

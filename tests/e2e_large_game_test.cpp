@@ -117,12 +117,9 @@ const Cleared kLargeGameCleared = {
 // The same file one byte short of 999 records: a game of 500, in which every
 // ship above 500 is no ship and is never looked at.
 const std::vector<std::string> kCutGameLines = {
-    "Ship 5 trying to tow non-present ship 900.",
-    "Ship 10 trying to tow non-present ship 960.",
-    "Ship 450 trying to tow non-present ship 550.",
-    "Ship 497 trying to tow non-present ship 505.",
-    "Ship 498 trying to tow non-present ship 503.",
-    "Ship 499 trying to tow non-present ship 501.",
+    "Ship 5 trying to tow non-present ship 900.",   "Ship 10 trying to tow non-present ship 960.",
+    "Ship 450 trying to tow non-present ship 550.", "Ship 497 trying to tow non-present ship 505.",
+    "Ship 498 trying to tow non-present ship 503.", "Ship 499 trying to tow non-present ship 501.",
 };
 
 const Cleared kCutGameCleared = {

@@ -61,9 +61,8 @@ bool ParseGameTable(std::string_view text, GameFixture& game, std::string& error
     }
   }
   if (highest_ship > game.ship_count) {
-    error = "line " + std::to_string(highest_ship_line) + ": ship " +
-            std::to_string(highest_ship) + " in a game of " + std::to_string(game.ship_count) +
-            " ships";
+    error = "line " + std::to_string(highest_ship_line) + ": ship " + std::to_string(highest_ship) +
+            " in a game of " + std::to_string(game.ship_count) + " ships";
     return false;
   }
   return true;

@@ -65,8 +65,8 @@ GameFixture LargeGame() {
   game.ship_count = 999;
   game.hulls = {{15, 2}};
   for (int16_t ship : {1, 500, 501, 999}) {
-    game.ships.push_back({ship, static_cast<int16_t>(ship % 100 + 1), 700, 700, 5, 0, 0, 5, 15,
-                          0, 0, 100});
+    game.ships.push_back(
+        {ship, static_cast<int16_t>(ship % 100 + 1), 700, 700, 5, 0, 0, 5, 15, 0, 0, 100});
   }
   return game;
 }
@@ -90,17 +90,16 @@ TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
     int16_t count;
   };
   const Case cases[] = {
-      {53501, kReadShipFile, 0},        {53502, kNoFileFailure, 500},
-      {53503, kNoFileFailure, 500},     {106894, kNoFileFailure, 500},
-      {106895, kNoFileFailure, 999},    {106896, kNoFileFailure, 999},
+      {53501, kReadShipFile, 0},     {53502, kNoFileFailure, 500},  {53503, kNoFileFailure, 500},
+      {106894, kNoFileFailure, 500}, {106895, kNoFileFailure, 999}, {106896, kNoFileFailure, 999},
       {200000, kNoFileFailure, 999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes");
     TestRun run;
     run.Write(LargeGame());
-    ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst",
-                               Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
+    ASSERT_TRUE(
+        WriteFileBytes(run.dir / "ship.hst", Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
     run.state->settings.MatchDir = run.dir.path() + "/";
     GameTables& game = run.state->game;
     EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), game), c.failure);

@@ -189,12 +189,9 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Order(1, 999);
        },
        "Ship 1 trying to tow non-present ship 999.", "Found a tow pair: 1 towing 999.", 999, 1},
-      {"ship 1000 is no ship",
-       [](TowScene& s) { s.Order(1, 1000); },
-       "Ship 1 trying to tow non-present ship 1000.",
-       "Ship 1 trying to tow non-present ship 1000.",
-       1000,
-       0},
+      {"ship 1000 is no ship", [](TowScene& s) { s.Order(1, 1000); },
+       "Ship 1 trying to tow non-present ship 1000.", "Ship 1 trying to tow non-present ship 1000.",
+       1000, 0},
       {"foreign ship 700 cloaked elsewhere",
        [](TowScene& s) {
          s.Order(1, 700);
@@ -204,9 +201,7 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Set(700, ShipField::Mission, 10);
        },
        "Ship 1 trying to tow non-present ship 700.",
-       "Ship 1 trying to tow foreign cloaked ship 700.",
-       700,
-       2},
+       "Ship 1 trying to tow foreign cloaked ship 700.", 700, 2},
       {"foreign ship 800 cloaked at the position",
        [](TowScene& s) {
          s.Place(800);
@@ -215,9 +210,7 @@ TEST(CheckTowOrders, ShipNumbersReachTheGamesCount) {
          s.Set(800, ShipField::Mission, 9);
        },
        "Ship 1 trying to tow non-present ship 800.",
-       "Ship 1 trying to tow foreign cloaked ship 800.",
-       800,
-       3},
+       "Ship 1 trying to tow foreign cloaked ship 800.", 800, 3},
   };
   for (const Case& c : cases) {
     for (int16_t count : {kStandardShipCount, kLargeShipCount}) {

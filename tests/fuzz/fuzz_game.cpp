@@ -145,7 +145,8 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after) {
     const ShipRecord& ship = after[n];
     if (Field(ship, ShipField::Mission) != kTowMission) continue;
     int target = Field(ship, ShipField::TowTarget);
-    if (!IsShipNumber(after, target) || target == n) return "ship " + std::to_string(n) + " tows nothing";
+    if (!IsShipNumber(after, target) || target == n)
+      return "ship " + std::to_string(n) + " tows nothing";
     const ShipRecord& towed = after[target];
     if (Field(towed, ShipField::PosX) != Field(ship, ShipField::PosX) ||
         Field(towed, ShipField::PosY) != Field(ship, ShipField::PosY)) {

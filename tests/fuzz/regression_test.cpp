@@ -69,7 +69,7 @@ TEST(FuzzGame, TheFirstByteChoosesTheShipCount) {
     // The check looks at every ship of the game, and only at those.
     auto tampered = std::make_unique<ShipTable>(ships);
     (*tampered)[999].bytes[50] ^= 1;
-    EXPECT_EQ(CheckOutcome(ships, *tampered) != "", large);
+    EXPECT_EQ(!CheckOutcome(ships, *tampered).empty(), large);
     SetField((*tampered)[1], ShipField::Owner, 9);
     EXPECT_NE(CheckOutcome(ships, *tampered), "");
   }
