@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   int lines = argc > 1 ? atoi(argv[1]) : 0;
   int log = open("Skyhaul.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (log < 0) return 15;
-  line(log, "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.");
+  line(log, "Skyhaul is a host tool for VGA Planets with thanks to the game's author.");
   line(log, "Today is December 22, 2026. Time is 1:2:3.");
   int fd = open("ship.hst", O_RDWR);
   if (fd < 0 || read(fd, ships, sizeof ships) != (ssize_t)sizeof ships || close(fd) != 0) return 11;

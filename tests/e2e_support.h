@@ -13,7 +13,7 @@
 #include "tools/test_files.h"
 
 inline const std::vector<std::string> kOpeningLine = {
-    "Skyhaul is a host tool for VGA Planets, with thanks to the game's author."};
+    "Skyhaul is a host tool for VGA Planets with thanks to the game's author."};
 
 inline GameFixture SampleGame() {
   std::ifstream in(SKYHAUL_SAMPLE_GAME);

@@ -101,7 +101,7 @@ TEST(EndToEnd, UsageScreen) {
   ASSERT_TRUE(WriteFileText(dir / "Skyhaul.log", "an earlier run\r\n"));
   const std::string usage =
       "\n"
-      "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.\n"
+      "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\n"
       "Skyhaul provides a new tow model that sums up the advages of existing models.\n"
       "\n"
       "Usage: Skyhaul [/no1] [/tcs] [/bfX] [[game_directory] match_directory]\n"

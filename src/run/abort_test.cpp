@@ -42,11 +42,11 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
     OpenLog(*run.state);
     EXPECT_TRUE(CloseLog(*run.state));
     EXPECT_EQ(run.LogText(),
-              "Skyhaul is a host tool for VGA Planets, with thanks to the game's "
+              "Skyhaul is a host tool for VGA Planets with thanks to the game's "
               "author.\r\n" +
                   std::string(c.line) + "\r\n");
     EXPECT_EQ(run.platform->console.output,
-              "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.\n" +
+              "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\n" +
                   std::string(c.line) + "\n");
   }
 }

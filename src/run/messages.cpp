@@ -41,7 +41,7 @@ std::string_view ErrorMessage(int code) {
 
 std::string ProgramCreditLine() {
   return std::string(kProgramName) +
-         " is a host tool for VGA Planets, with thanks to the game's author.";
+         " is a host tool for VGA Planets with thanks to the game's author.";
 }
 
 std::string VersionLine() { return std::string(kProgramName) + " " + SKYHAUL_VERSION; }
