@@ -1,30 +1,72 @@
 #!/usr/bin/env bash
 # The Debian package, unpacked into a scratch root: its program runs on the
-# sample game, and its manual page renders without warnings.
-#   package_posix_test.sh BUILD_DIR SOURCE_DIR
+# sample game, its manual page renders without warnings, and lintian and
+# mandoc find nothing to warn about.
+#   package_posix_test.sh BUILD_DIR SOURCE_DIR VERSION
+# Exits 77 (skipped) when lintian or mandoc is not installed.
 set -euo pipefail
 build="$1"
 source="$2"
+version="$3"
+for tool in lintian mandoc man; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package: skipped, $tool is not installed (Debian: apt-get install lintian mandoc man-db)"
+    exit 77
+  fi
+done
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+fail() {
+  printf 'package: %s\n' "$*" >&2
+  exit 1
+}
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-deb="$(ls "$scratch"/out/skyhaul_*_amd64.deb)"
+deb="$scratch/out/skyhaul_${version}_amd64.deb"
+test -f "$deb" || fail "no $deb"
 dpkg -x "$deb" "$scratch/root"
-test -x "$scratch/root/usr/bin/skyhaul"
-test -f "$scratch/root/usr/share/man/man1/skyhaul.1"
+root="$scratch/root"
+test -x "$root/usr/bin/skyhaul" || fail "no /usr/bin/skyhaul"
+for file in usr/share/man/man1/skyhaul.1.gz usr/share/doc/skyhaul/copyright \
+  usr/share/doc/skyhaul/changelog.gz usr/share/lintian/overrides/skyhaul; do
+  test -f "$root/$file" || fail "no /$file"
+done
+test "$(dpkg-deb -f "$deb" Section)" = utils || fail "section is not utils"
+grep -q "Permission is hereby granted" "$root/usr/share/doc/skyhaul/copyright" ||
+  fail "the copyright file does not hold the licence"
+# The newest changelog entry is this version.
+first="$(gzip -dc "$root/usr/share/doc/skyhaul/changelog.gz" | head -n 1)"
+case "$first" in
+  "skyhaul ($version) "*) ;;
+  *) fail "the changelog begins with '$first', not version $version" ;;
+esac
+
+# lintian: no error and no warning (information and overridden tags may stay).
+lintian_out="$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+if printf '%s\n' "$lintian_out" | grep -q '^[EW]: '; then
+  printf 'lintian:\n%s\n' "$lintian_out" >&2
+  fail "lintian reports errors or warnings"
+fi
+
+# The manual page as installed: mandoc's lint and man's own warnings.
+gzip -dc "$root/usr/share/man/man1/skyhaul.1.gz" >"$scratch/skyhaul.1"
+cmp -s "$scratch/skyhaul.1" "$source/docs/skyhaul.1" || fail "the installed page is not docs/skyhaul.1"
+mandoc_out="$(mandoc -T lint -W warning "$scratch/skyhaul.1" 2>&1 || true)"
+if [ -n "$mandoc_out" ]; then
+  printf 'mandoc -T lint:\n%s\n' "$mandoc_out" >&2
+  fail "mandoc reports errors or warnings"
+fi
+warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/skyhaul.1.gz" 2>&1 >/dev/null)"
+if [ -n "$warnings" ]; then
+  printf 'manual page warnings:\n%s\n' "$warnings" >&2
+  fail "man reports warnings"
+fi
 
 mkdir "$scratch/game"
 "$build/skyhaul-make-game" "$source/demo/sample_game.txt" "$scratch/game"
 status=0
-"$scratch/root/usr/bin/skyhaul" /no1 "$scratch/game" </dev/null >"$scratch/screen" || status=$?
-test "$status" -eq 0
-grep -qx $'Found a tow pair: 1 towing 2.\r' "$scratch/game/Skyhaul.log"
-test "$(wc -l <"$scratch/game/Skyhaul.log")" -eq 21
-
-warnings="$(MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/skyhaul.1" 2>&1 >/dev/null)"
-if [ -n "$warnings" ]; then
-  printf 'manual page warnings:\n%s\n' "$warnings"
-  exit 1
-fi
-echo "package: installed program and manual page work"
+"$root/usr/bin/skyhaul" /no1 "$scratch/game" </dev/null >"$scratch/screen" || status=$?
+test "$status" -eq 0 || fail "the installed program ended with $status"
+grep -qx $'Found a tow pair: 1 towing 2.\r' "$scratch/game/Skyhaul.log" || fail "log: no tow pair"
+test "$(wc -l <"$scratch/game/Skyhaul.log")" -eq 21 || fail "log: not 21 lines"
+echo "package: installed program and manual page work; lintian and mandoc are clean"

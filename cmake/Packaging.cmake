@@ -1,0 +1,94 @@
+# What a host installs: on Debian and Ubuntu a package that lintian finds
+# clean, on Windows a zip with one folder skyhaul-<version>/ that holds the
+# program, a README.txt and the licence, both with Windows line ends.
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME skyhaul)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The Skyhaul developers <skyhaul@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "settles the tow orders of a VGA Planets game before the host runs")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES TRUE)
+
+if(WIN32)
+  # The version resource of skyhaul.exe, made by the MinGW resource compiler.
+  enable_language(RC)
+  configure_file(packaging/windows/skyhaul.rc.in ${CMAKE_BINARY_DIR}/skyhaul.rc @ONLY)
+  target_sources(skyhaul PRIVATE ${CMAKE_BINARY_DIR}/skyhaul.rc)
+
+  # Lines that mark the examples for their test are not for the reader.
+  file(READ packaging/windows/README.txt readme)
+  string(REGEX REPLACE "<!--[^\n]*-->\n" "" readme "${readme}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zip/README.txt CONTENT "${readme}" @ONLY
+       NEWLINE_STYLE CRLF)
+  file(READ LICENSE licence)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zip/LICENSE.txt CONTENT "${licence}" @ONLY
+       NEWLINE_STYLE CRLF)
+
+  set(zip_folder skyhaul-${PROJECT_VERSION})
+  install(TARGETS skyhaul RUNTIME DESTINATION ${zip_folder})
+  install(FILES ${CMAKE_BINARY_DIR}/zip/README.txt ${CMAKE_BINARY_DIR}/zip/LICENSE.txt
+          DESTINATION ${zip_folder})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "skyhaul-${PROJECT_VERSION}-windows")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  # Debian keeps manual pages and changelogs compressed, made reproducibly.
+  find_program(GZIP gzip REQUIRED)
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/skyhaul)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/skyhaul.1.gz
+    COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/docs/skyhaul.1 > ${CMAKE_BINARY_DIR}/skyhaul.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/skyhaul.1 VERBATIM)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+    COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
+            > ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
+  add_custom_target(skyhaul_package_files ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/skyhaul.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+
+  install(TARGETS skyhaul RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/skyhaul.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+          DESTINATION ${doc_dir})
+  install(FILES packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME skyhaul)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Skyhaul is run by the host of a game of VGA Planets after the players'
+orders are in and before the host program computes the turn. It reads the
+host's ship.hst and hullspec.dat, visits every map position at which ships
+stand and decides which tow orders can be carried out.
+
+It rejects impossible orders, breaks chains of ships that tow ships that tow,
+settles contests of several ships towing one ship by tow strength and opens
+rings of ships towing each other at their strongest ship. For every tow that
+stands it limits the towed ship's own movement in the way chosen for the host
+program in use. It writes ship.hst back and records every decision in
+Skyhaul.log.")
+endif()
+include(CPack)
+
+if(SKYHAUL_TESTS AND NOT SKYHAUL_SANITIZE)
+  if(NOT WIN32)
+    find_program(DPKG_DEB dpkg-deb)
+    if(DPKG_DEB)
+      # It runs lintian and mandoc where they are installed, and is skipped
+      # with a message where they are not.
+      add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_posix_test.sh
+               ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+      set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  elseif(CMAKE_CROSSCOMPILING)
+    # Runs on the build machine: unpacks the zip and runs its program under Wine.
+    add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_windows_test.sh
+             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
+             $<TARGET_FILE:skyhaul-make-game>)
+    set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endif()
