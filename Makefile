@@ -1,16 +1,21 @@
-# The two commands of a fresh machine, and the checks around them.
+# The two commands of a fresh machine, and the checks around them. Each build
+# is a preset of CMakePresets.json, so that cmake --preset and editors know
+# the same builds.
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 FUZZ_SECONDS ?= 60
+# More settings for the first configuration of $(BUILD), such as
+# -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON to build as without GoogleTest.
+CMAKE_FLAGS ?=
 
 .PHONY: all build demo test sanitize style fuzz bench windows test-windows package clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD)
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,30 +23,30 @@ build: $(BUILD)/CMakeCache.txt
 # Makes the sample game in a scratch folder, previews the run, then runs the
 # program on it for real with a report beside the game.
 demo: build
-	rm -rf $(DEMO) && mkdir -p $(DEMO)
+	rm -rf $(DEMO)
 	$(BUILD)/skyhaul-make-game demo/sample_game.txt $(DEMO)
 	cd $(DEMO) && ../skyhaul --dry-run /no1 < /dev/null
 	cd $(DEMO) && ../skyhaul /no1 --report report.jsonl < /dev/null
 	@echo "The report of the run: $(DEMO)/report.jsonl"
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	CXX=clang++ cmake -S . -B build-asan -DSKYHAUL_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
 
 # clang-format and clang-tidy over the tree.
 style:
-	CXX=clang++ cmake -S . -B build-clang -DSKYHAUL_BENCH=ON
+	cmake --preset clang
 	tools/check_style.sh build-clang
 
 # The fuzz target for FUZZ_SECONDS, from the seeds made of the test fixtures.
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz -DSKYHAUL_FUZZ=ON -DSKYHAUL_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target skyhaul_fuzz skyhaul-fuzz-seeds
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 	mkdir -p build-fuzz/corpus build-fuzz/artifacts
 	build-fuzz/skyhaul-fuzz-seeds demo/sample_game.txt tests/fuzz/seed_orders.txt build-fuzz/corpus
 	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
@@ -49,20 +54,19 @@ fuzz:
 
 # The worst positions, and the whole run beside the floor for its file work.
 bench:
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSKYHAUL_BENCH=ON -DSKYHAUL_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target skyhaul skyhaul_bench skyhaul_floor skyhaul_whole_run
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 	build-bench/skyhaul_bench
 	build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200
 
-# skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under Wine.
+# skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under
+# Wine, which keeps its own prefix in the build folder, whoever runs it.
 windows:
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-	cmake --build build-windows -j $(JOBS)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
-# Wine keeps its own prefix in the build folder, whoever runs it.
 test-windows: windows
-	cd build-windows && WINEPREFIX=$(CURDIR)/build-windows/wine-prefix WINEDEBUG=-all \
-	  ctest --output-on-failure
+	ctest --preset windows -j $(JOBS)
 
 # The Debian package and the Windows zip.
 package: build windows
