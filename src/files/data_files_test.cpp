@@ -9,7 +9,6 @@
 #include <set>
 
 #include "run/driver.h"
-#include "run/messages.h"
 #include "run/test_run.h"
 
 namespace {
@@ -289,6 +288,24 @@ std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& o
   return codes;
 }
 
+// The messages of the file errors, written out here rather than taken from
+// the program, so that a changed text fails.
+std::string FileErrorMessage(int code) {
+  switch (code) {
+    case 10: return "Error opening file 'ship.hst'.";
+    case 11: return "Error reading file 'ship.hst'.";
+    case 12: return "Error writing to file 'ship.hst'.";
+    case 13: return "Error opening file 'hullspec.dat'.";
+    case 14: return "Error reading file 'hullspec.dat'.";
+    case 15: return "Error opening file 'Skyhaul.log'.";
+    case 16: return "Error writing to file 'Skyhaul.log'.";
+    case 17: return "Error closing file 'ship.hst'.";
+    case 18: return "Error closing file 'hullspec.dat'.";
+    case 19: return "Error closing file 'Skyhaul.log'.";
+    default: return "no file error " + std::to_string(code);
+  }
+}
+
 // Fails every file operation of a whole run in turn: each failure ends with
 // its code and its lines in the log, and ship.hst is either untouched or
 // wholly the new contents, with nothing left beside it.
@@ -338,7 +355,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     EXPECT_EQ(entries, (std::set<std::string>{"hullspec.dat", "ship.hst"}));
 
     std::vector<std::string> log = run.LogLines();
-    const std::string message(ErrorMessage(code));
+    const std::string message = FileErrorMessage(code);
     switch (code) {
       case 0:  // a failure the save works around: it writes in place
       case 19:

@@ -1,5 +1,6 @@
 #include "platform/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void FakeConsole::Emit(const std::string& bytes) {
@@ -28,7 +29,16 @@ KeyPress FakeKeyboard::ReadKey() {
 void FakeSpeaker::Tone(int frequency_hz, int milliseconds) {
   tones.push_back(frequency_hz);
   delays.push_back(milliseconds);
-  if (echo_to_stderr) std::fprintf(stderr, "<tone %d Hz>\n", frequency_hz);
+  if (echo_to_stderr && echo_lengths) {
+    std::fprintf(stderr, "<tone %d Hz for %d ms>\n", frequency_hz, milliseconds);
+  } else if (echo_to_stderr) {
+    std::fprintf(stderr, "<tone %d Hz>\n", frequency_hz);
+  }
+}
+
+void FakeSpeaker::Delay(int milliseconds) {
+  delays.push_back(milliseconds);
+  if (echo_to_stderr && echo_lengths) std::fprintf(stderr, "<delay %d ms>\n", milliseconds);
 }
 
 namespace {
@@ -42,7 +52,8 @@ std::string BaseName(std::string_view path) {
 
 bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
   log.push_back({op, file});
-  return operations() == fail_at;
+  return operations() == fail_at ||
+         std::find(also_fail_at.begin(), also_fail_at.end(), operations()) != also_fail_at.end();
 }
 
 bool FaultyFileSystem::Fails(FileOp op, FileHandle handle) {

@@ -44,11 +44,14 @@ class FakeKeyboard final : public Keyboard {
 class FakeSpeaker final : public Speaker {
  public:
   void Tone(int frequency_hz, int milliseconds) override;
-  void Delay(int milliseconds) override { delays.push_back(milliseconds); }
+  void Delay(int milliseconds) override;
 
   std::vector<int> tones;  // frequencies
   std::vector<int> delays;
   bool echo_to_stderr = false;  // tones as "<tone 800 Hz>" lines
+  // With echo_to_stderr: tones as "<tone 800 Hz for 200 ms>" and every delay
+  // as "<delay 300 ms>", so that a test of a process that ends sees them.
+  bool echo_lengths = false;
 };
 
 class FakeClock final : public Clock {
@@ -93,6 +96,7 @@ class FaultyFileSystem final : public FileSystem {
   };
 
   int fail_at = 0;             // 0: nothing fails; operations count from 1
+  std::vector<int> also_fail_at;  // further operations that fail, by number
   std::vector<Operation> log;  // every operation, in order
 
   int operations() const { return static_cast<int>(log.size()); }

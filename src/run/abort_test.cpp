@@ -34,6 +34,15 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
       {{2000, 3, 7, 9, 5, 3}, "Today is March 7, 2000. Time is 9:5:3."},
       {{1999, 12, 25, 23, 59, 0}, "Today is December 25, 1999. Time is 23:59:0."},
       {{2026, 1, 1, 0, 0, 0}, "Today is January 1, 2026. Time is 0:0:0."},
+      {{2027, 2, 28, 10, 10, 10}, "Today is February 28, 2027. Time is 10:10:10."},
+      {{2028, 4, 30, 1, 2, 59}, "Today is April 30, 2028. Time is 1:2:59."},
+      {{2029, 5, 9, 12, 0, 9}, "Today is May 9, 2029. Time is 12:0:9."},
+      {{2030, 6, 10, 23, 1, 0}, "Today is June 10, 2030. Time is 23:1:0."},
+      {{1999, 7, 31, 7, 59, 1}, "Today is July 31, 1999. Time is 7:59:1."},
+      {{2001, 8, 15, 8, 8, 8}, "Today is August 15, 2001. Time is 8:8:8."},
+      {{2010, 9, 1, 19, 45, 30}, "Today is September 1, 2010. Time is 19:45:30."},
+      {{2020, 10, 20, 20, 20, 20}, "Today is October 20, 2020. Time is 20:20:20."},
+      {{1995, 11, 11, 11, 11, 11}, "Today is November 11, 1995. Time is 11:11:11."},
   };
   for (const Case& c : cases) {
     TestRun run;

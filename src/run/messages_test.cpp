@@ -26,17 +26,57 @@ TEST(IntToText, WidthsAndSigns) {
   }
 }
 
+// Every message, written out here: a changed word in the program fails.
 TEST(ErrorMessage, EveryCodeHasItsText) {
-  EXPECT_EQ(ErrorMessage(10), "Error opening file 'ship.hst'.");
-  EXPECT_EQ(ErrorMessage(16), "Error writing to file 'Skyhaul.log'.");
-  EXPECT_EQ(ErrorMessage(22), "Ship neither tower not being towed. This should not happen now.");
-  EXPECT_EQ(ErrorMessage(23),
-            "Non-towing ship is towed by less than two towers. This should not happen now.");
-  EXPECT_EQ(ErrorMessage(5), "This error is not documented.");
-  EXPECT_EQ(ErrorMessage(99), "This error is not documented.");
-  EXPECT_EQ(ErrorMessage(0), "");
-  EXPECT_EQ(ErrorMessage(-1), "");
-  for (int code = 10; code <= 24; ++code) EXPECT_LE(ErrorMessage(code).size(), 80U) << code;
+  struct Case {
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {10, "Error opening file 'ship.hst'."},
+      {11, "Error reading file 'ship.hst'."},
+      {12, "Error writing to file 'ship.hst'."},
+      {13, "Error opening file 'hullspec.dat'."},
+      {14, "Error reading file 'hullspec.dat'."},
+      {15, "Error opening file 'Skyhaul.log'."},
+      {16, "Error writing to file 'Skyhaul.log'."},
+      {17, "Error closing file 'ship.hst'."},
+      {18, "Error closing file 'hullspec.dat'."},
+      {19, "Error closing file 'Skyhaul.log'."},
+      {20, "No ships at current position. This should not happen."},
+      {21, "Negative number of ships. This should not happen."},
+      {22, "Ship neither tower not being towed. This should not happen now."},
+      {23, "Non-towing ship is towed by less than two towers. This should not happen now."},
+      {24, "Just one ship left in tow list. This should not happen now."},
+      {1, "This error is not documented."},
+      {5, "This error is not documented."},
+      {9, "This error is not documented."},
+      {25, "This error is not documented."},
+      {99, "This error is not documented."},
+      {32767, "This error is not documented."},
+      {0, ""},
+      {-1, ""},
+      {-32768, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorMessage(c.code), c.message) << c.code;
+    EXPECT_LE(ErrorMessage(c.code).size(), 80U) << c.code;
+  }
+}
+
+TEST(MonthNames, JanuaryToDecember) {
+  const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+  ASSERT_EQ(MonthNames.size(), 12U);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(MonthNames[i], names[i]) << "month " << i + 1;
+    EXPECT_LE(MonthNames[i].size(), 12U);
+  }
+}
+
+TEST(ProgramCreditLine, NameThenTheToolThenTheCredit) {
+  EXPECT_EQ(ProgramCreditLine(),
+            "Skyhaul is a host tool for VGA Planets with thanks to the game's author.");
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// The save where ship.hst cannot be replaced and is rewritten in place: its
+// failures (a positioning, a record write, the flush, the close) reached
+// through the fault layer, each together with the failed replacement that
+// sends the save down that road.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "files/data_files.h"
+#include "run/driver.h"
+#include "run/test_run.h"
+
+namespace {
+
+using Operation = FaultyFileSystem::Operation;
+
+// The operations of a whole run of the overview game, in order; with
+// `no_replacement`, the replacement of ship.hst fails and the save writes in
+// place.
+std::vector<Operation> OperationsOfARun(bool no_replacement, std::vector<uint8_t>* result) {
+  TestRun run;
+  run.Write(OverviewGame());
+  if (no_replacement) {
+    std::vector<Operation> clean = OperationsOfARun(false, nullptr);
+    auto replacement = std::find_if(clean.begin(), clean.end(), [](const Operation& o) {
+      return o.op == FileOp::kCreateReplacement;
+    });
+    if (replacement == clean.end()) return {};
+    run.platform->files.fail_at = static_cast<int>(replacement - clean.begin()) + 1;
+  }
+  if (RunSkyhaul(*run.state, run.Parameters()) != 0) return {};
+  if (result != nullptr) *result = ReadFileBytes(run.dir / "ship.hst");
+  return run.platform->files.log;
+}
+
+// The numbers (from 1) of the operations of kind `op` on ship.hst after
+// operation number `after`.
+std::vector<int> ShipFileOperations(const std::vector<Operation>& log, FileOp op, int after) {
+  std::vector<int> numbers;
+  for (size_t i = static_cast<size_t>(after); i < log.size(); ++i) {
+    if (log[i].op == op && log[i].file == "ship.hst") numbers.push_back(static_cast<int>(i) + 1);
+  }
+  return numbers;
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::vector<uint8_t> ship_file;
+  std::vector<std::string> log;
+};
+
+// A run in a child process whose operations `failing` fail.
+Outcome RunFailing(const std::vector<int>& failing) {
+  TestRun run;
+  run.Write(OverviewGame());
+  pid_t child = ::fork();
+  if (child == 0) {
+    run.platform->files.also_fail_at = failing;
+    ::_exit(RunSkyhaul(*run.state, run.Parameters()));
+  }
+  int status = 0;
+  Outcome outcome;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return outcome;
+  outcome.exit_code = WEXITSTATUS(status);
+  outcome.ship_file = ReadFileBytes(run.dir / "ship.hst");
+  outcome.log = run.LogLines();
+  return outcome;
+}
+
+TEST(InPlaceSave, FailuresOfItsSteps) {
+  std::vector<uint8_t> new_bytes;
+  std::vector<Operation> in_place = OperationsOfARun(true, &new_bytes);
+  ASSERT_FALSE(in_place.empty()) << "the run that writes in place did not end with 0";
+  std::vector<uint8_t> old_bytes = ShipFileBytes(OverviewGame());
+  ASSERT_NE(new_bytes, old_bytes);
+  ASSERT_EQ(new_bytes.size(), old_bytes.size());
+
+  const int replacement = static_cast<int>(
+      std::find_if(in_place.begin(), in_place.end(),
+                   [](const Operation& o) { return o.op == FileOp::kCreateReplacement; }) -
+      in_place.begin()) + 1;
+  // The save's own opening of ship.hst, and its positioning at the records.
+  int save_open = 0;
+  for (int n : ShipFileOperations(in_place, FileOp::kOpen, 0)) {
+    if (n < replacement) save_open = n;
+  }
+  std::vector<int> seeks = ShipFileOperations(in_place, FileOp::kSeek, save_open);
+  std::vector<int> writes = ShipFileOperations(in_place, FileOp::kWrite, replacement);
+  std::vector<int> syncs = ShipFileOperations(in_place, FileOp::kSync, replacement);
+  std::vector<int> closes = ShipFileOperations(in_place, FileOp::kClose, replacement);
+  ASSERT_FALSE(seeks.empty());
+  ASSERT_LT(seeks.front(), replacement);
+  ASSERT_EQ(writes.size(), 500U) << "one write for each record";
+  ASSERT_EQ(syncs.size(), 1U);
+  ASSERT_EQ(closes.size(), 1U);
+
+  // A failed record write takes half of its record, then the rest are all
+  // made: the file holds the new records before it, half of it, the new
+  // records after it (shifted back by the half that was not written) and the
+  // old bytes that none of them reached.
+  const size_t half = 107 - 107 / 2;
+  auto after_failed_record = [&](int record) {
+    size_t at = 2 + 107 * static_cast<size_t>(record - 1);
+    std::vector<uint8_t> bytes(new_bytes.begin(), new_bytes.begin() + at + 107 / 2);
+    bytes.insert(bytes.end(), new_bytes.begin() + at + 107, new_bytes.end());
+    bytes.insert(bytes.end(), old_bytes.end() - half, old_bytes.end());
+    return bytes;
+  };
+
+  struct Case {
+    const char* name;
+    int failing;
+    int exit_code;
+    const char* message;
+    std::vector<uint8_t> ship_file;
+  };
+  const Case cases[] = {
+      {"the positioning at the records", seeks.front(), 12, "Error writing to file 'ship.hst'.",
+       old_bytes},
+      {"the first record's write", writes.front(), 12, "Error writing to file 'ship.hst'.",
+       after_failed_record(1)},
+      {"record 250's write", writes[249], 12, "Error writing to file 'ship.hst'.",
+       after_failed_record(250)},
+      {"the last record's write", writes.back(), 12, "Error writing to file 'ship.hst'.",
+       after_failed_record(500)},
+      {"the flush", syncs.front(), 12, "Error writing to file 'ship.hst'.", new_bytes},
+      {"the close", closes.front(), 17, "Error closing file 'ship.hst'.", new_bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = RunFailing({replacement, c.failing});
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(outcome.ship_file, c.ship_file);
+    ASSERT_GE(outcome.log.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(outcome.log.end() - 3, outcome.log.end()),
+              (std::vector<std::string>{"", c.message, "Program aborted!"}));
+  }
+
+  // Without the failed replacement, the same positioning fails nothing: the
+  // replacement finds its own way through the file.
+  Outcome replaced = RunFailing({seeks.front()});
+  EXPECT_EQ(replaced.exit_code, 0);
+  EXPECT_EQ(replaced.ship_file, new_bytes);
+}
+
+}  // namespace
