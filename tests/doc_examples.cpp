@@ -517,8 +517,8 @@ bool ExtractExamples(std::string_view text, DocFormat format, std::vector<DocExa
   return false;
 }
 
-bool ParseExampleLine(std::string_view line, ExampleSyntax syntax,
-                      std::vector<ExampleStep>& steps, std::string& error) {
+bool ParseExampleLine(std::string_view line, ExampleSyntax syntax, std::vector<ExampleStep>& steps,
+                      std::string& error) {
   steps.clear();
   std::vector<Token> tokens;
   if (syntax == ExampleSyntax::kCrontab) {

@@ -32,7 +32,7 @@ struct DocExample {
   int line = 0;  // of the comment that introduces it
   ExampleSyntax syntax = ExampleSyntax::kSh;
   int exit_code = 0;
-  std::string game;   // empty when the example names none
+  std::string game;  // empty when the example names none
   std::string match;
   std::vector<ExampleLine> lines;  // the block, as a reader copies it
 };
@@ -54,8 +54,8 @@ struct ExampleStep {
 // redirections, comments and the commands that only show output (echo, cat)
 // are left out. False for anything else, or for an argument the shell would
 // expand (an unquoted '?', '*' or '$').
-bool ParseExampleLine(std::string_view line, ExampleSyntax syntax,
-                      std::vector<ExampleStep>& steps, std::string& error);
+bool ParseExampleLine(std::string_view line, ExampleSyntax syntax, std::vector<ExampleStep>& steps,
+                      std::string& error);
 
 // "skyhaul", or "skyhaul.exe" in any case, with or without a directory before
 // it.

@@ -99,7 +99,8 @@ std::vector<std::string> LogsUnder(const std::string& dir) {
   std::vector<std::string> logs;
   std::error_code error;
   for (const auto& entry : fs::recursive_directory_iterator(dir, error)) {
-    if (Lower(entry.path().filename().string()) == "skyhaul.log") logs.push_back(entry.path().string());
+    if (Lower(entry.path().filename().string()) == "skyhaul.log")
+      logs.push_back(entry.path().string());
   }
   return logs;
 }
@@ -184,11 +185,16 @@ void RunDocument(const Document& document) {
       for (const ExampleStep& step : steps) {
         if (step.kind == ExampleStep::Kind::kChangeDirectory) {
           const std::string& dir = step.words[0];
-          cwd = IsAbsolute(dir) || cwd.empty() ? dir : cwd + "/" + dir;
+          if (IsAbsolute(dir) || cwd.empty()) {
+            cwd = dir;
+          } else {
+            cwd += "/";
+            cwd += dir;
+          }
           continue;
         }
-        SCOPED_TRACE(std::string(document.path) + " line " + std::to_string(line.number) +
-                     ": " + line.text);
+        SCOPED_TRACE(std::string(document.path) + " line " + std::to_string(line.number) + ": " +
+                     line.text);
         RunCommand(example, cwd, step);
         runs += example.exit_code == 0;
         usage_screens += example.exit_code == 255;

@@ -34,7 +34,8 @@ GameFixture ShipCopy(int k) {
 // /no1 the tower of that hull is refused.
 GameFixture HullCopy(int h) {
   GameFixture game;
-  for (int16_t hull = 1; hull <= 3; ++hull) game.hulls.push_back({hull, static_cast<int16_t>(hull == h + 1 ? 1 : 2)});
+  for (int16_t hull = 1; hull <= 3; ++hull)
+    game.hulls.push_back({hull, static_cast<int16_t>(hull == h + 1 ? 1 : 2)});
   return game;
 }
 
@@ -58,9 +59,11 @@ TEST(SearchOrder, EveryMixOfThePlaces) {
   for (int ships = 0; ships < 8; ++ships) {
     for (int hulls = 0; hulls < 8; ++hulls) {
       std::string name = "ship.hst in";
-      for (int p = 0; p < 3; ++p) name += (ships >> p & 1) != 0 ? std::string(" ") + kPlaces[p] : "";
+      for (int p = 0; p < 3; ++p)
+        name += (ships >> p & 1) != 0 ? std::string(" ") + kPlaces[p] : "";
       name += ", hullspec.dat in";
-      for (int p = 0; p < 3; ++p) name += (hulls >> p & 1) != 0 ? std::string(" ") + kPlaces[p] : "";
+      for (int p = 0; p < 3; ++p)
+        name += (hulls >> p & 1) != 0 ? std::string(" ") + kPlaces[p] : "";
       SCOPED_TRACE(name);
 
       ScratchDir root;
@@ -86,11 +89,12 @@ TEST(SearchOrder, EveryMixOfThePlaces) {
       const std::vector<std::string> log = LogWithoutTime(dirs[0] + "/Skyhaul.log");
       if (k < 0) {
         EXPECT_EQ(result.exit_code, 10);
-        EXPECT_EQ(log, Join(kOpeningLine, {"", "Error opening file 'ship.hst'.", "Program aborted!"}));
+        EXPECT_EQ(log,
+                  Join(kOpeningLine, {"", "Error opening file 'ship.hst'.", "Program aborted!"}));
       } else if (h < 0) {
         EXPECT_EQ(result.exit_code, 13);
-        EXPECT_EQ(log,
-                  Join(kOpeningLine, {"", "Error opening file 'hullspec.dat'.", "Program aborted!"}));
+        EXPECT_EQ(log, Join(kOpeningLine,
+                            {"", "Error opening file 'hullspec.dat'.", "Program aborted!"}));
       } else {
         EXPECT_EQ(result.exit_code, 0) << result.screen;
         EXPECT_EQ(log, Join(kOpeningLine, Decisions(k, h)));

@@ -1,10 +1,8 @@
 // skyhaul.exe carries a version resource: what Windows shows as the file's
 // product name, version and description.
-#include <windows.h>
-// After windows.h, which it needs.
-#include <winver.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winver.h>
 
 #include <string>
 #include <vector>
@@ -50,8 +48,8 @@ TEST(VersionResource, NamesTheProductItsVersionAndWhatItDoes) {
     const std::string query = std::string("\\StringFileInfo\\040904B0\\") + field.name;
     char* value = nullptr;
     UINT chars = 0;
-    ASSERT_TRUE(::VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value),
-                                 &chars))
+    ASSERT_TRUE(
+        ::VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars))
         << field.name;
     EXPECT_EQ(std::string(value), field.value) << field.name;
   }

@@ -62,11 +62,12 @@ if [ -n "$warnings" ]; then
   fail "man reports warnings"
 fi
 
-mkdir "$scratch/game"
-"$build/skyhaul-make-game" "$source/demo/sample_game.txt" "$scratch/game"
+# skyhaul-make-game makes the folder it is given, with its parents.
+game="$scratch/host/games/game1"
+"$build/skyhaul-make-game" "$source/demo/sample_game.txt" "$game" || fail "skyhaul-make-game failed"
 status=0
-"$root/usr/bin/skyhaul" /no1 "$scratch/game" </dev/null >"$scratch/screen" || status=$?
+"$root/usr/bin/skyhaul" /no1 "$game" </dev/null >"$scratch/screen" || status=$?
 test "$status" -eq 0 || fail "the installed program ended with $status"
-grep -qx $'Found a tow pair: 1 towing 2.\r' "$scratch/game/Skyhaul.log" || fail "log: no tow pair"
-test "$(wc -l <"$scratch/game/Skyhaul.log")" -eq 21 || fail "log: not 21 lines"
+grep -qx $'Found a tow pair: 1 towing 2.\r' "$game/Skyhaul.log" || fail "log: no tow pair"
+test "$(wc -l <"$game/Skyhaul.log")" -eq 21 || fail "log: not 21 lines"
 echo "package: installed program and manual page work; lintian and mandoc are clean"

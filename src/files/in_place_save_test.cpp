@@ -77,10 +77,12 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   ASSERT_NE(new_bytes, old_bytes);
   ASSERT_EQ(new_bytes.size(), old_bytes.size());
 
-  const int replacement = static_cast<int>(
-      std::find_if(in_place.begin(), in_place.end(),
-                   [](const Operation& o) { return o.op == FileOp::kCreateReplacement; }) -
-      in_place.begin()) + 1;
+  const int replacement = static_cast<int>(std::find_if(in_place.begin(), in_place.end(),
+                                                        [](const Operation& o) {
+                                                          return o.op == FileOp::kCreateReplacement;
+                                                        }) -
+                                           in_place.begin()) +
+                          1;
   // The save's own opening of ship.hst, and its positioning at the records.
   int save_open = 0;
   for (int n : ShipFileOperations(in_place, FileOp::kOpen, 0)) {

@@ -95,9 +95,9 @@ class FaultyFileSystem final : public FileSystem {
     std::string file;
   };
 
-  int fail_at = 0;             // 0: nothing fails; operations count from 1
+  int fail_at = 0;                // 0: nothing fails; operations count from 1
   std::vector<int> also_fail_at;  // further operations that fail, by number
-  std::vector<Operation> log;  // every operation, in order
+  std::vector<Operation> log;     // every operation, in order
 
   int operations() const { return static_cast<int>(log.size()); }
 

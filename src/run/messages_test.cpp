@@ -65,8 +65,9 @@ TEST(ErrorMessage, EveryCodeHasItsText) {
 }
 
 TEST(MonthNames, JanuaryToDecember) {
-  const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+  const char* const names[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
   ASSERT_EQ(MonthNames.size(), 12U);
   for (size_t i = 0; i < 12; ++i) {
     EXPECT_EQ(MonthNames[i], names[i]) << "month " << i + 1;
