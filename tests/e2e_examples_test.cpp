@@ -167,8 +167,8 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
   }
 }
 
-// Runs every example of a document; returns how many runs ended with 0 and
-// with 255.
+// Runs every example of a document, which must show at least one run and
+// one refused command line.
 void RunDocument(const Document& document) {
   std::vector<DocExample> examples;
   std::string error;
