@@ -5,6 +5,7 @@
 // screen, touches nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -146,8 +147,26 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
   RunResult result = RunSkyhaulBinary(options);
   ASSERT_EQ(result.exit_code, example.exit_code) << result.screen;
 
+  // What the long options of the command promise, as a reader takes them.
+  const auto has = [&](std::string_view option) {
+    return std::find(run.words.begin(), run.words.end(), option) != run.words.end();
+  };
   std::vector<std::string> logs = LogsUnder(machine.root.path());
-  if (example.exit_code == 0) {
+  const auto report = std::find(run.words.begin(), run.words.end(), "--report");
+  if (example.exit_code == 0 && report != run.words.end() && report + 1 != run.words.end()) {
+    std::string path = machine.Argument(report[1], cwd);
+    if (!IsAbsolute(path)) path = cwd + "/" + path;
+    const std::string text = ReadFileText(ExampleMachine::Native(path));
+    EXPECT_EQ(text.rfind("{\"line\":", 0), 0U) << "no report at " << report[1];
+  }
+  if (example.exit_code == 0 && has("--version")) {
+    EXPECT_EQ(result.screen.rfind("Skyhaul ", 0), 0U) << result.screen;
+    EXPECT_TRUE(logs.empty()) << "--version creates no log";
+  } else if (example.exit_code == 0 && has("--dry-run")) {
+    EXPECT_TRUE(logs.empty()) << "a dry run creates no log";
+    EXPECT_EQ(ReadFileBytes(match_dir + "/ship.hst"), ship_file) << "a dry run wrote ship.hst";
+    EXPECT_NE(result.screen.find(kOpeningLine[0]), std::string::npos) << result.screen;
+  } else if (example.exit_code == 0) {
     ASSERT_EQ(logs.size(), 1U) << "one log, in the match directory";
     EXPECT_EQ(fs::path(logs[0]).parent_path(), fs::path(match_dir));
     std::vector<std::string> lines = SplitLogLines(ReadFileText(logs[0]));
