@@ -129,10 +129,9 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
 
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
                         uint16_t position, bool& positioned) {
-  const std::string tries[] = {std::string(places.MatchDir) + std::string(name),
-                               std::string(places.GameDir) + std::string(name), std::string(name)};
-  for (const std::string& path : tries) {
-    FileHandle file = files.OpenExisting(path);
+  const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
+  for (std::string_view dir : tries) {
+    FileHandle file = files.OpenExisting(dir, name);
     if (file == kNoFile) continue;
     positioned = files.Seek(file, position);
     return file;

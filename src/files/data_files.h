@@ -14,7 +14,9 @@
 inline constexpr std::string_view kShipFileName = "ship.hst";
 inline constexpr std::string_view kHullFileName = "hullspec.dat";
 
-// The first two places searched, each empty or ending in '\' or ':'.
+// The first two places searched, each empty or ending in '\' or ':', as the
+// user typed them: the file system tries a name as typed before it matches
+// it without regard to case.
 struct SearchPlaces {
   std::string_view MatchDir;
   std::string_view GameDir;

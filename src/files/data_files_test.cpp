@@ -34,7 +34,7 @@ TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
   GameFixture game = OverviewGame();
   game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
   run.Write(game);
-  run.state->settings.MatchDir = run.dir.path() + "/";
+  run.state->settings.TypedMatchDir = run.dir.path() + "/";
   EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game),
             kNoFileFailure);
   EXPECT_EQ(GetField(run.state->game.ships[12], ShipField::WaypointDY), 40);
@@ -52,7 +52,7 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   GameFixture game;
   game.hulls = {{1, -1}, {2, 0}};
   run.Write(game);
-  run.state->settings.MatchDir = run.dir.path() + "/";
+  run.state->settings.TypedMatchDir = run.dir.path() + "/";
   EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game),
             kNoFileFailure);
   EXPECT_EQ(run.state->game.MaxEngines, 0);

@@ -41,15 +41,6 @@ void FakeSpeaker::Delay(int milliseconds) {
   if (echo_to_stderr && echo_lengths) std::fprintf(stderr, "<delay %d ms>\n", milliseconds);
 }
 
-namespace {
-
-std::string BaseName(std::string_view path) {
-  size_t slash = path.find_last_of("\\/:");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-}  // namespace
-
 bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
   log.push_back({op, file});
   return operations() == fail_at ||
@@ -68,9 +59,9 @@ FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
   return handle;
 }
 
-FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_path) {
-  if (Fails(FileOp::kOpen, BaseName(dos_path))) return kNoFile;
-  return Named(real_.OpenExisting(dos_path), BaseName(dos_path));
+FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
+  if (Fails(FileOp::kOpen, std::string(name))) return kNoFile;
+  return Named(real_.OpenExisting(dos_dir, name), std::string(name));
 }
 
 FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {

@@ -76,7 +76,7 @@ enum class FileOp {
 // operation numbered `fail_at`, counting from 1 over all operations.
 class FaultyFileSystem final : public FileSystem {
  public:
-  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
@@ -100,6 +100,8 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<Operation> log;     // every operation, in order
 
   int operations() const { return static_cast<int>(log.size()); }
+  // How many directories the file system has read to find names in them.
+  int directory_listings() const { return real_.directory_listings(); }
 
  private:
   bool Fails(FileOp op, const std::string& file);

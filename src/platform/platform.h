@@ -72,17 +72,21 @@ class Clock {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
-// Files, named in DOS form ("c:\games\game1\ship.hst"): each implementation
+// Files, named by a directory in DOS form as the user typed it ("c:\games\",
+// empty for the current directory) and a bare file name: each implementation
 // maps such a name onto its own file system. Every operation reports whether
 // it succeeded; none of them aborts.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file for reading and writing, neither creating nor
-  // truncating it. kNoFile when it cannot be opened for both.
-  virtual FileHandle OpenExisting(std::string_view dos_path) = 0;
-  // Creates the text file `name` in `dos_dir`, or empties the file there
-  // whose name equals `name` but for case.
+  // Opens the existing file `name` in `dos_dir` for reading and writing,
+  // neither creating nor truncating it. kNoFile when it cannot be opened for
+  // both, or it is read-only (no one may write it), or no regular file.
+  virtual FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) = 0;
+  // Creates the text file `name` in `dos_dir` afresh, in the place of the
+  // entry there whose name equals `name` but for case: a regular file of
+  // that one name is emptied; anything else there (a link, a FIFO, a device)
+  // is removed, never opened, and a new file made. kNoFile where that fails.
   virtual FileHandle CreateText(std::string_view dos_dir, std::string_view name) = 0;
   virtual bool Seek(FileHandle file, uint64_t offset) = 0;
   // Reads until `buffer` is full or the file ends; the count read, or -1.

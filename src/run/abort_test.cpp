@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<TestRun> LoadedRun() {
   auto run = std::make_unique<TestRun>();
   run->Write(OverviewGame());
-  run->state->settings.MatchDir = run->dir.path() + "/";
+  run->state->settings.TypedMatchDir = run->dir.path() + "/";
   OpenLog(*run->state);
   if (LoadGameFiles(run->platform->files, run->state->settings.Places(), run->state->game) !=
       kNoFileFailure) {
@@ -47,7 +47,7 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
   for (const Case& c : cases) {
     TestRun run;
     run.platform->clock.now = c.now;
-    run.state->settings.MatchDir = run.dir.path() + "/";
+    run.state->settings.TypedMatchDir = run.dir.path() + "/";
     OpenLog(*run.state);
     EXPECT_TRUE(CloseLog(*run.state));
     EXPECT_EQ(run.LogText(),

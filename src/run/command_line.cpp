@@ -57,6 +57,8 @@ CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::strin
   settings.ReportFile = options.report;
   settings.MatchDir.clear();
   settings.GameDir.clear();
+  settings.TypedMatchDir.clear();
+  settings.TypedGameDir.clear();
   for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
     std::string text = ToLowerAscii(*it);
     if (text == "/no1" || text == "-no1") {
@@ -68,18 +70,25 @@ CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::strin
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
     } else if (settings.MatchDir.empty()) {
       settings.MatchDir = text;
+      settings.TypedMatchDir = *it;
     } else {
       settings.GameDir = text;
+      settings.TypedGameDir = *it;
     }
   }
   if (parameters.size() == 3 && settings.OneEngineTow) ShowUsage(state);
-  if (!settings.MatchDir.empty() && !EndsInSeparatorOrColon(settings.MatchDir)) {
-    settings.MatchDir += "\\";
+  // The typed forms are brought into shape by the same rules, which look at
+  // no letter's case.
+  for (std::string* dir : {&settings.MatchDir, &settings.TypedMatchDir}) {
+    if (!dir->empty() && !EndsInSeparatorOrColon(*dir)) *dir += "\\";
   }
   if (!settings.GameDir.empty()) {
-    if (!EndsInSeparatorOrColon(settings.GameDir)) settings.GameDir += "\\";
+    for (std::string* dir : {&settings.GameDir, &settings.TypedGameDir}) {
+      if (!EndsInSeparatorOrColon(*dir)) *dir += "\\";
+    }
   } else {
     settings.GameDir = ParentDirectory(settings.MatchDir);
+    settings.TypedGameDir = ParentDirectory(settings.TypedMatchDir);
   }
   // A directory cut to fit would name another directory, or glue the file
   // names to its last part: one that does not fit is refused.

@@ -64,6 +64,40 @@ TEST(ParseCommandLine, Directories) {
   }
 }
 
+TEST(ParseCommandLine, DirectoriesAsTypedBesideTheirLowerCasedForms) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char* match_dir;
+    const char* game_dir;
+    const char* typed_match_dir;
+    const char* typed_game_dir;
+  };
+  const Case cases[] = {
+      {{}, "", "..\\", "", "..\\"},
+      {{"/x/Game1"}, "/x/game1\\", "/x/", "/x/Game1\\", "/x/"},
+      {{"/Games/GAME2/"}, "/games/game2/", "/games/", "/Games/GAME2/", "/Games/"},
+      {{"/Bf3", "Srv/Game"}, "srv/game\\", "srv/", "Srv/Game\\", "Srv/"},
+      {{"Srv/Game", "Match"}, "match\\", "srv/game\\", "Match\\", "Srv/Game\\"},
+      {{"X:B"}, "x:b\\", "x:", "X:B\\", "X:"},
+      {{"C:"}, "c:", "c:..\\", "C:", "C:..\\"},
+      {{"A\\."}, "a\\.\\", "a\\..\\", "A\\.\\", "A\\..\\"},
+      {{"/NO1", "GAME", "/TC"}, "/tc\\", "game\\", "/TC\\", "GAME\\"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& p : c.parameters) name += p + " ";
+    SCOPED_TRACE(name);
+    auto parsed = Parse(c.parameters);
+    const Settings& s = parsed->state.settings;
+    EXPECT_EQ(s.MatchDir, c.match_dir);
+    EXPECT_EQ(s.GameDir, c.game_dir);
+    EXPECT_EQ(s.TypedMatchDir, c.typed_match_dir);
+    EXPECT_EQ(s.TypedGameDir, c.typed_game_dir);
+    EXPECT_EQ(s.Places().MatchDir, c.typed_match_dir);
+    EXPECT_EQ(s.Places().GameDir, c.typed_game_dir);
+  }
+}
+
 TEST(ParseCommandLine, Switches) {
   struct Case {
     std::vector<std::string> parameters;

@@ -8,7 +8,7 @@
 void OpenLog(RunState& state) {
   // A dry run shows the log on the screen only.
   if (!state.settings.DryRun) {
-    state.log = state.platform.files->CreateText(state.settings.MatchDir, kLogFileName);
+    state.log = state.platform.files->CreateText(state.settings.TypedMatchDir, kLogFileName);
     if (state.log == kNoFile) Abort(state, kOpenLogFile);
   }
   WriteLogLine(state, ProgramCreditLine());

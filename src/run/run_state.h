@@ -17,11 +17,15 @@ struct Settings {
   int16_t BreakFreeMode = 0;  // 0 to 6
   std::string MatchDir;       // empty, or ending in '\' or ':'
   std::string GameDir;
+  // The same two as typed, of which MatchDir and GameDir are the lower-cased
+  // forms: the files are looked for by these.
+  std::string TypedMatchDir;
+  std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written
   std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
-  SearchPlaces Places() const { return {MatchDir, GameDir}; }
+  SearchPlaces Places() const { return {TypedMatchDir, TypedGameDir}; }
 };
 
 struct RunState {

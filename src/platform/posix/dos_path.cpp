@@ -6,6 +6,12 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -16,14 +22,26 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Resolves one component inside host directory `dir`.
-std::string ResolveComponent(const std::string& dir, const std::string& part,
-                             const DirectoryLister& list) {
-  if (part == "." || part == "..") return part;
-  std::vector<std::string> names;
-  if (!list(dir, names)) return part;
-  std::string found = FindIgnoringCase(names, part);
-  return found.empty() ? part : found;
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// `typed` where it exists in `dir`, else the entry that `wanted` matches
+// ignoring case; empty when neither is there. The directory is listed only in
+// the second case.
+std::string Resolve(const std::string& dir, std::string_view typed, std::string_view wanted,
+                    HostEntries& host) {
+  std::string as_typed(typed);
+  if (host.Exists(dir + as_typed)) return as_typed;
+  const std::vector<std::string>* names = host.Names(dir);
+  return names == nullptr ? std::string() : FindIgnoringCase(*names, wanted);
+}
+
+// Whether `dos_dir` starts with a drive to be dropped: a letter and a colon,
+// unless the first component, colon and all, exists as typed.
+bool StartsWithDrive(std::string_view dos_dir, HostEntries& host) {
+  if (dos_dir.size() < 2 || !IsLetter(dos_dir[0]) || dos_dir[1] != ':') return false;
+  size_t end = 0;
+  while (end < dos_dir.size() && !IsSeparator(dos_dir[end])) ++end;
+  return !host.Exists(std::string(dos_dir.substr(0, end)));
 }
 
 }  // namespace
@@ -41,34 +59,47 @@ std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_
   return best;
 }
 
-std::string MapDosDirectory(std::string_view dos_dir, const DirectoryLister& list) {
-  std::string_view rest = dos_dir;
-  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
-  std::string host;
-  if (!rest.empty() && IsSeparator(rest.front())) {
-    host.push_back('/');
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  }
-  while (!rest.empty()) {
-    size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    std::string part(rest.substr(0, end));
-    rest.remove_prefix(end);
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    if (part.empty()) continue;
-    host += ResolveComponent(host, part, list);
-    host += '/';
-  }
+std::string TypedHostDirectory(std::string_view dos_dir) {
+  std::string host(dos_dir);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  if (!host.empty() && host.back() != '/') host += '/';
   return host;
 }
 
-std::string MapDosPath(std::string_view dos_path, const DirectoryLister& list) {
-  size_t split = dos_path.size();
-  while (split > 0 && !IsSeparator(dos_path[split - 1]) && !(split == 2 && dos_path[1] == ':')) {
-    --split;
+std::string MapDosDirectory(std::string_view dos_dir, HostEntries& host) {
+  std::string_view rest = dos_dir;
+  if (StartsWithDrive(rest, host)) rest.remove_prefix(2);
+  if (rest.empty()) return {};
+  // A directory that exists as typed is taken as it stands.
+  std::string typed = TypedHostDirectory(rest);
+  if (host.Exists(typed)) return typed;
+
+  std::string mapped;
+  if (IsSeparator(rest.front())) {
+    mapped.push_back('/');
+    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   }
-  std::string dir = MapDosDirectory(dos_path.substr(0, split), list);
-  std::string name(dos_path.substr(split));
-  if (name.empty()) return dir;
-  return dir + ResolveComponent(dir, name, list);
+  // Below a component that matched nothing there is nothing to look up.
+  bool missing = false;
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end);
+    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    std::string found(part);
+    if (!missing && part != "." && part != "..") {
+      std::string entry = Resolve(mapped, part, LowerAscii(part), host);
+      missing = entry.empty();
+      if (!missing) found = entry;
+    }
+    mapped += found;
+    mapped += '/';
+  }
+  return mapped;
+}
+
+std::string FindEntry(const std::string& host_dir, std::string_view name, HostEntries& host) {
+  std::string found = Resolve(host_dir, name, name, host);
+  return host_dir + (found.empty() ? std::string(name) : found);
 }

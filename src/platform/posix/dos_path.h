@@ -1,28 +1,48 @@
 // Maps a path in DOS form onto a path of a POSIX file system.
 //
-// '\' and '/' both separate directories; a leading drive ("c:") is dropped,
-// so "c:" alone is the current directory and "c:\" the root. Each component
-// is matched against the entries of its directory without regard to case:
-// an exact match first, else the first match in byte order, as DOS would find
-// it. A component that matches nothing is kept as written.
+// '\' and '/' both separate directories. Each component is used as typed
+// where an entry of that very name exists, so a typed path that exists is
+// taken as it stands and no directory on it is listed. Only where a
+// component is missing is its directory listed, and the component matched
+// without regard to case: its lower-cased form exactly first, else the first
+// match in byte order, as DOS would find it. A component that matches
+// nothing is kept as typed.
+//
+// A letter and a colon at the start ("c:") name a drive, which is dropped
+// ("c:" alone is the current directory, "c:\" the root), unless the first
+// component with its colon exists as typed: a directory named "x:b" is taken
+// for itself, not for "b" on drive x.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Lists the entry names of a host directory ("" is the current directory);
-// false when it cannot be read.
-using DirectoryLister =
-    std::function<bool(const std::string& host_dir, std::vector<std::string>& names)>;
+// What the mapping asks of the file system.
+class HostEntries {
+ public:
+  // Whether `host_path` exists, links followed.
+  virtual bool Exists(const std::string& host_path) = 0;
+  // The entry names of a host directory ("" is the current directory);
+  // nullptr when it cannot be read.
+  virtual const std::vector<std::string>* Names(const std::string& host_dir) = 0;
+
+ protected:
+  ~HostEntries() = default;
+};
+
+// The directory as typed, in host form: separators made '/', nothing looked
+// up, a drive kept as part of the first name; "" or ending in '/'.
+std::string TypedHostDirectory(std::string_view dos_dir);
 
 // The host directory for a DOS directory: "" for the current directory,
 // otherwise a path ending in '/'.
-std::string MapDosDirectory(std::string_view dos_dir, const DirectoryLister& list);
+std::string MapDosDirectory(std::string_view dos_dir, HostEntries& host);
 
-// The host path of a DOS path naming a file.
-std::string MapDosPath(std::string_view dos_path, const DirectoryLister& list);
+// The host path of the file `name` in the host directory `host_dir`: `name`
+// itself where it exists, else the entry equal to it but for case (exact
+// first, then the first in byte order), else `name`.
+std::string FindEntry(const std::string& host_dir, std::string_view name, HostEntries& host);
 
 // The entry of `names` that `wanted` names, ignoring case (exact first, then
 // the first in byte order); empty when none does.

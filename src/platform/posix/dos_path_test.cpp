@@ -2,75 +2,157 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
-
-#include "native_platform.h"
-#include "tools/test_files.h"
+#include <set>
 
 namespace {
 
-// A directory tree given as a map from host directory to its entries.
-DirectoryLister ListerOf(const std::map<std::string, std::vector<std::string>>& tree) {
-  return [tree](const std::string& dir, std::vector<std::string>& names) {
-    auto it = tree.find(dir);
-    if (it == tree.end()) return false;
-    names = it->second;
-    return true;
+// A directory tree given as a map from host directory ("" the current one,
+// otherwise ending in '/') to its entries; it counts what was listed.
+class FakeTree final : public HostEntries {
+ public:
+  explicit FakeTree(std::map<std::string, std::vector<std::string>> dirs,
+                    std::set<std::string> unlistable = {})
+      : dirs_(std::move(dirs)), unlistable_(std::move(unlistable)) {}
+
+  bool Exists(const std::string& path) override {
+    if (path.empty() || dirs_.count(path) != 0) return true;
+    if (path.back() == '/') return false;  // only a directory is found with a '/'
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto it = dirs_.find(dir);
+    return it != dirs_.end() &&
+           std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+  }
+
+  const std::vector<std::string>* Names(const std::string& dir) override {
+    listed.push_back(dir);
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end() || unlistable_.count(dir) != 0) return nullptr;
+    return &it->second;
+  }
+
+  std::vector<std::string> listed;
+
+ private:
+  std::map<std::string, std::vector<std::string>> dirs_;
+  std::set<std::string> unlistable_;
+};
+
+using Listed = std::vector<std::string>;
+
+TEST(MapDosDirectory, TriesEachNameAsTypedBeforeIgnoringCase) {
+  struct Case {
+    const char* dos;
+    const char* host;
+    Listed listed;
   };
+  const Case cases[] = {
+      // Two games whose names differ only in case: the one typed is the one used.
+      {"Game1\\", "Game1/", {}},
+      {"game1\\", "game1/", {}},
+      {"GAME1\\", "game1/", {""}},  // the lower-cased form before the first in byte order
+      {"Game2\\", "Game2/", {}},
+      {"GAME2\\", "GAME2/", {}},
+      {"game2\\", "GAME2/", {""}},  // the first in byte order
+      {"gAmE3/Sub/", "Game3/sub/", {"", "Game3/"}},
+      {"Game3\\SUB\\", "Game3/sub/", {"Game3/"}},
+      {"home\\Host\\", "home/Host/", {}},
+      {"home\\HOST\\", "home/host/", {"home/"}},
+      // Nothing below a missing directory is looked up.
+      {"missing\\deeper\\", "missing/deeper/", {""}},
+      {".\\game3\\..\\", "./Game3/../", {"./"}},
+      {"", "", {}},
+      {"\\", "/", {}},
+      {"/Srv//Priv\\GAME\\", "/srv/Priv/Game/", {"/", "/srv/Priv/"}},
+  };
+  for (const Case& c : cases) {
+    FakeTree tree({
+        {"", {"Game1", "game1", "GAME2", "Game2", "Game3", "home"}},
+        {"./", {"Game1", "game1", "GAME2", "Game2", "Game3", "home"}},
+        {"Game1/", {}},
+        {"game1/", {}},
+        {"GAME2/", {}},
+        {"Game2/", {}},
+        {"Game3/", {"sub"}},
+        {"Game3/sub/", {}},
+        {"home/", {"Host", "host"}},
+        {"home/host/", {}},
+        {"home/Host/", {}},
+        {"/", {"srv"}},
+        {"/srv/", {"Priv"}},
+        {"/srv/Priv/", {"Game"}},
+        {"/srv/Priv/Game/", {}},
+    });
+    EXPECT_EQ(MapDosDirectory(c.dos, tree), c.host) << c.dos;
+    EXPECT_EQ(tree.listed, c.listed) << c.dos;
+  }
 }
 
-TEST(MapDosPath, DrivesSeparatorsAndCase) {
-  DirectoryLister list = ListerOf({
-      {"", {"Game1", "SHIP.HST", "game2", "Game2"}},
-      {"/", {"Home", "home", "games"}},
-      {"/home/", {"Host"}},
-      {"/home/Host/", {"Game1"}},
-      {"/home/Host/Game1/", {"Ship.Hst", "SHIP.HST"}},
-      {"Game1/", {"hullspec.dat"}},
-      {"./", {"Game1"}},
-  });
+TEST(MapDosDirectory, ADirectoryThatMayBeSearchedButNotListed) {
+  // Mode 0711: its entries can be reached by name, but not read.
+  FakeTree tree({{"/", {"srv"}},
+                 {"/srv/", {"Priv"}},
+                 {"/srv/Priv/", {"Game"}},
+                 {"/srv/Priv/Game/", {"ship.hst"}}},
+                {"/srv/Priv/"});
+  EXPECT_EQ(MapDosDirectory("/srv/Priv/Game/", tree), "/srv/Priv/Game/");
+  EXPECT_EQ(FindEntry("/srv/Priv/Game/", "ship.hst", tree), "/srv/Priv/Game/ship.hst");
+  // A part typed in another case cannot be matched there, and is kept.
+  EXPECT_EQ(MapDosDirectory("/SRV/Priv/GAME/", tree), "/srv/Priv/GAME/");
+  EXPECT_TRUE(tree.listed == Listed({"/", "/srv/Priv/"}));
+}
+
+TEST(MapDosDirectory, OnlyALetterAndAColonAtTheStartIsADrive) {
   struct Case {
     const char* dos;
     const char* host;
   };
   const Case cases[] = {
-      {"ship.hst", "SHIP.HST"},
-      {"c:ship.hst", "SHIP.HST"},
-      {"c:\\home\\host\\game1\\ship.hst", "/home/Host/Game1/SHIP.HST"},  // first in byte order
-      {"/home/host/game1/Ship.Hst", "/home/Host/Game1/Ship.Hst"},        // exact first
-      {"game1\\hullspec.dat", "Game1/hullspec.dat"},
-      {"game2\\x", "game2/x"},
-      {"GAME2\\x", "Game2/x"},
-      {".\\game1\\..\\ship.hst", "./Game1/../ship.hst"},
-      {"missing\\ship.hst", "missing/ship.hst"},
-      {"c:\\games\\", "/games/"},
+      {"x:b\\", "x:b/"},  // a directory of that very name is no drive and a path
+      {"X:b\\", "b/"},    // that name as typed is absent: drive X
+      {"y:b\\", "b/"},
+      {"y:B\\", "b/"},
+      {"1:b\\", "1:b/"},
+      {"2:b\\", "2:b/"},  // no drive, and no such directory
+      {"c:", ""},
+      {"c:\\", "/"},
+      {"C:\\SRV\\", "/srv/"},
+      {"c:srv\\", "srv/"},
+      {"x:", ""},
+      {"x:\\srv\\", "/srv/"},
+      {"b:x:b\\", "x:b/"},
+      {"::b\\", "::b/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MapDosPath(c.dos, list), c.host) << c.dos;
-  EXPECT_EQ(MapDosDirectory("c:", list), "");
-  EXPECT_EQ(MapDosDirectory("c:\\", list), "/");
-  EXPECT_EQ(MapDosDirectory("", list), "");
-  EXPECT_EQ(MapDosDirectory("..\\", list), "../");
+  for (const Case& c : cases) {
+    FakeTree tree({
+        {"", {"x:b", "b", "1:b", "srv"}},
+        {"x:b/", {}},
+        {"b/", {}},
+        {"1:b/", {}},
+        {"srv/", {}},
+        {"/", {"srv"}},
+        {"/srv/", {}},
+    });
+    EXPECT_EQ(MapDosDirectory(c.dos, tree), c.host) << c.dos;
+  }
 }
 
-TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
-  ScratchDir dir;
-  ASSERT_TRUE(MakeDirectory(dir / "Game1"));
-  ASSERT_TRUE(WriteFileText(dir / "Game1/SHIP.HST", "abc"));
-  ASSERT_TRUE(WriteFileText(dir / "Game1/SKYHAUL.LOG", "old"));
-  PosixFileSystem files;
-  std::string dos_dir = dir.path() + "\\game1\\";
-  FileHandle ship = files.OpenExisting(dos_dir + "ship.hst");
-  ASSERT_NE(ship, kNoFile);
-  EXPECT_TRUE(files.Close(ship));
-  // The log replaces the file of its name in any case.
-  FileHandle log = files.CreateText(dos_dir, "Skyhaul.log");
-  ASSERT_NE(log, kNoFile);
-  EXPECT_TRUE(files.Close(log));
-  EXPECT_EQ(ReadFileText(dir / "Game1/SKYHAUL.LOG"), "");
-  EXPECT_FALSE(FileExists(dir / "Game1/Skyhaul.log"));
-  // A directory of that name is no file.
-  ASSERT_TRUE(MakeDirectory(dir / "Game1/hullspec.dat"));
-  EXPECT_EQ(files.OpenExisting(dos_dir + "hullspec.dat"), kNoFile);
+TEST(FindEntry, AFileNameAsGivenFirstThenIgnoringCase) {
+  FakeTree tree({
+      {"", {"SHIP.HST", "Skyhaul.log"}},
+      {"a/", {"Ship.Hst", "SHIP.HST", "skyhaul.log", "SKYHAUL.LOG"}},
+      {"b/", {"ship.hst", "SHIP.HST"}},
+  });
+  EXPECT_EQ(FindEntry("", "ship.hst", tree), "SHIP.HST");
+  EXPECT_EQ(FindEntry("", "Skyhaul.log", tree), "Skyhaul.log");
+  EXPECT_EQ(FindEntry("a/", "ship.hst", tree), "a/SHIP.HST");        // first in byte order
+  EXPECT_EQ(FindEntry("a/", "Skyhaul.log", tree), "a/SKYHAUL.LOG");  // not its lower case
+  EXPECT_EQ(FindEntry("b/", "ship.hst", tree), "b/ship.hst");
+  EXPECT_EQ(FindEntry("c/", "ship.hst", tree), "c/ship.hst");
+  EXPECT_TRUE(tree.listed == Listed({"", "a/", "a/", "c/"}));
 }
 
 }  // namespace

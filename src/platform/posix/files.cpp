@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +11,70 @@
 
 namespace {
 
-bool ListDirectory(const std::string& host_dir, std::vector<std::string>& names) {
-  DIR* dir = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return true;
+// Opens a game file for reading and writing, if it is one: a regular file
+// that someone may write. A file with no write permission bit is read-only
+// for every user, root too, as the DOS attribute was. Nothing that is not a
+// regular file makes the open wait.
+int OpenGameFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  int flags = 0;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 ||
+      (flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// Empties the log file at `path` when it is a regular file with that one
+// name; -1 otherwise, with errno ELOOP when the entry is of another kind.
+// The open neither follows a link nor waits for a FIFO's reader.
+int ReuseLogFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  int flags = 0;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    ::close(fd);
+    errno = ELOOP;
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The log at `path`, always a fresh regular file of its own: an entry of
+// that name that is anything else (a link of either kind, a FIFO, a socket,
+// a device) is removed, never opened, and a new file made in its place. -1
+// where that cannot be done.
+int OpenFreshLog(const std::string& path) {
+  // Each pass settles one state of the entry; another process may change
+  // it between the passes.
+  for (int pass = 0; pass < 4; ++pass) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+      if (errno != ENOENT) return -1;
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      continue;
+    }
+    if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
+      int fd = ReuseLogFile(path);
+      if (fd >= 0) return fd;
+      // Only an entry that turned out to be of another kind is removed; a
+      // log this user may not write stays as it is.
+      if (errno != ELOOP && errno != ENXIO && errno != ENOENT) return -1;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return -1;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -44,28 +101,28 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle PosixFileSystem::OpenExisting(std::string_view dos_path) {
-  std::string path = MapDosPath(dos_path, ListDirectory);
-  if (path.empty()) return kNoFile;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
+  // The path as typed first: where it exists, no directory is listed.
+  std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
+  int fd = OpenGameFile(typed);
+  if (fd >= 0) return Register(fd, std::move(typed));
+  if (errno != ENOENT) return kNoFile;
+  std::string path = FindEntry(MapDosDirectory(dos_dir, directories_), name, directories_);
+  if (path == typed) return kNoFile;
+  fd = OpenGameFile(path);
   if (fd < 0) return kNoFile;
-  struct stat info {};
-  // A directory of that name is no file.
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return kNoFile;
-  }
   return Register(fd, std::move(path));
 }
 
 FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
-  std::string dir = MapDosDirectory(dos_dir, ListDirectory);
-  std::vector<std::string> names;
-  std::string existing;
-  if (ListDirectory(dir, names)) existing = FindIgnoringCase(names, name);
-  std::string path = dir + (existing.empty() ? std::string(name) : existing);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string dir = MapDosDirectory(dos_dir, directories_);
+  // An entry of that name in any case, a dangling link too, is the log's place.
+  std::string path = dir + std::string(name);
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) path = FindEntry(dir, name, directories_);
+  int fd = OpenFreshLog(path);
   if (fd < 0) return kNoFile;
+  directories_.Added(dir, path.substr(dir.size()));
   return Register(fd, std::move(path));
 }
 

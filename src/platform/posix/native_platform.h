@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_cache.h"
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
 
@@ -48,7 +49,7 @@ class PosixClock final : public Clock {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
@@ -60,6 +61,9 @@ class PosixFileSystem final : public FileSystem {
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
 
+  // How many directories have been read to find names in them.
+  int directory_listings() const { return directories_.listings(); }
+
  private:
   struct OpenFile {
     int fd = -1;
@@ -70,6 +74,7 @@ class PosixFileSystem final : public FileSystem {
   OpenFile* Find(FileHandle file);
 
   std::vector<OpenFile> files_;
+  DirectoryCache directories_;
 };
 
 // All services of this platform, ready to be handed to a run.

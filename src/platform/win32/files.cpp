@@ -45,9 +45,8 @@ Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle Win32FileSystem::OpenExisting(std::string_view dos_path) {
-  std::string path(dos_path);
-  if (path.empty()) return kNoFile;
+FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
+  std::string path = std::string(dos_dir) + std::string(name);
   // A read-only file, or a directory, does not open for writing.
   HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -57,7 +56,33 @@ FileHandle Win32FileSystem::OpenExisting(std::string_view dos_path) {
 
 FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string path = std::string(dos_dir) + std::string(name);
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  // The log is a fresh file of its own: a link of either kind in its place is
+  // removed, never followed, and a plain file of that one name emptied.
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (directory && !link) return kNoFile;
+    if (!link) {
+      HANDLE existing =
+          ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (existing == INVALID_HANDLE_VALUE) return kNoFile;
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
+          (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (::SetEndOfFile(existing)) return Register(existing, std::move(path));
+        ::CloseHandle(existing);
+        return kNoFile;
+      }
+      ::CloseHandle(existing);
+    }
+    // Removing a link removes the link alone, whatever it leads to.
+    if (!(directory ? ::RemoveDirectoryA(path.c_str()) : ::DeleteFileA(path.c_str()))) {
+      return kNoFile;
+    }
+  }
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   return Register(file, std::move(path));

@@ -14,11 +14,11 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
   Win32FileSystem files;
-  FileHandle ship = files.OpenExisting(dir.path() + "\\ship.hst");  // names ignore case here
+  FileHandle ship = files.OpenExisting(dir.path() + "\\", "ship.hst");  // names ignore case here
   ASSERT_NE(ship, kNoFile);
   EXPECT_TRUE(files.Close(ship));
   ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
-  EXPECT_EQ(files.OpenExisting(dir.path() + "\\hullspec.dat"), kNoFile);
+  EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat"), kNoFile);
 
   ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
   HANDLE probe = ::CreateFileA((dir / "SHIP.HST").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -29,7 +29,7 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
     ::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL);
     GTEST_SKIP() << "this system lets the process write read-only files";
   }
-  EXPECT_EQ(files.OpenExisting(dir.path() + "\\ship.hst"), kNoFile);
+  EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst"), kNoFile);
   ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
@@ -38,7 +38,7 @@ TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
     Win32FileSystem files;
-    FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+    FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
     ASSERT_NE(replacement, kNoFile);
@@ -71,7 +71,7 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
     GTEST_SKIP() << "no hard links here";
   }
   Win32FileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   EXPECT_TRUE(files.Close(original));

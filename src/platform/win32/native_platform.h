@@ -44,7 +44,7 @@ class Win32Clock final : public Clock {
 class Win32FileSystem final : public FileSystem {
  public:
   ~Win32FileSystem() override;
-  FileHandle OpenExisting(std::string_view dos_path) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
@@ -55,6 +55,9 @@ class Win32FileSystem final : public FileSystem {
   bool CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+
+  // Names are matched by the system here: no directory is ever read for them.
+  int directory_listings() const { return 0; }
 
  private:
   struct OpenFile {
