@@ -16,6 +16,8 @@ struct RunOptions {
   Input input = Input::kEndOfInput;
   std::string piped;
   bool unprivileged = false;  // as the user nobody, when the tests run as root
+  int time_limit_seconds = 0;  // killed when it runs longer; 0 for no limit
+  long file_size_limit = 0;    // the largest file it may write, in bytes; 0 for none
 };
 
 struct RunResult {
@@ -35,3 +37,5 @@ inline RunOptions In(std::string directory, std::vector<std::string> arguments =
 }
 
 bool RunningAsRoot();
+// Whether a run can be made as the user nobody: as root, with setpriv.
+bool UnprivilegedRunsPossible();

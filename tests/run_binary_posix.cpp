@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +29,11 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+bool UnprivilegedRunsPossible() {
+  return RunningAsRoot() && ::access("/usr/bin/setpriv", X_OK) == 0 &&
+         ::getpwuid(65534) != nullptr;
+}
 
 RunResult RunSkyhaulBinary(const RunOptions& options) {
   int out[2];
@@ -66,6 +74,16 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     ::close(in[0]);
     ::close(in[1]);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    // An ignored signal stays ignored in the program: past the limit a write
+    // fails instead of ending it.
+    if (options.file_size_limit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
+    // A run that hangs is ended by the alarm, which outlives exec.
+    if (options.time_limit_seconds > 0) ::alarm(static_cast<unsigned>(options.time_limit_seconds));
     std::vector<char*> raw;
     raw.reserve(argv.size() + 1);
     for (std::string& a : argv) raw.push_back(a.data());

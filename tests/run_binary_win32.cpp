@@ -24,6 +24,7 @@ std::string WindowsPath(std::string path) {
 }  // namespace
 
 bool RunningAsRoot() { return false; }
+bool UnprivilegedRunsPossible() { return false; }
 
 RunResult RunSkyhaulBinary(const RunOptions& options) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
