@@ -31,6 +31,7 @@ bool IsRegularWithOneName(const std::string& path) {
 
 TEST(Log, ALinkOrFifoUnderItsNameIsReplacedByAFreshFile) {
   const Reference reference = CleanRun();
+  ASSERT_FALSE(reference.log.empty());
   ASSERT_EQ(reference.log.back(), "Found a tow pair: 10 towing 12.");
   struct Case {
     const char* name;
@@ -85,7 +86,7 @@ TEST(Log, ALinkOrFifoUnderItsNameIsReplacedByAFreshFile) {
   }
 }
 
-TEST(Log, AnEntryUnderItsNameThatCannotBeRemovedEndsWith15) {
+TEST(Log, AnEntryUnderItsNameThatCannotBeReplacedEndsWith15) {
   struct Case {
     const char* name;
     bool unprivileged;
@@ -104,6 +105,13 @@ TEST(Log, AnEntryUnderItsNameThatCannotBeRemovedEndsWith15) {
                 ::chmod((g / "ship.hst").c_str(), 0666) == 0 &&
                 ::chmod(g.path().c_str(), 0755) == 0;
        }},
+      // An earlier log the user may not write is left as it is, as before.
+      {"a log the run may not write", true,
+       [](const ScratchDir& g) {
+         return WriteFileText(g / "Skyhaul.log", "kept") &&
+                ::chmod((g / "Skyhaul.log").c_str(), 0444) == 0 &&
+                ::chmod(g.path().c_str(), 0777) == 0;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +124,8 @@ TEST(Log, AnEntryUnderItsNameThatCannotBeRemovedEndsWith15) {
     ASSERT_TRUE(c.make(game));
     struct stat entry {};
     ASSERT_EQ(::lstat((game / "Skyhaul.log").c_str(), &entry), 0);
+    const bool file = S_ISREG(entry.st_mode);
+    std::string contents = file ? ReadFileText(game / "Skyhaul.log") : "";
     RunOptions options = In(game.path());
     options.unprivileged = c.unprivileged;
     RunResult result = RunSkyhaulBinary(options);
@@ -126,6 +136,10 @@ TEST(Log, AnEntryUnderItsNameThatCannotBeRemovedEndsWith15) {
     struct stat after {};
     ASSERT_EQ(::lstat((game / "Skyhaul.log").c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, entry.st_mode);
+    EXPECT_EQ(after.st_ino, entry.st_ino);
+    if (file) {
+      EXPECT_EQ(ReadFileText(game / "Skyhaul.log"), contents);
+    }
   }
 }
 

@@ -12,6 +12,11 @@
 
 namespace {
 
+std::string LastLogLine(const std::string& log_path) {
+  std::vector<std::string> lines = SplitLogLines(ReadFileText(log_path));
+  return lines.empty() ? "(no log)" : lines.back();
+}
+
 // The ship.hst of every game below `root`, by directory name.
 std::map<std::string, std::vector<uint8_t>> ShipFiles(const std::string& root,
                                                       const std::vector<std::string>& games) {
@@ -29,8 +34,7 @@ void ExpectOnlyRewritten(const std::string& root, const std::vector<std::string>
     const std::string place = root + "/" + game;
     if (game == rewritten) {
       EXPECT_NE(ReadFileBytes(place + "/ship.hst"), before.at(game));
-      EXPECT_EQ(SplitLogLines(ReadFileText(place + "/Skyhaul.log")).back(),
-                "Found a tow pair: 10 towing 12.");
+      EXPECT_EQ(LastLogLine(place + "/Skyhaul.log"), "Found a tow pair: 10 towing 12.");
     } else {
       EXPECT_EQ(ReadFileBytes(place + "/ship.hst"), before.at(game));
       EXPECT_FALSE(FileExists(place + "/Skyhaul.log"));
@@ -96,8 +100,7 @@ TEST(Paths, ThroughADirectoryThatMayBeSearchedButNotListed) {
     RunResult result = RunSkyhaulBinary(options);
     ASSERT_EQ(result.exit_code, 0) << result.screen;
     EXPECT_NE(ReadFileBytes(dir / "Priv/Game/ship.hst"), before);
-    EXPECT_EQ(SplitLogLines(ReadFileText(dir / "Priv/Game/Skyhaul.log")).back(),
-              "Found a tow pair: 10 towing 12.");
+    EXPECT_EQ(LastLogLine(dir / "Priv/Game/Skyhaul.log"), "Found a tow pair: 10 towing 12.");
   }
 }
 

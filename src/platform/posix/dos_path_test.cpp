@@ -17,6 +17,7 @@ class FakeTree final : public HostEntries {
       : dirs_(std::move(dirs)), unlistable_(std::move(unlistable)) {}
 
   bool Exists(const std::string& path) override {
+    ++probes;
     if (path.empty() || dirs_.count(path) != 0) return true;
     if (path.back() == '/') return false;  // only a directory is found with a '/'
     size_t slash = path.rfind('/');
@@ -35,6 +36,7 @@ class FakeTree final : public HostEntries {
   }
 
   std::vector<std::string> listed;
+  int probes = 0;  // calls of Exists
 
  private:
   std::map<std::string, std::vector<std::string>> dirs_;
@@ -89,6 +91,13 @@ TEST(MapDosDirectory, TriesEachNameAsTypedBeforeIgnoringCase) {
     EXPECT_EQ(MapDosDirectory(c.dos, tree), c.host) << c.dos;
     EXPECT_EQ(tree.listed, c.listed) << c.dos;
   }
+}
+
+TEST(MapDosDirectory, ADirectoryThatExistsAsTypedTakesOneLook) {
+  FakeTree tree({{"/", {"srv"}}, {"/srv/", {"Priv"}}, {"/srv/Priv/", {"Game"}}, {"/srv/Priv/Game/", {}}});
+  EXPECT_EQ(MapDosDirectory("\\srv\\Priv\\Game\\", tree), "/srv/Priv/Game/");
+  EXPECT_EQ(tree.probes, 1);
+  EXPECT_TRUE(tree.listed.empty());
 }
 
 TEST(MapDosDirectory, ADirectoryThatMayBeSearchedButNotListed) {

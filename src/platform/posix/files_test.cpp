@@ -81,8 +81,11 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatSomeoneMayWrite) {
     FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst");
     EXPECT_EQ(file != kNoFile, c.opens);
     if (file == kNoFile) continue;
-    uint8_t bytes[3] = {};
-    EXPECT_EQ(files.Read(file, bytes), 3);
+    // Only a file is read: a FIFO would wait for a writer.
+    if (c.opens) {
+      uint8_t bytes[3] = {};
+      EXPECT_EQ(files.Read(file, bytes), 3);
+    }
     EXPECT_TRUE(files.Close(file));
   }
 }
@@ -153,18 +156,28 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
     EntryState before = StateOf(entry);
     // Held open, the old entry keeps its inode number from a new file.
     int held = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // With a reader, a FIFO opened for writing would take the log, not hang the test.
+    struct stat target {};
+    int reader = -1;
+    if (::stat(entry.c_str(), &target) == 0 && S_ISFIFO(target.st_mode)) {
+      reader = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+    }
     PosixFileSystem files;
     FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
     ASSERT_NE(log, kNoFile);
     EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
     EXPECT_TRUE(files.Close(log));
     if (held >= 0) ::close(held);
+    if (reader >= 0) ::close(reader);
     EntryState after = StateOf(entry);
-    EXPECT_TRUE(after.regular);
     EXPECT_EQ(after.links, 1U);
     EXPECT_EQ(after.inode == before.inode, c.same_file);
-    EXPECT_EQ(ReadFileText(entry), "line\r\n");
     EXPECT_EQ(ReadFileText(dir / "other"), "not a log");
+    EXPECT_TRUE(after.regular);
+    if (after.regular) {  // a FIFO would wait for a writer
+      EXPECT_EQ(ReadFileText(entry), "line\r\n");
+    }
     EXPECT_EQ(StateOf(dir / "other").links, 1U);
     EXPECT_FALSE(FileExists(dir / "elsewhere/new.log"));
   }
@@ -241,7 +254,9 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / c.typed}), 0);
     EXPECT_NE(ReadFileBytes(match + "/" + c.ship), before);
     std::string log = match + "/" + (std::string(c.log) == "" ? "Skyhaul.log" : c.log);
-    EXPECT_EQ(SplitLogLines(ReadFileText(log)).back(), "Found a tow pair: 10 towing 12.");
+    std::vector<std::string> lines = SplitLogLines(ReadFileText(log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Found a tow pair: 10 towing 12.");
     EXPECT_EQ(run.platform->files.directory_listings(), c.listings);
   }
 }
