@@ -88,4 +88,35 @@ TEST(Win32FileSystem, TheLogReplacesAFileOfItsNameInAnyCase) {
   EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "x\r\n");
 }
 
+TEST(Win32FileSystem, TheLogUnderALinkIsAFreshFileOfItsOwn) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "the ships"));
+  if (!::CreateHardLinkA((dir / "SKYHAUL.LOG").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here";
+  }
+  Win32FileSystem files;
+  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
+  ASSERT_NE(log, kNoFile);
+  EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
+  EXPECT_TRUE(files.Close(log));
+  EXPECT_EQ(ReadFileText(dir / "ship.hst"), "the ships");
+  EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "x\r\n");
+  HANDLE ship = ::CreateFileA((dir / "ship.hst").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(ship, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(::GetFileInformationByHandle(ship, &info));
+  EXPECT_EQ(info.nNumberOfLinks, 1U);
+  ::CloseHandle(ship);
+}
+
+TEST(Win32FileSystem, ADirectoryUnderTheLogsNameStays) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "Skyhaul.log"));
+  Win32FileSystem files;
+  EXPECT_EQ(files.CreateText(dir.path() + "\\", "Skyhaul.log"), kNoFile);
+  EXPECT_EQ(::GetFileAttributesA((dir / "Skyhaul.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
 }  // namespace
