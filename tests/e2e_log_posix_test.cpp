@@ -130,8 +130,9 @@ TEST(Log, AnEntryUnderItsNameThatCannotBeReplacedEndsWith15) {
     options.unprivileged = c.unprivileged;
     RunResult result = RunSkyhaulBinary(options);
     EXPECT_EQ(result.exit_code, 15);
-    EXPECT_EQ(result.screen,
-              "\nError opening file 'Skyhaul.log'.\nProgram aborted!\nPress any key to continue ...\n");
+    EXPECT_EQ(
+        result.screen,
+        "\nError opening file 'Skyhaul.log'.\nProgram aborted!\nPress any key to continue ...\n");
     EXPECT_EQ(ReadFileBytes(game / "ship.hst"), ship_file);
     struct stat after {};
     ASSERT_EQ(::lstat((game / "Skyhaul.log").c_str(), &after), 0);

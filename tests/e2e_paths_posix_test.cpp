@@ -17,11 +17,14 @@ std::string LastLogLine(const std::string& log_path) {
   return lines.empty() ? "(no log)" : lines.back();
 }
 
+std::string Below(const std::string& root, const std::string& name) { return root + "/" + name; }
+
 // The ship.hst of every game below `root`, by directory name.
 std::map<std::string, std::vector<uint8_t>> ShipFiles(const std::string& root,
                                                       const std::vector<std::string>& games) {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (const std::string& game : games) files[game] = ReadFileBytes(root + "/" + game + "/ship.hst");
+  for (const std::string& game : games)
+    files[game] = ReadFileBytes(Below(Below(root, game), "ship.hst"));
   return files;
 }
 
@@ -31,7 +34,7 @@ void ExpectOnlyRewritten(const std::string& root, const std::vector<std::string>
                          const std::string& rewritten) {
   for (const std::string& game : games) {
     SCOPED_TRACE(game);
-    const std::string place = root + "/" + game;
+    const std::string place = Below(root, game);
     if (game == rewritten) {
       EXPECT_NE(ReadFileBytes(place + "/ship.hst"), before.at(game));
       EXPECT_EQ(LastLogLine(place + "/Skyhaul.log"), "Found a tow pair: 10 towing 12.");
@@ -87,8 +90,8 @@ TEST(Paths, ThroughADirectoryThatMayBeSearchedButNotListed) {
     ASSERT_TRUE(MakeDirectory(dir / "Priv/Game"));
     WriteGameInto(OverviewGame(), dir / "Priv/Game");
     // hullspec.dat in the game directory, the unlistable one, found by its name.
-    ASSERT_EQ(::rename((dir / "Priv/Game/hullspec.dat").c_str(), (dir / "Priv/hullspec.dat").c_str()),
-              0);
+    ASSERT_EQ(
+        ::rename((dir / "Priv/Game/hullspec.dat").c_str(), (dir / "Priv/hullspec.dat").c_str()), 0);
     ASSERT_EQ(::chmod((dir / "Priv").c_str(), 0711), 0);
     ASSERT_EQ(::chmod((dir / "Priv/Game").c_str(), 0777), 0);
     for (const char* file : {"Priv/Game/ship.hst", "Priv/hullspec.dat"}) {

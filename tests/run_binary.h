@@ -15,7 +15,7 @@ struct RunOptions {
   std::string directory;  // where it runs
   Input input = Input::kEndOfInput;
   std::string piped;
-  bool unprivileged = false;  // as the user nobody, when the tests run as root
+  bool unprivileged = false;   // as the user nobody, when the tests run as root
   int time_limit_seconds = 0;  // killed when it runs longer; 0 for no limit
   long file_size_limit = 0;    // the largest file it may write, in bytes; 0 for none
 };

@@ -31,8 +31,7 @@ std::string ReadAll(int fd) {
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
 bool UnprivilegedRunsPossible() {
-  return RunningAsRoot() && ::access("/usr/bin/setpriv", X_OK) == 0 &&
-         ::getpwuid(65534) != nullptr;
+  return RunningAsRoot() && ::access("/usr/bin/setpriv", X_OK) == 0 && ::getpwuid(65534) != nullptr;
 }
 
 RunResult RunSkyhaulBinary(const RunOptions& options) {

@@ -94,7 +94,8 @@ TEST(MapDosDirectory, TriesEachNameAsTypedBeforeIgnoringCase) {
 }
 
 TEST(MapDosDirectory, ADirectoryThatExistsAsTypedTakesOneLook) {
-  FakeTree tree({{"/", {"srv"}}, {"/srv/", {"Priv"}}, {"/srv/Priv/", {"Game"}}, {"/srv/Priv/Game/", {}}});
+  FakeTree tree(
+      {{"/", {"srv"}}, {"/srv/", {"Priv"}}, {"/srv/Priv/", {"Game"}}, {"/srv/Priv/Game/", {}}});
   EXPECT_EQ(MapDosDirectory("\\srv\\Priv\\Game\\", tree), "/srv/Priv/Game/");
   EXPECT_EQ(tree.probes, 1);
   EXPECT_TRUE(tree.listed.empty());
@@ -122,18 +123,11 @@ TEST(MapDosDirectory, OnlyALetterAndAColonAtTheStartIsADrive) {
   const Case cases[] = {
       {"x:b\\", "x:b/"},  // a directory of that very name is no drive and a path
       {"X:b\\", "b/"},    // that name as typed is absent: drive X
-      {"y:b\\", "b/"},
-      {"y:B\\", "b/"},
-      {"1:b\\", "1:b/"},
+      {"y:b\\", "b/"},     {"y:B\\", "b/"},   {"1:b\\", "1:b/"},
       {"2:b\\", "2:b/"},  // no drive, and no such directory
-      {"c:", ""},
-      {"c:\\", "/"},
-      {"C:\\SRV\\", "/srv/"},
-      {"c:srv\\", "srv/"},
-      {"x:", ""},
-      {"x:\\srv\\", "/srv/"},
-      {"b:x:b\\", "x:b/"},
-      {"::b\\", "::b/"},
+      {"c:", ""},          {"c:\\", "/"},     {"C:\\SRV\\", "/srv/"},
+      {"c:srv\\", "srv/"}, {"x:", ""},        {"x:\\srv\\", "/srv/"},
+      {"b:x:b\\", "x:b/"}, {"::b\\", "::b/"},
   };
   for (const Case& c : cases) {
     FakeTree tree({

@@ -57,15 +57,20 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatSomeoneMayWrite) {
   const Case cases[] = {
       {"a writable file", [](const std::string& p) { return WriteFileText(p, "abc"); }, true},
       {"a file only its owner may write",
-       [](const std::string& p) { return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0; },
+       [](const std::string& p) {
+         return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0;
+       },
        true},
       // Read-only for every user, root too, as the DOS attribute was.
       {"a file no one may write",
-       [](const std::string& p) { return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0444) == 0; },
+       [](const std::string& p) {
+         return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0444) == 0;
+       },
        false},
       {"a link to a writable file",
        [](const std::string& p) {
-         return WriteFileText(p + ".target", "abc") && ::symlink((p + ".target").c_str(), p.c_str()) == 0;
+         return WriteFileText(p + ".target", "abc") &&
+                ::symlink((p + ".target").c_str(), p.c_str()) == 0;
        },
        true},
       {"a directory", [](const std::string& p) { return MakeDirectory(p); }, false},
@@ -112,7 +117,8 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
     bool same_file;  // the entry is emptied and kept, not made anew
   };
   const Case cases[] = {
-      {"no entry", "Skyhaul.log", [](const ScratchDir&, const std::string&) { return true; }, false},
+      {"no entry", "Skyhaul.log", [](const ScratchDir&, const std::string&) { return true; },
+       false},
       {"an earlier log", "SKYHAUL.LOG",
        [](const ScratchDir&, const std::string& e) { return WriteFileText(e, "an earlier run"); },
        true},
@@ -226,10 +232,9 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
       {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
       // Whether an earlier log has another case is seen only in a listing.
       {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
-      {"two levels typed in another case", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false,
-       2},
-      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG",
-       "SHIP.HST", true, 1},
+      {"two levels typed in another case", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 2},
+      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
+       true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,18 +247,19 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     }
     std::string error;
     ASSERT_TRUE(WriteGame(OverviewGame(), match, error)) << error;
-    if (std::string(c.log) != "") {
+    if (!std::string(c.log).empty()) {
       ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
     }
     ASSERT_EQ(::rename((match + "/ship.hst").c_str(), (match + "/" + c.ship).c_str()), 0);
     if (c.hulls_in_parent) {
-      ASSERT_EQ(::rename((match + "/hullspec.dat").c_str(), (run.dir / "a/b/c/d/e/hullspec.dat").c_str()),
-                0);
+      ASSERT_EQ(
+          ::rename((match + "/hullspec.dat").c_str(), (run.dir / "a/b/c/d/e/hullspec.dat").c_str()),
+          0);
     }
     std::vector<uint8_t> before = ReadFileBytes(match + "/" + c.ship);
     EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / c.typed}), 0);
     EXPECT_NE(ReadFileBytes(match + "/" + c.ship), before);
-    std::string log = match + "/" + (std::string(c.log) == "" ? "Skyhaul.log" : c.log);
+    std::string log = match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log);
     std::vector<std::string> lines = SplitLogLines(ReadFileText(log));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Found a tow pair: 10 towing 12.");
