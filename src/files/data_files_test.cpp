@@ -99,7 +99,7 @@ TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
     run.Write(LargeGame());
     ASSERT_TRUE(
         WriteFileBytes(run.dir / "ship.hst", Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
-    run.state->settings.MatchDir = run.dir.path() + "/";
+    run.state->settings.TypedMatchDir = run.dir.path() + "/";
     GameTables& game = run.state->game;
     EXPECT_EQ(LoadGameFiles(run.platform->files, run.state->settings.Places(), game), c.failure);
     if (c.failure != kNoFileFailure) continue;
