@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/fixture_games.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 
@@ -60,3 +61,17 @@ inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
   }
   return hash;
 }
+
+// The overview game as a run with the default switches leaves it: ship 11's
+// order cancelled, ship 12 stopped.
+inline GameFixture OverviewGameAfterRun() {
+  GameFixture game = OverviewGame();
+  for (FixtureShip& ship : game.ships) {
+    if (ship.number == 11) ship.mission = ship.tow = 0;
+    if (ship.number == 12) ship.warp = ship.dx = ship.dy = 0;
+  }
+  return game;
+}
+
+inline const std::vector<std::string> kOverviewDecisions = {
+    "Ship 11 trying to tow non-present ship 40.", "Found a tow pair: 10 towing 12."};

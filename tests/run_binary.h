@@ -1,6 +1,7 @@
 // Runs the built program as a host would, and collects what it left.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,19 @@ struct RunOptions {
   std::string directory;  // where it runs
   Input input = Input::kEndOfInput;
   std::string piped;
+  bool output_closed = false;  // no standard output: the screen is not kept
+  bool error_closed = false;   // no standard error
   bool unprivileged = false;   // as the user nobody, when the tests run as root
+  bool may_give_away = false;  // unprivileged, but allowed to change a file's owner
   int time_limit_seconds = 0;  // killed when it runs longer; 0 for no limit
   long file_size_limit = 0;    // the largest file it may write, in bytes; 0 for none
+  // Called in the new process just before the program starts (POSIX only).
+  std::function<void()> before_start;
 };
 
 struct RunResult {
-  int exit_code = -1;
+  int exit_code = -1;        // -1 when the program did not exit by itself
+  int signal = 0;            // the signal that ended it, if one did
   std::string screen;        // standard output
   std::string left_in_pipe;  // what the program did not take from the pipe
 };

@@ -30,8 +30,10 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read = nullptr;
   HANDLE out_write = nullptr;
-  if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) std::abort();
-  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  if (!options.output_closed) {
+    if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) std::abort();
+    ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  }
 
   HANDLE in_read = nullptr;
   HANDLE in_write = nullptr;
@@ -62,20 +64,23 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = options.error_closed ? nullptr : ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   const std::string directory = WindowsPath(options.directory);
   if (!::CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
     std::abort();
   }
-  ::CloseHandle(out_write);
+  if (out_write != nullptr) ::CloseHandle(out_write);
   // A pipe's read end stays open here, so that what the program leaves in it stays too.
   if (in_read != nullptr && in_write == nullptr) ::CloseHandle(in_read);
 
   RunResult result;
-  std::string screen = ReadAll(out_read);
-  ::CloseHandle(out_read);
+  std::string screen;
+  if (out_read != nullptr) {
+    screen = ReadAll(out_read);
+    ::CloseHandle(out_read);
+  }
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);

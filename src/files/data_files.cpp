@@ -6,8 +6,14 @@
 
 namespace {
 
-std::span<const uint8_t> RecordsOf(const ShipTable& ships) {
-  return {ships.records.front().bytes.data(), static_cast<size_t>(ShipRecordsSize(ships.count))};
+// The game's records one after the other, as ship.hst holds them.
+std::vector<uint8_t> RecordsOf(const ShipTable& ships) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(ShipRecordsSize(ships.count)));
+  for (int ship = 1; ship <= ships.count; ++ship) {
+    bytes.insert(bytes.end(), ships[ship].bytes.begin(), ships[ship].bytes.end());
+  }
+  return bytes;
 }
 
 // The ships a file holds, given the bytes that follow its head: 999 when
@@ -58,23 +64,27 @@ FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
   return kNoFileFailure;
 }
 
-// Gives up a replacement; ship.hst stays as it was.
-FileFailure AbandonSave(FileSystem& files, FileHandle original, FileHandle replacement,
-                        FileFailure failure) {
-  files.DiscardReplacement(replacement);
-  if (original != kNoFile) files.Close(original);
-  return failure;
+// A step of the replacement as the save's failure: the code of a step that
+// failed. A step the place refused sets `refused`: ship.hst is then untouched
+// and still open, and the records go into it in place instead.
+FileFailure Outcome(ReplaceStatus status, FileFailure code, bool& refused) {
+  if (status == ReplaceStatus::kRefused) refused = true;
+  return status == ReplaceStatus::kDone ? kNoFileFailure : code;
 }
 
 // Copies the old file's head, then the table's records, then whatever
 // followed the old records, into the replacement.
 FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
-                             FileHandle replacement) {
+                             FileHandle replacement, bool& refused) {
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) return kReadShipFile;
-  if (files.Write(replacement, head) != kShipFileHeadSize ||
-      files.Write(replacement, RecordsOf(ships)) != ShipRecordsSize(ships.count)) {
-    return kWriteShipFile;
+  if (FileFailure failure =
+          Outcome(files.WriteReplacement(replacement, head), kWriteShipFile, refused)) {
+    return failure;
+  }
+  if (FileFailure failure =
+          Outcome(files.WriteReplacement(replacement, RecordsOf(ships)), kWriteShipFile, refused)) {
+    return failure;
   }
   if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
     return kReadShipFile;
@@ -85,31 +95,39 @@ FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHand
     if (got < 0) return kReadShipFile;
     if (got == 0) break;
     std::span<const uint8_t> part(chunk.data(), static_cast<size_t>(got));
-    if (files.Write(replacement, part) != got) return kWriteShipFile;
+    if (FileFailure failure =
+            Outcome(files.WriteReplacement(replacement, part), kWriteShipFile, refused)) {
+      return failure;
+    }
     if (got < static_cast<int64_t>(chunk.size())) break;
   }
   return kNoFileFailure;
 }
 
+// On success ship.hst is wholly new and closed. On a failure it is as it
+// was; it is closed, unless the place refused a step (`refused`).
 FileFailure ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement) {
-  if (FileFailure failure = WriteReplacement(files, ships, original, replacement)) {
-    return AbandonSave(files, original, replacement, failure);
+                            FileHandle replacement, bool& refused) {
+  FileFailure failure = WriteReplacement(files, ships, original, replacement, refused);
+  if (failure == kNoFileFailure) {
+    failure = Outcome(files.FinishReplacement(original, replacement), kWriteShipFile, refused);
   }
-  if (!files.Sync(replacement)) return AbandonSave(files, original, replacement, kWriteShipFile);
-  if (!files.Close(original)) return AbandonSave(files, kNoFile, replacement, kCloseShipFile);
-  if (!files.Close(replacement) || !files.CommitReplacement(original, replacement)) {
-    return AbandonSave(files, kNoFile, replacement, kCloseShipFile);
+  if (failure == kNoFileFailure) {
+    failure = Outcome(files.CommitReplacement(original, replacement), kCloseShipFile, refused);
+    if (failure == kNoFileFailure) return kNoFileFailure;
   }
-  return kNoFileFailure;
+  files.DiscardReplacement(replacement);
+  if (!refused) files.Close(original);
+  return failure;
 }
 
-// Where ship.hst cannot be replaced, the records go into it in place; every
-// write is made, and checked once after the last.
+// The records go into ship.hst where it is; every write is made, and
+// checked once after the last. A file-size limit that would stop the writes
+// part of the way is found first, so that the file is left untouched.
 FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
                                    bool positioned) {
   // Records written at an unknown position would damage the file.
-  if (!positioned) {
+  if (!positioned || !files.SizeLimitAllows(static_cast<uint64_t>(ShipFileSize(ships.count)))) {
     files.Close(file);
     return kWriteShipFile;
   }
@@ -148,7 +166,13 @@ FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const Sh
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
+  files.RemoveStaleReplacements(file);
   FileHandle replacement = files.CreateReplacement(file);
-  if (replacement == kNoFile) return RewriteShipFileInPlace(files, ships, file, positioned);
-  return ReplaceShipFile(files, ships, file, replacement);
+  if (replacement != kNoFile) {
+    bool refused = false;
+    FileFailure failure = ReplaceShipFile(files, ships, file, replacement, refused);
+    if (!refused) return failure;
+    positioned = files.Seek(file, kShipFileHeadSize);
+  }
+  return RewriteShipFileInPlace(files, ships, file, positioned);
 }

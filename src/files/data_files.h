@@ -36,7 +36,10 @@ FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 
 // Writes the ship table into ship.hst (the first place where it opens now),
 // keeping its head and whatever follows the records. The new contents go to a
-// file beside ship.hst that replaces it in one step, so ship.hst is either
-// untouched or wholly new; where no such file can be made the records are
-// written in place. 10, 11, 12 or 17 on a failure.
+// file beside ship.hst that replaces it in one step, with the old file's
+// owner, mode and attributes, so ship.hst is either untouched or wholly new.
+// Where the place takes no such file (no file can be made there, the file has
+// several names, a rename, the space for a copy or an owner is refused), the
+// records are written in place. Replacements that killed runs left beside
+// ship.hst go first. 10, 11, 12 or 17 on a failure.
 FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships);

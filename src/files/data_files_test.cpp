@@ -254,10 +254,59 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
   }
 }
 
+// Written in place, the records reach byte 53,502: a file-size limit short
+// of that is found before anything is written.
+TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
+  struct Case {
+    uint64_t limit;
+    bool hard_link;  // a second name: the save must write in place
+    ReplaceStatus refused_step;
+    FileFailure result;
+  };
+  const Case cases[] = {
+      {53501, true, ReplaceStatus::kDone, kWriteShipFile},
+      {53502, true, ReplaceStatus::kDone, kNoFileFailure},
+      {53501, false, ReplaceStatus::kRefused, kWriteShipFile},
+      {53502, false, ReplaceStatus::kRefused, kNoFileFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + (c.hard_link ? ", hard link" : ", refused"));
+    TestRun run;
+    run.Write(OverviewGame());
+    if (c.hard_link) {
+      ASSERT_EQ(::link((run.dir / "ship.hst").c_str(), (run.dir / "other").c_str()), 0);
+    }
+    run.state->settings.MatchDir = run.dir.path() + "/";
+    FaultyFileSystem& files = run.platform->files;
+    ASSERT_EQ(LoadGameFiles(files, run.state->settings.Places(), run.state->game), kNoFileFailure);
+    SetField(run.state->game.ships[12], ShipField::Warp, 0);
+    const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+    files.size_limit = c.limit;
+    if (c.refused_step == ReplaceStatus::kRefused) {
+      // Open, position, make the replacement, seek and read the head, write it.
+      files.fail_at = files.operations() + 6;
+      files.step_failure = ReplaceStatus::kRefused;
+    }
+    EXPECT_EQ(SaveShipFile(files, run.state->settings.Places(), run.state->game.ships), c.result);
+    const std::vector<uint8_t> after = ReadFileBytes(run.dir / "ship.hst");
+    if (c.result == kNoFileFailure) {
+      EXPECT_EQ(after.size(), before.size());
+      EXPECT_NE(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    std::set<std::string> entries = {"hullspec.dat", "ship.hst"};
+    if (c.hard_link) entries.insert("other");
+    EXPECT_EQ(EntriesOf(run.dir.path()), entries);
+  }
+}
+
 // The exit code that a failure of each operation of a clean run ends with:
-// 0 where the run goes on without it (a failed positioning the save does not
-// use, no file to replace the ship file with).
-std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& operations) {
+// 0 where the run goes on without it (a lock another run held for a moment,
+// a failed positioning the save does not use, no file to replace the ship
+// file with, a step of the replacement that the place refused).
+std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& operations,
+                               ReplaceStatus step_failure) {
   std::vector<int> codes;
   int ship_file_opens = 0;  // 1 while loading, 2 while saving
   bool positioned = false;  // the save's positioning, done before its own seeks
@@ -280,8 +329,8 @@ std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& o
       } else if (o.op == FileOp::kClose) {
         code = 17;
       }
-    } else if (o.file == "replacement") {
-      code = o.op == FileOp::kWrite || o.op == FileOp::kSync ? 12 : 17;
+    } else if (o.file == "replacement" && step_failure == ReplaceStatus::kFailed) {
+      code = o.op == FileOp::kCommitReplacement ? 17 : 12;
     }
     codes.push_back(code);
   }
@@ -306,10 +355,7 @@ std::string FileErrorMessage(int code) {
   }
 }
 
-// Fails every file operation of a whole run in turn: each failure ends with
-// its code and its lines in the log, and ship.hst is either untouched or
-// wholly the new contents, with nothing left beside it.
-TEST(RunDeathTest, FailingEachFileOperationInTurn) {
+void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
   GameFixture game = OverviewGame();
   std::vector<uint8_t> old_bytes;
   std::vector<uint8_t> new_bytes;
@@ -324,7 +370,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
     new_bytes = ReadFileBytes(clean.dir / "ship.hst");
     operations = clean.platform->files.operations();
-    expected_codes = ExpectedCodes(clean.platform->files.log);
+    expected_codes = ExpectedCodes(clean.platform->files.log, step_failure);
     full_log = clean.LogLines();
   }
   ASSERT_NE(old_bytes, new_bytes);
@@ -339,6 +385,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     pid_t child = ::fork();
     if (child == 0) {
       run.platform->files.fail_at = fail_at;
+      run.platform->files.step_failure = step_failure;
       ::_exit(RunSkyhaul(*run.state, run.Parameters()));
     }
     int status = 0;
@@ -389,8 +436,19 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
       default: ADD_FAILURE() << "exit code " << code;
     }
   }
-  for (int code : {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
-    EXPECT_TRUE(codes_seen.count(code) != 0) << "no failure ended with " << code;
+  const std::set<int> all_codes = {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  const std::set<int> refused_codes = {0, 10, 11, 13, 14, 15, 16, 17, 18, 19};
+  EXPECT_EQ(codes_seen, step_failure == ReplaceStatus::kFailed ? all_codes : refused_codes);
+}
+
+// Fails every file operation of a whole run in turn, each step of the
+// replacement once as lost data and once as refused by the place: each
+// failure ends with its code and its lines in the log, and ship.hst is either
+// untouched or wholly the new contents, with nothing left beside it.
+TEST(RunDeathTest, FailingEachFileOperationInTurn) {
+  for (ReplaceStatus step_failure : {ReplaceStatus::kFailed, ReplaceStatus::kRefused}) {
+    SCOPED_TRACE(step_failure == ReplaceStatus::kFailed ? "data lost" : "refused by the place");
+    FailEachFileOperationInTurn(step_failure);
   }
 }
 

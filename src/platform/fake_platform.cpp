@@ -98,9 +98,22 @@ FileHandle FaultyFileSystem::CreateReplacement(FileHandle original) {
   return Named(real_.CreateReplacement(original), "replacement");
 }
 
-bool FaultyFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
-  return !Fails(FileOp::kCommitReplacement, replacement) &&
-         real_.CommitReplacement(original, replacement);
+ReplaceStatus FaultyFileSystem::WriteReplacement(FileHandle replacement,
+                                                 std::span<const uint8_t> data) {
+  if (!Fails(FileOp::kWrite, replacement)) return real_.WriteReplacement(replacement, data);
+  // A disk that fills up takes part of the data, then refuses.
+  real_.WriteReplacement(replacement, data.first(data.size() / 2));
+  return step_failure;
+}
+
+ReplaceStatus FaultyFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+  if (Fails(FileOp::kFinishReplacement, replacement)) return step_failure;
+  return real_.FinishReplacement(original, replacement);
+}
+
+ReplaceStatus FaultyFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
+  if (Fails(FileOp::kCommitReplacement, replacement)) return step_failure;
+  return real_.CommitReplacement(original, replacement);
 }
 
 void FaultyFileSystem::DiscardReplacement(FileHandle replacement) {
@@ -110,4 +123,21 @@ void FaultyFileSystem::DiscardReplacement(FileHandle replacement) {
 FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
   if (Fails(FileOp::kCreateReplacement, std::string(host_path))) return kNoFile;
   return Named(real_.CreateNewVersion(host_path), "new version");
+}
+
+void FaultyFileSystem::RemoveStaleReplacements(FileHandle original) {
+  real_.RemoveStaleReplacements(original);
+}
+
+bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {
+  return size <= size_limit && real_.SizeLimitAllows(size);
+}
+
+LockStatus FaultyFileSystem::LockGame(std::string_view dos_dir) {
+  if (lock_busy_tries > 0) {
+    --lock_busy_tries;
+    return LockStatus::kBusy;
+  }
+  if (Fails(FileOp::kLock, "game")) return LockStatus::kBusy;
+  return real_.LockGame(dos_dir);
 }

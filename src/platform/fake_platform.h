@@ -3,6 +3,7 @@
 // and fails the operation of a chosen number on request.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -69,7 +70,9 @@ enum class FileOp {
   kSync,
   kClose,
   kCreateReplacement,
+  kFinishReplacement,
   kCommitReplacement,
+  kLock,
 };
 
 // The files of this machine, with one operation failing on request: the
@@ -84,9 +87,14 @@ class FaultyFileSystem final : public FileSystem {
   bool Sync(FileHandle file) override;
   bool Close(FileHandle file) override;
   FileHandle CreateReplacement(FileHandle original) override;
-  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
+  ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  void RemoveStaleReplacements(FileHandle original) override;
+  bool SizeLimitAllows(uint64_t size) override;
+  LockStatus LockGame(std::string_view dos_dir) override;
 
   // One operation: its kind and the name of the file it was on ("ship.hst",
   // "Skyhaul.log", ...; "replacement" for the file that replaces another).
@@ -97,7 +105,12 @@ class FaultyFileSystem final : public FileSystem {
 
   int fail_at = 0;                // 0: nothing fails; operations count from 1
   std::vector<int> also_fail_at;  // further operations that fail, by number
-  std::vector<Operation> log;     // every operation, in order
+  // How a failing step of a replacement fails: kRefused as the place
+  // refuses it (no rename, no space), kFailed as lost data.
+  ReplaceStatus step_failure = ReplaceStatus::kFailed;
+  int lock_busy_tries = 0;           // so many tries find the game's lock held elsewhere
+  uint64_t size_limit = UINT64_MAX;  // the file-size limit, in bytes
+  std::vector<Operation> log;        // every operation, in order
 
   int operations() const { return static_cast<int>(log.size()); }
   // How many directories the file system has read to find names in them.

@@ -72,6 +72,24 @@ class Clock {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// How a step of replacing a file ended.
+enum class ReplaceStatus : uint8_t {
+  kDone,
+  // The place takes no replacement, though the file may still be written
+  // where it is: the rename is refused (across devices, onto a mounted file,
+  // in a sticky directory), there is no space or quota for a second copy, the
+  // copy is beyond the file-size limit, or an owner or attribute of the file
+  // cannot be given to the copy.
+  kRefused,
+  kFailed,  // the data could not be written
+};
+
+enum class LockStatus : uint8_t {
+  kLocked,       // this process holds it
+  kBusy,         // another process holds it
+  kUnavailable,  // none can be had there: no such directory, or no locks on its file system
+};
+
 // Files, named by a directory in DOS form as the user typed it ("c:\games\",
 // empty for the current directory) and a bare file name: each implementation
 // maps such a name onto its own file system. Every operation reports whether
@@ -98,18 +116,37 @@ class FileSystem {
   virtual bool Close(FileHandle file) = 0;
 
   // Safe replacement of an open file. CreateReplacement makes an empty file
-  // beside `original` (beside the target of a symbolic link) with its
-  // permissions, or gives kNoFile where that cannot be done or the file has
-  // more than one name (then it must be written in place).
+  // beside `original` (beside the target of a symbolic link), or gives
+  // kNoFile where that cannot be done or the file has more than one name
+  // (then it must be written in place).
   virtual FileHandle CreateReplacement(FileHandle original) = 0;
-  // Puts the closed replacement in the place of `original` in one step.
-  virtual bool CommitReplacement(FileHandle original, FileHandle replacement) = 0;
+  // Appends all of `data` to the replacement.
+  virtual ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) = 0;
+  // Gives the replacement the mode, owner, group, access lists and extended
+  // attributes of `original`, and flushes it to the disk.
+  virtual ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) = 0;
+  // Puts the replacement in the place of `original` in one step and closes
+  // both; where that is refused or fails, `original` stays open. kNoFile as
+  // `original` for a new version.
+  virtual ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) = 0;
   // Closes the replacement if it is open and removes it.
   virtual void DiscardReplacement(FileHandle replacement) = 0;
   // An empty file beside `host_path` (a path as this system names it, not in
   // DOS form), with the permissions of a new file, that is to take that
   // path's place: CommitReplacement puts it there, DiscardReplacement drops it.
   virtual FileHandle CreateNewVersion(std::string_view host_path) = 0;
+  // Removes the replacements that runs ended before they could finish left
+  // beside `original`. Only a process that holds its game's lock does so;
+  // the replacement of a run still at work is never taken.
+  virtual void RemoveStaleReplacements(FileHandle original) = 0;
+
+  // Whether this process may write a file up to `size` bytes long.
+  virtual bool SizeLimitAllows(uint64_t size) = 0;
+
+  // Tries, without waiting, to take the exclusive lock of a game, whose
+  // match directory is `dos_dir`; once taken it is held until the process
+  // ends. It leaves nothing behind in the directory.
+  virtual LockStatus LockGame(std::string_view dos_dir) = 0;
 };
 
 struct Platform {

@@ -5,6 +5,7 @@
 #include "files/data_files.h"
 #include "run/abort.h"
 #include "run/command_line.h"
+#include "run/game_lock.h"
 #include "run/log.h"
 #include "run/messages.h"
 #include "run/report.h"
@@ -35,7 +36,7 @@ void PrepareReportFile(RunState& state) {
 
 void CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return;
-  if (!state.platform.files->CommitReplacement(kNoFile, state.new_report)) {
+  if (state.platform.files->CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
     Abort(state, kWriteReportFile);
   }
   state.new_report = kNoFile;
@@ -48,6 +49,7 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
     state.platform.console->WriteLine(VersionLine());
     return false;
   }
+  TakeGameLock(state);
   OpenLog(state);
   FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game);
   if (failure != kNoFileFailure) Abort(state, failure);

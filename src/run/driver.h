@@ -6,8 +6,9 @@
 
 #include "run/run_state.h"
 
-// Reads the command line, opens the log and loads the game files; false when
-// the command line asked only for the version, which it has shown.
+// Reads the command line, takes the game's lock, opens the log and loads the
+// game files; false when the command line asked only for the version, which it
+// has shown.
 bool InitRun(RunState& state, const std::vector<std::string>& parameters);
 
 // Resolves every map position once, each decision a log line; an internal

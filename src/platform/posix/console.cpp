@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include "native_platform.h"
+#include "signals.h"
 
 namespace {
 
@@ -26,6 +29,24 @@ void PosixConsole::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text
 
 void PosixConsole::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
 
-void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() {
+  // A standard stream that was closed gets the null device, so that no file
+  // the run opens takes its number and receives the screen's text.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR);
+    // Without a null device any open directory holds the place.
+    if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+  // A vanished reader of standard output must not end the run half-way, and
+  // a file-size limit makes a write fail rather than end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  InstallSignalHandlers();
+}
 
 void EndProcess(int code) { std::exit(code & 0xFF); }

@@ -1,10 +1,11 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "dos_path.h"
 #include "native_platform.h"
@@ -75,18 +76,6 @@ int OpenFreshLog(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   }
   return -1;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -172,69 +161,35 @@ bool PosixFileSystem::Close(FileHandle file) {
   return ::close(fd) == 0;
 }
 
-FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
-  OpenFile* open = Find(original);
-  if (open == nullptr || open->fd < 0) return kNoFile;
-  struct stat info {};
-  // A file with several names is changed for all of them only in place.
-  if (::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    return kNoFile;
-  }
-  // The replacement goes beside the file itself, not beside a link to it.
-  char* resolved = ::realpath(open->path.c_str(), nullptr);
-  if (resolved == nullptr) return kNoFile;
-  std::string target(resolved);
-  std::free(resolved);
-  std::string temp = DirectoryOf(target) + "/." + BaseNameOf(target) + ".skyhaul-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return kNoFile;
-  // Keep the old file's owner where this process may set it, and its mode.
-  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
-  }
-  if (::fchmod(fd, info.st_mode & 07777) != 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return kNoFile;
-  }
-  return Register(fd, std::move(temp), std::move(target));
+bool PosixFileSystem::SizeLimitAllows(uint64_t size) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return size <= static_cast<uint64_t>(limit.rlim_cur);
 }
 
-bool PosixFileSystem::CommitReplacement(FileHandle /*original*/, FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open == nullptr || open->replaces.empty()) return false;
-  if (::rename(open->path.c_str(), open->replaces.c_str()) != 0) return false;
-  open->path.clear();
-  // The new name reaches the disk with the directory; a file system that
-  // cannot sync a directory has still made the rename.
-  int dir = ::open(DirectoryOf(open->replaces).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+// The lock is the directory itself, taken with flock: it leaves nothing in
+// the directory and goes with the process, however that ends.
+LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
+  if (game_locked_) return LockStatus::kLocked;
+  if (game_lock_ < 0) {
+    std::string dir = MapDosDirectory(dos_dir, ListDirectory);
+    game_lock_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (game_lock_ < 0) return LockStatus::kUnavailable;
   }
-  return true;
+  if (::flock(game_lock_, LOCK_EX | LOCK_NB) == 0) {
+    game_locked_ = true;
+    return LockStatus::kLocked;
+  }
+  if (errno == EWOULDBLOCK || errno == EINTR) return LockStatus::kBusy;
+  // A file system without such locks (some network file systems).
+  ::close(game_lock_);
+  game_lock_ = -1;
+  return LockStatus::kUnavailable;
 }
 
-FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
-  std::string target(host_path);
-  std::string temp = DirectoryOf(target) + "/." + BaseNameOf(target) + ".skyhaul-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return kNoFile;
-  // A new file's permissions, as creating it by name would have given it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return kNoFile;
+PosixFileSystem::~PosixFileSystem() {
+  for (OpenFile& open : files_) {
+    if (open.fd >= 0) ::close(open.fd);
   }
-  return Register(fd, std::move(temp), std::move(target));
-}
-
-void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open == nullptr) return;
-  if (open->fd >= 0) Close(replacement);
-  if (!open->path.empty()) ::unlink(open->path.c_str());
-  open->path.clear();
+  if (game_lock_ >= 0) ::close(game_lock_);
 }

@@ -1,10 +1,10 @@
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "native_platform.h"
+#include "signals.h"
 
 namespace {
 
@@ -48,21 +48,18 @@ uint8_t ScanCodeOf(unsigned char final_byte, int number) {
 
 void PosixKeyboard::BeginKeyWait() {
   terminal_ = ::isatty(STDIN_FILENO) == 1;
-  if (!terminal_ || ::tcgetattr(STDIN_FILENO, &saved_mode_) != 0) return;
-  termios raw = saved_mode_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  mode_changed_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  if (terminal_) BeginTerminalKeyWait();
 }
 
 void PosixKeyboard::EndKeyWait() {
-  if (mode_changed_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode_);
-  mode_changed_ = false;
+  if (terminal_) EndTerminalKeyWait();
 }
 
 KeyState PosixKeyboard::Poll() {
   if (have_byte_) return KeyState::kWaiting;
+  // In the background of its terminal the wait reads nothing and just runs
+  // its time: reading would stop the process.
+  if (terminal_ && !TerminalReadyForKeys()) return KeyState::kNone;
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   int ready = ::poll(&pfd, 1, 0);
   if (ready < 0) return errno == EINTR ? KeyState::kNone : KeyState::kClosed;

@@ -2,8 +2,6 @@
 // standard input as the keyboard, the terminal bell as the tone.
 #pragma once
 
-#include <termios.h>
-
 #include <string>
 #include <vector>
 
@@ -30,10 +28,8 @@ class PosixKeyboard final : public Keyboard {
 
  private:
   bool terminal_ = false;
-  bool mode_changed_ = false;
   bool have_byte_ = false;  // a byte taken by Poll, not yet handed out
   unsigned char byte_ = 0;
-  termios saved_mode_{};
 };
 
 class PosixSpeaker final : public Speaker {
@@ -49,6 +45,11 @@ class PosixClock final : public Clock {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
@@ -57,9 +58,14 @@ class PosixFileSystem final : public FileSystem {
   bool Sync(FileHandle file) override;
   bool Close(FileHandle file) override;
   FileHandle CreateReplacement(FileHandle original) override;
-  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
+  ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  void RemoveStaleReplacements(FileHandle original) override;
+  bool SizeLimitAllows(uint64_t size) override;
+  LockStatus LockGame(std::string_view dos_dir) override;
 
   // How many directories have been read to find names in them.
   int directory_listings() const { return directories_.listings(); }
@@ -72,9 +78,12 @@ class PosixFileSystem final : public FileSystem {
   };
   FileHandle Register(int fd, std::string path, std::string replaces = {});
   OpenFile* Find(FileHandle file);
+  FileHandle CreateTemporaryBeside(const std::string& target);
 
   std::vector<OpenFile> files_;
   DirectoryCache directories_;
+  int game_lock_ = -1;  // the match directory, open for its lock
+  bool game_locked_ = false;
 };
 
 // All services of this platform, ready to be handed to a run.
@@ -92,6 +101,8 @@ struct PosixPlatform {
 using NativePlatform = PosixPlatform;
 using NativeFileSystem = PosixFileSystem;
 
-// Sets up the process for a run: a vanished reader of standard output must
-// not end the run half-way.
+// Sets up the process for a run, before any file is opened: closed standard
+// streams get the null device; neither a vanished reader of standard output
+// nor a file-size limit ends the run half-way; the signals that end or stop
+// it put back the terminal and remove temporary files first.
 void PrepareProcess();

@@ -31,6 +31,18 @@ void Win32Console::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text
 
 void Win32Console::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
 
-void PrepareProcess() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+void PrepareProcess() {
+  // A standard handle the program was started without reads and writes the
+  // NUL device, as a closed stream does on other systems.
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    HANDLE null =
+        ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null);
+  }
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
 
 void EndProcess(int code) { std::exit(code & 0xFF); }

@@ -5,34 +5,11 @@
 
 #include "native_platform.h"
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// The final path of an open file, links followed, in a form the API takes.
-bool FinalPathOf(HANDLE file, std::string& path) {
-  char buffer[MAX_PATH * 4];
-  DWORD length = ::GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= sizeof buffer) return false;
-  path.assign(buffer, length);
-  // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms every call takes.
-  if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
-    path = "\\\\" + path.substr(8);
-  } else if (path.rfind("\\\\?\\", 0) == 0) {
-    path = path.substr(4);
-  }
-  return true;
-}
-
-}  // namespace
-
 Win32FileSystem::~Win32FileSystem() {
   for (OpenFile& open : files_) {
     if (open.handle != nullptr) ::CloseHandle(open.handle);
   }
+  if (game_lock_ != nullptr) ::CloseHandle(game_lock_);
 }
 
 FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string replaces) {
@@ -138,58 +115,4 @@ bool Win32FileSystem::Close(FileHandle file) {
   HANDLE handle = open->handle;
   open->handle = nullptr;
   return ::CloseHandle(handle) != 0;
-}
-
-FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
-  OpenFile* open = Find(original);
-  if (open == nullptr || open->handle == nullptr) return kNoFile;
-  BY_HANDLE_FILE_INFORMATION info{};
-  // A file with several names is changed for all of them only in place.
-  if (!::GetFileInformationByHandle(open->handle, &info) || info.nNumberOfLinks != 1) {
-    return kNoFile;
-  }
-  // The replacement goes beside the file itself, not beside a link to it.
-  std::string target;
-  if (!FinalPathOf(open->handle, target)) return kNoFile;
-  char temp[MAX_PATH * 4];
-  if (::GetTempFileNameA(DirectoryOf(target).c_str(), "sky", 0, temp) == 0) return kNoFile;
-  HANDLE file = ::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ::DeleteFileA(temp);
-    return kNoFile;
-  }
-  return Register(file, temp, std::move(target));
-}
-
-bool Win32FileSystem::CommitReplacement(FileHandle /*original*/, FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open == nullptr || open->replaces.empty()) return false;
-  if (!::MoveFileExA(open->path.c_str(), open->replaces.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
-  }
-  open->path.clear();
-  return true;
-}
-
-FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
-  std::string target(host_path);
-  char temp[MAX_PATH * 4];
-  if (::GetTempFileNameA(DirectoryOf(target).c_str(), "sky", 0, temp) == 0) return kNoFile;
-  HANDLE file = ::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ::DeleteFileA(temp);
-    return kNoFile;
-  }
-  return Register(file, temp, std::move(target));
-}
-
-void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open == nullptr) return;
-  if (open->handle != nullptr) Close(replacement);
-  if (!open->path.empty()) ::DeleteFileA(open->path.c_str());
-  open->path.clear();
 }

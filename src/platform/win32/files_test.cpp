@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
+
 #include "native_platform.h"
 #include "tools/test_files.h"
 
@@ -33,6 +35,18 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
   ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
+int EntriesBeside(const ScratchDir& dir) {
+  int entries = 0;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = ::FindFirstFileA((dir.path() + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") ++entries;
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return entries;
+}
+
 TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
   for (bool commit : {true, false}) {
     ScratchDir dir;
@@ -42,26 +56,69 @@ TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
     ASSERT_NE(replacement, kNoFile);
-    EXPECT_EQ(files.Write(replacement, Bytes("new")), 3);
-    EXPECT_TRUE(files.Sync(replacement));
-    EXPECT_TRUE(files.Close(original));
-    EXPECT_TRUE(files.Close(replacement));
+    EXPECT_EQ(files.WriteReplacement(replacement, Bytes("new")), ReplaceStatus::kDone);
+    EXPECT_EQ(files.FinishReplacement(original, replacement), ReplaceStatus::kDone);
     if (commit) {
-      EXPECT_TRUE(files.CommitReplacement(original, replacement));
+      EXPECT_EQ(files.CommitReplacement(original, replacement), ReplaceStatus::kDone);
+      EXPECT_FALSE(files.Close(original));  // closed with the commit
     } else {
       files.DiscardReplacement(replacement);
+      EXPECT_TRUE(files.Close(original));
     }
     EXPECT_EQ(ReadFileText(dir / "ship.hst"), commit ? "new" : "old contents");
-    int entries = 0;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA((dir.path() + "\\*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-      if (found.cFileName[0] != '.') ++entries;
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    EXPECT_EQ(entries, 1);  // nothing is left beside it
+    EXPECT_EQ(EntriesBeside(dir), 1);  // nothing is left beside it
   }
+}
+
+TEST(Win32FileSystem, OneRunHoldsTheGameAndLeavesNothingBehind) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
+  const std::string match = dir.path() + "\\";
+  auto first = std::make_unique<Win32FileSystem>();
+  Win32FileSystem second;
+  EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);
+  EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
+  first.reset();  // the run ends
+  EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
+  Win32FileSystem elsewhere;
+  EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\"), LockStatus::kUnavailable);
+  EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
+}
+
+TEST(Win32FileSystem, TheLockFileGoesWithTheRun) {
+  ScratchDir dir;
+  {
+    Win32FileSystem files;
+    ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
+  }
+  EXPECT_EQ(EntriesBeside(dir), 0);
+}
+
+TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "killed"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-toolong", "not ours"));
+  Win32FileSystem saving;  // a run at work on the same file
+  FileHandle busy_original = saving.OpenExisting(dir.path() + "\\ship.hst");
+  ASSERT_NE(busy_original, kNoFile);
+  FileHandle busy = saving.CreateReplacement(busy_original);
+  ASSERT_NE(busy, kNoFile);
+  EXPECT_TRUE(saving.Close(busy_original));
+  ASSERT_EQ(EntriesBeside(dir), 4);
+
+  Win32FileSystem files;
+  FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+  ASSERT_NE(original, kNoFile);
+  files.RemoveStaleReplacements(original);
+  EXPECT_EQ(EntriesBeside(dir), 4);  // without the lock nothing goes
+  ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
+  files.RemoveStaleReplacements(original);
+  EXPECT_FALSE(FileExists(dir / ".ship.hst.skyhaul-Ab12Cd"));
+  EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-toolong"));
+  EXPECT_EQ(EntriesBeside(dir), 4);  // with the lock file and the live replacement
+  saving.DiscardReplacement(busy);
+  EXPECT_TRUE(files.Close(original));
 }
 
 TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {

@@ -43,7 +43,11 @@ class Win32Clock final : public Clock {
 
 class Win32FileSystem final : public FileSystem {
  public:
+  Win32FileSystem() = default;
   ~Win32FileSystem() override;
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
@@ -52,9 +56,14 @@ class Win32FileSystem final : public FileSystem {
   bool Sync(FileHandle file) override;
   bool Close(FileHandle file) override;
   FileHandle CreateReplacement(FileHandle original) override;
-  bool CommitReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
+  ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  void RemoveStaleReplacements(FileHandle original) override;
+  bool SizeLimitAllows(uint64_t size) override;
+  LockStatus LockGame(std::string_view dos_dir) override;
 
   // Names are matched by the system here: no directory is ever read for them.
   int directory_listings() const { return 0; }
@@ -67,8 +76,10 @@ class Win32FileSystem final : public FileSystem {
   };
   FileHandle Register(void* handle, std::string path, std::string replaces = {});
   OpenFile* Find(FileHandle file);
+  FileHandle CreateTemporaryBeside(const std::string& target, unsigned long attributes);
 
   std::vector<OpenFile> files_;
+  void* game_lock_ = nullptr;  // the open lock file of the game, once taken
 };
 
 struct Win32Platform {
@@ -85,6 +96,7 @@ struct Win32Platform {
 using NativePlatform = Win32Platform;
 using NativeFileSystem = Win32FileSystem;
 
-// Sets up the process for a run: no dialog box may stop it, as a missing
-// disk would show one.
+// Sets up the process for a run: a missing standard handle gets the NUL
+// device, and no dialog box may stop the run, as a missing disk would show
+// one.
 void PrepareProcess();

@@ -1,0 +1,11 @@
+// What a file is beside its contents: owner, group, mode, access lists and
+// the other extended attributes.
+#pragma once
+
+#include "platform/platform.h"
+
+// Gives the file open as `to` the owner, group, mode and extended attributes
+// (access lists among them) of the file open as `from`, and takes from it
+// any attribute `from` lacks. kRefused where any of them cannot be read or
+// given: then only `from` itself still has them all.
+ReplaceStatus CopyFileAttributes(int from, int to);

@@ -1,0 +1,176 @@
+#include "signals.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The handlers read this state; it is changed only while they are held off.
+struct TemporaryFile {
+  volatile sig_atomic_t noted = 0;
+  char path[PATH_MAX] = {};
+};
+TemporaryFile g_temporary_files[4];
+
+volatile sig_atomic_t g_key_mode = 0;  // the terminal is in its mode; g_saved_mode is to come back
+termios g_saved_mode{};
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
+// Holds the handlers off for a scope. With `may_restore`, a process in the
+// background may still put the terminal's mode back, as a handler may.
+class HandlersHeld {
+ public:
+  explicit HandlersHeld(bool may_restore = false) {
+    sigset_t set = HandledSignals();
+    if (may_restore) sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~HandlersHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HandlersHeld(const HandlersHeld&) = delete;
+  HandlersHeld& operator=(const HandlersHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+// From here on only what a signal handler may call.
+
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  // A terminal that is not this process's controlling terminal has no
+  // foreground to keep to.
+  if (foreground == -1) return errno == ENOTTY;
+  return foreground == getpgrp();
+}
+
+void PutKeyModeInForce() {
+  if (g_key_mode != 0 || isatty(STDIN_FILENO) != 1 || !InForeground()) return;
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  g_saved_mode = mode;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0) g_key_mode = 1;
+}
+
+void PutBackTerminalMode() {
+  if (g_key_mode == 0) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+  g_key_mode = 0;
+}
+
+void RemoveTemporaryFiles() {
+  for (const TemporaryFile& file : g_temporary_files) {
+    if (file.noted != 0) unlink(file.path);
+  }
+}
+
+void SetDisposition(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  if (handler != SIG_DFL) {
+    action.sa_mask = HandledSignals();
+    // A handler puts the terminal back even from the background.
+    sigaddset(&action.sa_mask, SIGTTOU);
+    action.sa_flags = SA_RESTART;
+  }
+  sigaction(signal_number, &action, nullptr);
+}
+
+void Unblock(int signal_number) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void EndBySignal(int signal_number) {
+  PutBackTerminalMode();
+  RemoveTemporaryFiles();
+  SetDisposition(signal_number, SIG_DFL);
+  Unblock(signal_number);
+  raise(signal_number);
+  _exit(128 + signal_number);  // not reached: the signal's own action ends the process
+}
+
+void StopBySignal(int /*signal_number*/) {
+  const int saved_errno = errno;
+  PutBackTerminalMode();
+  SetDisposition(SIGTSTP, SIG_DFL);
+  Unblock(SIGTSTP);
+  raise(SIGTSTP);
+  // Continued: the key wait's next pass takes its mode up again, once the
+  // process is in the foreground.
+  SetDisposition(SIGTSTP, StopBySignal);
+  errno = saved_errno;
+}
+
+bool Ignored(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  // A signal ignored by whoever started the program (nohup, a background
+  // job of a script) stays ignored.
+  for (int signal_number : kEndingSignals) {
+    if (!Ignored(signal_number)) SetDisposition(signal_number, EndBySignal);
+  }
+  if (!Ignored(SIGTSTP)) SetDisposition(SIGTSTP, StopBySignal);
+}
+
+void BeginTerminalKeyWait() {
+  HandlersHeld held;
+  PutKeyModeInForce();
+}
+
+void EndTerminalKeyWait() {
+  HandlersHeld held(true);
+  PutBackTerminalMode();
+}
+
+bool TerminalReadyForKeys() {
+  HandlersHeld held;
+  if (!InForeground()) return false;
+  PutKeyModeInForce();
+  return true;
+}
+
+void NoteTemporaryFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  HandlersHeld held;
+  for (TemporaryFile& file : g_temporary_files) {
+    if (file.noted != 0) continue;
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.noted = 1;
+    return;
+  }
+}
+
+void ForgetTemporaryFile(const std::string& path) {
+  HandlersHeld held;
+  for (TemporaryFile& file : g_temporary_files) {
+    if (file.noted != 0 && path == file.path) {
+      file.noted = 0;
+      return;
+    }
+  }
+}

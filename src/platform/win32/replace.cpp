@@ -1,0 +1,286 @@
+// Replacing a file safely: a temporary file beside it, named
+// ".NAME.skyhaul-XXXXXX" and open without sharing while a run writes it,
+// takes the new contents, reaches the disk and is moved over the old file.
+// Because nobody can delete it while it is open, whatever of that name can
+// be deleted is the remains of a run that was killed.
+#include <aclapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "native_platform.h"
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".skyhaul-";
+constexpr size_t kTemporaryUniqueLength = 6;
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporaryPrefix(const std::string& target) {
+  return "." + BaseNameOf(target) + std::string(kTemporaryMark);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The final path of an open file, links followed, in a form the API takes.
+bool FinalPathOf(HANDLE file, std::string& path) {
+  char buffer[MAX_PATH * 4];
+  DWORD length = ::GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof buffer) return false;
+  path.assign(buffer, length);
+  // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms every call takes.
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.rfind("\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
+  return true;
+}
+
+std::string UniqueSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state = 0;
+  state += ::GetTickCount64() ^ (uint64_t{::GetCurrentProcessId()} << 32) ^ 0x9E3779B97F4A7C15ULL;
+  uint64_t mixed = state;
+  std::string suffix;
+  for (size_t i = 0; i < kTemporaryUniqueLength; ++i) {
+    mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix += kLetters[(mixed >> 33) % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+// A failure that belongs to the place: the file can still be written where
+// it is.
+ReplaceStatus StatusOf(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ReplaceStatus::kRefused;
+    default: return ReplaceStatus::kFailed;
+  }
+}
+
+struct Security {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PSID owner = nullptr;
+  PACL access = nullptr;
+  ~Security() {
+    if (descriptor != nullptr) ::LocalFree(descriptor);
+  }
+};
+
+bool ReadSecurity(HANDLE file, Security& security) {
+  return ::GetSecurityInfo(file, SE_FILE_OBJECT,
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &security.owner,
+                           nullptr, &security.access, nullptr,
+                           &security.descriptor) == ERROR_SUCCESS;
+}
+
+bool SameEntries(PACL a, PACL b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->AceCount != b->AceCount) return false;
+  for (DWORD i = 0; i < a->AceCount; ++i) {
+    void* first = nullptr;
+    void* second = nullptr;
+    if (!::GetAce(a, i, &first) || !::GetAce(b, i, &second)) return false;
+    const auto* x = static_cast<const ACE_HEADER*>(first);
+    const auto* y = static_cast<const ACE_HEADER*>(second);
+    if (x->AceSize != y->AceSize || std::memcmp(x, y, x->AceSize) != 0) return false;
+  }
+  return true;
+}
+
+// Whether the new file beside the old one got what the old one has: the
+// owner and the access list (the same where the old file's entries come
+// from the directory, as they usually do), and no streams beside its data.
+bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
+  Security old_file;
+  Security new_file;
+  // A file system without security gives none to keep.
+  if (!ReadSecurity(original, old_file)) return true;
+  if (!ReadSecurity(replacement, new_file)) return false;
+  if ((old_file.owner == nullptr) != (new_file.owner == nullptr)) return false;
+  if (old_file.owner != nullptr && !::EqualSid(old_file.owner, new_file.owner)) return false;
+  SECURITY_DESCRIPTOR_CONTROL old_control = 0;
+  SECURITY_DESCRIPTOR_CONTROL new_control = 0;
+  DWORD revision = 0;
+  if (!::GetSecurityDescriptorControl(old_file.descriptor, &old_control, &revision) ||
+      !::GetSecurityDescriptorControl(new_file.descriptor, &new_control, &revision) ||
+      (old_control & SE_DACL_PROTECTED) != (new_control & SE_DACL_PROTECTED)) {
+    return false;
+  }
+  if (!SameEntries(old_file.access, new_file.access)) return false;
+  alignas(8) char streams[4096];
+  if (::GetFileInformationByHandleEx(original, FileStreamInfo, streams, sizeof streams)) {
+    if (reinterpret_cast<const FILE_STREAM_INFO*>(streams)->NextEntryOffset != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
+                                                  unsigned long attributes) {
+  const std::string stem = DirectoryOf(target) + "\\" + TemporaryPrefix(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = stem + UniqueSuffix();
+    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                attributes, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
+    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return kNoFile;
+}
+
+FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
+  OpenFile* open = Find(original);
+  if (open == nullptr || open->handle == nullptr) return kNoFile;
+  BY_HANDLE_FILE_INFORMATION info{};
+  // A file with several names is changed for all of them only in place.
+  if (!::GetFileInformationByHandle(open->handle, &info) || info.nNumberOfLinks != 1) {
+    return kNoFile;
+  }
+  // The replacement goes beside the file itself, not beside a link to it.
+  std::string target;
+  if (!FinalPathOf(open->handle, target)) return kNoFile;
+  const DWORD kept =
+      info.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  return CreateTemporaryBeside(target, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+}
+
+ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
+                                                std::span<const uint8_t> data) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->handle == nullptr) return ReplaceStatus::kFailed;
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD put = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
+    if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr)) {
+      return StatusOf(::GetLastError());
+    }
+    if (put == 0) return ReplaceStatus::kFailed;
+    done += put;
+  }
+  return ReplaceStatus::kDone;
+}
+
+ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+  OpenFile* from = Find(original);
+  OpenFile* to = Find(replacement);
+  if (from == nullptr || from->handle == nullptr || to == nullptr || to->handle == nullptr) {
+    return ReplaceStatus::kFailed;
+  }
+  if (!KeepsWhatTheFileIs(from->handle, to->handle)) return ReplaceStatus::kRefused;
+  if (!::FlushFileBuffers(to->handle)) return StatusOf(::GetLastError());
+  return ReplaceStatus::kDone;
+}
+
+ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->replaces.empty()) return ReplaceStatus::kFailed;
+  if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
+  // An open file cannot be replaced: the original is closed for the move and
+  // opened again where the move fails.
+  OpenFile* old = Find(original);
+  if (old != nullptr && old->handle != nullptr) {
+    ::CloseHandle(old->handle);
+    old->handle = nullptr;
+  }
+  if (!::MoveFileExA(open->path.c_str(), open->replaces.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
+    if (old == nullptr) return StatusOf(error);
+    HANDLE again = ::CreateFileA(old->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (again == INVALID_HANDLE_VALUE) return ReplaceStatus::kFailed;
+    old->handle = again;
+    return StatusOf(error);
+  }
+  open->path.clear();
+  return ReplaceStatus::kDone;
+}
+
+void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return;
+  if (open->handle != nullptr) Close(replacement);
+  if (!open->path.empty()) ::DeleteFileA(open->path.c_str());
+  open->path.clear();
+}
+
+FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
+  return CreateTemporaryBeside(std::string(host_path), FILE_ATTRIBUTE_NORMAL);
+}
+
+void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
+  OpenFile* open = Find(original);
+  if (game_lock_ == nullptr || open == nullptr || open->handle == nullptr) return;
+  std::string target;
+  if (!FinalPathOf(open->handle, target)) return;
+  const std::string dir = DirectoryOf(target);
+  const std::string prefix = Lower(TemporaryPrefix(target));
+  WIN32_FIND_DATAA found{};
+  HANDLE search = ::FindFirstFileA((dir + "\\" + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = Lower(found.cFileName);
+    const bool plain =
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (plain && name.size() == prefix.size() + kTemporaryUniqueLength &&
+        name.rfind(prefix, 0) == 0) {
+      // Fails for the file of a run still at work, which holds it open.
+      ::DeleteFileA((dir + "\\" + found.cFileName).c_str());
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+}
+
+bool Win32FileSystem::SizeLimitAllows(uint64_t /*size*/) { return true; }
+
+// The lock is a hidden file in the match directory that goes when the last
+// handle to it closes, however the process ends; its first byte is locked.
+LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
+  if (game_lock_ != nullptr) return LockStatus::kLocked;
+  const std::string path = std::string(dos_dir) + "Skyhaul.lock";
+  HANDLE file =
+      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // One that exists but cannot be opened is going with the run that held it.
+    const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return exists ? LockStatus::kBusy : LockStatus::kUnavailable;
+  }
+  OVERLAPPED at{};
+  if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    game_lock_ = file;
+    return LockStatus::kLocked;
+  }
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(file);
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockStatus::kBusy
+                                                                    : LockStatus::kUnavailable;
+}

@@ -1,0 +1,383 @@
+// The save of ship.hst in the places hosts keep their games: a sticky shared
+// directory, a file mounted into a container, a nearly full disk, under a
+// file-size limit, with an owner, access list or attribute of its own, and
+// beside the remains of a run that was killed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+#include "tests/run_binary_posix.h"
+
+namespace {
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+const std::set<std::string> kGameFiles = {"Skyhaul.log", "hullspec.dat", "ship.hst"};
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// The mounts of this test process are its own, so that what it mounts is
+// seen by the runs it starts and by nothing else on the machine. Empty when
+// that may be done, else why not.
+std::string OwnMounts() {
+  static const std::string why_not = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace: " + std::string(strerror(errno));
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return "mounts cannot be made private: " + std::string(strerror(errno));
+    }
+    return std::string();
+  }();
+  return why_not;
+}
+
+class Mount {
+ public:
+  explicit Mount(std::string at) : at_(std::move(at)) {}
+  ~Mount() { ::umount2(at_.c_str(), MNT_DETACH); }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+
+ private:
+  std::string at_;
+};
+
+RunOptions WithFileSizeLimit(RunOptions options, rlim_t bytes) {
+  options.before_start = [bytes] {
+    rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  };
+  return options;
+}
+
+TEST(Save, StickyDirectoryWithAnotherUsersShipFile) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to give ship.hst to another user";
+  struct Case {
+    const char* name;
+    bool may_give_away;  // the run may give its copy to ship.hst's owner; the rename is refused
+  };
+  for (const Case& c : {Case{"as nobody", false}, Case{"as nobody allowed to chown", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string game = dir / "shared";
+    ASSERT_TRUE(MakeDirectory(game));
+    ASSERT_EQ(::chmod(game.c_str(), 01777), 0);
+    WriteGameInto(OverviewGame(), game);
+    ASSERT_EQ(::chown((game + "/ship.hst").c_str(), 1, 1), 0);
+    for (const char* name : {"/ship.hst", "/hullspec.dat"}) {
+      ASSERT_EQ(::chmod((game + name).c_str(), 0666), 0);
+    }
+    const ino_t inode = StatOf(game + "/ship.hst").st_ino;
+
+    RunOptions options = In(dir.path(), {game});
+    options.unprivileged = true;
+    options.may_give_away = c.may_give_away;
+    RunResult result = RunSkyhaulBinary(options);
+    ASSERT_EQ(result.exit_code, 0) << result.screen;
+    EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+    struct stat info = StatOf(game + "/ship.hst");
+    EXPECT_EQ(info.st_ino, inode);  // written in place
+    EXPECT_EQ(info.st_uid, 1U);
+    EXPECT_EQ(info.st_gid, 1U);
+    EXPECT_EQ(info.st_mode & 07777, 0666U);
+    EXPECT_EQ(EntriesOf(game), kGameFiles);
+  }
+}
+
+TEST(Save, ShipFileMountedIntoTheGame) {
+  if (std::string why = OwnMounts(); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir dir;
+  const std::string game = dir / "game";
+  ASSERT_TRUE(MakeDirectory(game));
+  WriteGameInto(OverviewGame(), game);
+  const std::string volume = dir / "volume.hst";
+  ASSERT_TRUE(WriteFileBytes(volume, ReadFileBytes(game + "/ship.hst")));
+  ASSERT_TRUE(WriteFileText(game + "/ship.hst", "under the mount"));
+  if (::mount(volume.c_str(), (game + "/ship.hst").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "mount --bind refused: " << strerror(errno);
+  }
+  {
+    Mount mounted(game + "/ship.hst");
+    RunResult result = RunSkyhaulBinary(In(game));
+    ASSERT_EQ(result.exit_code, 0) << result.screen;
+    EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+    EXPECT_EQ(EntriesOf(game), kGameFiles);
+  }
+  EXPECT_EQ(ReadFileBytes(volume), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_EQ(ReadFileText(game + "/ship.hst"), "under the mount");
+}
+
+TEST(Save, NearlyFullDisk) {
+  if (std::string why = OwnMounts(); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir dir;
+  const std::string disk = dir / "disk";
+  ASSERT_TRUE(MakeDirectory(disk));
+  if (::mount("skyhaul-test", disk.c_str(), "tmpfs", 0, "size=512k") != 0) {
+    GTEST_SKIP() << "no small tmpfs: " << strerror(errno);
+  }
+  Mount mounted(disk);
+  WriteGameInto(OverviewGame(), disk);
+  // Room for the log, none for a second copy of ship.hst.
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+  const uint64_t free_bytes = uint64_t{space.f_bavail} * space.f_frsize;
+  ASSERT_GT(free_bytes, 16384U);
+  ASSERT_TRUE(WriteFileBytes(disk + "/filler", std::vector<uint8_t>(free_bytes - 16384, 1)));
+  ASSERT_EQ(::statvfs(disk.c_str(), &space), 0);
+  ASSERT_LT(uint64_t{space.f_bavail} * space.f_frsize, 53502U);
+
+  RunResult result = RunSkyhaulBinary(In(disk));
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(ReadFileBytes(disk + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_EQ(LogWithoutTime(disk + "/Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
+  std::set<std::string> entries = kGameFiles;
+  entries.insert("filler");
+  EXPECT_EQ(EntriesOf(disk), entries);
+}
+
+// Under `ulimit -f` the run is never killed: it writes in place where the
+// limit leaves room for that, and otherwise ends with its error, ship.hst
+// untouched.
+TEST(Save, FileSizeLimit) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    size_t tail;     // bytes after the records
+    bool hard_link;  // ship.hst with a second name: only in place
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"the copy does not fit, in place does", 60000, 20000, false, 0},
+      {"too small for the records", 40000, 0, false, 12},
+      {"too small for the records, written in place", 40000, 0, true, 12},
+      {"too small for the log", 100, 0, false, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteGameInto(OverviewGame(), dir.path());
+    std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+    const std::vector<uint8_t> tail(c.tail, 0x5A);
+    before.insert(before.end(), tail.begin(), tail.end());
+    ASSERT_TRUE(WriteFileBytes(dir / "ship.hst", before));
+    if (c.hard_link) {
+      ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "other").c_str()), 0);
+    }
+
+    RunResult result = RunSkyhaulBinary(WithFileSizeLimit(In(dir.path()), c.limit));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.screen;
+    std::set<std::string> entries = kGameFiles;
+    if (c.hard_link) entries.insert("other");
+    EXPECT_EQ(EntriesOf(dir.path()), entries);
+    std::vector<std::string> log = LogWithoutTime(dir / "Skyhaul.log");
+    switch (c.exit_code) {
+      case 0: {
+        std::vector<uint8_t> expected = ShipFileBytes(OverviewGameAfterRun());
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), expected);
+        EXPECT_EQ(log, Join(kOpeningLine, kOverviewDecisions));
+        break;
+      }
+      case 12:
+        EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+        EXPECT_EQ(log, Join(Join(kOpeningLine, kOverviewDecisions),
+                            {"", "Error writing to file 'ship.hst'.", "Program aborted!"}));
+        break;
+      default:
+        EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+        EXPECT_NE(result.screen.find("\nError writing to file 'Skyhaul.log'.\nProgram aborted!\n"),
+                  std::string::npos);
+    }
+  }
+}
+
+// An access list in the kernel's form: the owner may read and write, the
+// user nobody may read, nobody else may do anything.
+std::vector<char> ReadableByNobody() {
+  std::vector<char> bytes;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto entry = [&](uint16_t tag, uint16_t permissions, uint32_t id) {
+    bytes.push_back(static_cast<char>(tag & 0xFF));
+    bytes.push_back(static_cast<char>(tag >> 8));
+    bytes.push_back(static_cast<char>(permissions & 0xFF));
+    bytes.push_back(static_cast<char>(permissions >> 8));
+    put32(id);
+  };
+  constexpr uint32_t kNoId = 0xFFFFFFFF;
+  put32(2);               // version
+  entry(0x01, 6, kNoId);  // owner: rw
+  entry(0x02, 4, 65534);  // user nobody: r
+  entry(0x04, 0, kNoId);  // owning group: none
+  entry(0x10, 4, kNoId);  // mask: r
+  entry(0x20, 0, kNoId);  // others: none
+  return bytes;
+}
+
+std::vector<char> Attribute(const std::string& path, const char* name) {
+  ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+  if (size < 0) return {};
+  std::vector<char> value(static_cast<size_t>(size));
+  if (::getxattr(path.c_str(), name, value.data(), value.size()) != size) return {};
+  return value;
+}
+
+TEST(Save, ReplacementKeepsOwnerAccessListAndAttributes) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to give ship.hst to another user";
+  ScratchDir dir;
+  WriteGameInto(OverviewGame(), dir.path());
+  const std::string ship = dir / "ship.hst";
+  const std::string note = "kept by the host";
+  if (::setxattr(ship.c_str(), "user.skyhaul-note", note.data(), note.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << strerror(errno);
+  }
+  const std::vector<char> acl = ReadableByNobody();
+  ASSERT_EQ(::setxattr(ship.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+      << strerror(errno);
+  ASSERT_EQ(::chown(ship.c_str(), 1, 1), 0);
+  const struct stat before = StatOf(ship);
+  ASSERT_EQ(before.st_mode & 07777, 0640U);
+
+  RunResult result = RunSkyhaulBinary(In(dir.path()));
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(ReadFileBytes(ship), ShipFileBytes(OverviewGameAfterRun()));
+  const struct stat after = StatOf(ship);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+  EXPECT_EQ(after.st_uid, 1U);
+  EXPECT_EQ(after.st_gid, 1U);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  const std::vector<char> kept = Attribute(ship, "user.skyhaul-note");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), note);
+  EXPECT_EQ(Attribute(ship, "system.posix_acl_access"), acl);
+  EXPECT_EQ(EntriesOf(dir.path()), kGameFiles);
+}
+
+TEST(Save, ReplacementTakesNoAccessListTheShipFileLacks) {
+  ScratchDir dir;
+  WriteGameInto(OverviewGame(), dir.path());
+  // New files in the directory get an access list from it.
+  const std::vector<char> acl = ReadableByNobody();
+  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no access lists here: " << strerror(errno);
+  }
+  ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0600), 0);
+  RunResult result = RunSkyhaulBinary(In(dir.path()));
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(Attribute(dir / "ship.hst", "system.posix_acl_access"), std::vector<char>{});
+  EXPECT_EQ(StatOf(dir / "ship.hst").st_mode & 07777, 0600U);
+}
+
+TEST(Save, AnotherUsersShipFileKeepsItsOwner) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to give ship.hst to another user";
+  ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteGameInto(OverviewGame(), dir.path());
+  ASSERT_EQ(::chown((dir / "ship.hst").c_str(), 0, 1), 0);  // root:daemon
+  for (const char* name : {"ship.hst", "hullspec.dat"}) {
+    ASSERT_EQ(::chmod((dir / name).c_str(), 0666), 0);
+  }
+  RunOptions options = In(dir.path());
+  options.unprivileged = true;
+  RunResult result = RunSkyhaulBinary(options);
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  const struct stat info = StatOf(dir / "ship.hst");
+  EXPECT_EQ(info.st_uid, 0U);
+  EXPECT_EQ(info.st_gid, 1U);
+  EXPECT_EQ(info.st_mode & 07777, 0666U);
+  std::set<std::string> entries = kGameFiles;
+  entries.insert(".skyhaul-unprivileged");  // the program, copied where nobody may run it
+  EXPECT_EQ(EntriesOf(dir.path()), entries);
+}
+
+TEST(Save, RemainsOfKilledRunsGo) {
+  ScratchDir dir;
+  WriteGameInto(OverviewGame(), dir.path());
+  const std::vector<std::string> stale = {".ship.hst.skyhaul-a1B2c3", ".ship.hst.skyhaul-XXXXXX"};
+  const std::vector<std::string> kept = {".ship.hst.skyhaul-held01",  // another run's, in use
+                                         ".ship.hst.skyhaul-toolong", "ship.hst.skyhaul-abcdef",
+                                         ".hullspec.dat.skyhaul-abcdef"};
+  for (const std::string& name : stale) ASSERT_TRUE(WriteFileText(dir / name, "left over"));
+  for (const std::string& name : kept) ASSERT_TRUE(WriteFileText(dir / name, "not ours"));
+  ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-dir123"));
+  ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-lnk123").c_str()), 0);
+  int held = ::open((dir / ".ship.hst.skyhaul-held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  RunResult result = RunSkyhaulBinary(In(dir.path()));
+  ::close(held);
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  std::set<std::string> entries = kGameFiles;
+  entries.insert(kept.begin(), kept.end());
+  entries.insert({".ship.hst.skyhaul-dir123", ".ship.hst.skyhaul-lnk123"});
+  EXPECT_EQ(EntriesOf(dir.path()), entries);
+}
+
+// A signal that ends the run while the new ship.hst is being written: the
+// temporary file goes, ship.hst stays as it was, and the run ends by that
+// signal. A long tail after the records keeps the copy going long enough.
+TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDir dir;
+    WriteGameInto(OverviewGame(), dir.path());
+    const std::vector<uint8_t> records = ReadFileBytes(dir / "ship.hst");
+    constexpr off_t kSize = off_t{64} << 20;
+    ASSERT_EQ(::truncate((dir / "ship.hst").c_str(), kSize), 0);  // sparse: quick to make
+    StartedRun run = StartSkyhaulBinary(In(dir.path()));
+    bool seen = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen && std::chrono::steady_clock::now() < give_up) {
+      for (const std::string& name : EntriesOf(dir.path())) {
+        if (name.rfind(".ship.hst.skyhaul-", 0) == 0) seen = true;
+      }
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_EQ(::kill(run.pid, signal_number), 0);
+    RunResult result = FinishSkyhaulBinary(run);
+    EXPECT_EQ(result.signal, signal_number);
+    EXPECT_EQ(EntriesOf(dir.path()), kGameFiles);
+    EXPECT_EQ(StatOf(dir / "ship.hst").st_size, kSize);
+    std::vector<uint8_t> now(records.size());
+    int fd = ::open((dir / "ship.hst").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::read(fd, now.data(), now.size()), static_cast<ssize_t>(now.size()));
+    ::close(fd);
+    EXPECT_EQ(now, records);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Runs of the built program that go on while the test does something else.
+#pragma once
+
+#include <sys/types.h>
+
+#include "tests/run_binary.h"
+
+struct StartedRun {
+  pid_t pid = -1;
+  int screen = -1;       // the read end of its standard output, if kept
+  int input_read = -1;   // both ends of its input pipe, if any: what it
+  int input_write = -1;  // leaves there stays for the test to read
+};
+
+StartedRun StartSkyhaulBinary(const RunOptions& options);
+
+// Waits for the run to end and collects what it left.
+RunResult FinishSkyhaulBinary(StartedRun& run);
