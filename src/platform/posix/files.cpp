@@ -172,7 +172,8 @@ bool PosixFileSystem::SizeLimitAllows(uint64_t size) {
 LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
   if (game_locked_) return LockStatus::kLocked;
   if (game_lock_ < 0) {
-    std::string dir = MapDosDirectory(dos_dir, ListDirectory);
+    // The directory the log goes to.
+    std::string dir = MapDosDirectory(dos_dir, directories_);
     game_lock_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (game_lock_ < 0) return LockStatus::kUnavailable;
   }

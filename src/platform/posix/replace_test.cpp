@@ -42,10 +42,10 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "killed"));
-  const std::string ship = dir.path() + "/ship.hst";
+  const std::string match = dir.path() + "/";
 
   PosixFileSystem saving;  // a run at work on the same file, through another game
-  FileHandle busy_original = saving.OpenExisting(ship);
+  FileHandle busy_original = saving.OpenExisting(match, "ship.hst");
   ASSERT_NE(busy_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
   ASSERT_NE(busy, kNoFile);
@@ -53,11 +53,11 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_EQ(all.size(), 3U);
 
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(ship);
+  FileHandle original = files.OpenExisting(match, "ship.hst");
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesOf(dir.path()), all);  // without the lock nothing goes
-  ASSERT_EQ(files.LockGame(dir.path() + "/"), LockStatus::kLocked);
+  ASSERT_EQ(files.LockGame(match), LockStatus::kLocked);
   files.RemoveStaleReplacements(original);
   std::set<std::string> left = all;
   left.erase(".ship.hst.skyhaul-Ab12Cd");
@@ -74,7 +74,7 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
   ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0604), 0);
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);

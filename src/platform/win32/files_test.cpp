@@ -100,7 +100,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "killed"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-toolong", "not ours"));
   Win32FileSystem saving;  // a run at work on the same file
-  FileHandle busy_original = saving.OpenExisting(dir.path() + "\\ship.hst");
+  FileHandle busy_original = saving.OpenExisting(dir.path() + "\\", "ship.hst");
   ASSERT_NE(busy_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
   ASSERT_NE(busy, kNoFile);
@@ -108,7 +108,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_EQ(EntriesBeside(dir), 4);
 
   Win32FileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesBeside(dir), 4);  // without the lock nothing goes
