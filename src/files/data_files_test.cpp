@@ -276,7 +276,7 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
     if (c.hard_link) {
       ASSERT_EQ(::link((run.dir / "ship.hst").c_str(), (run.dir / "other").c_str()), 0);
     }
-    run.state->settings.MatchDir = run.dir.path() + "/";
+    run.state->settings.TypedMatchDir = run.dir.path() + "/";
     FaultyFileSystem& files = run.platform->files;
     ASSERT_EQ(LoadGameFiles(files, run.state->settings.Places(), run.state->game), kNoFileFailure);
     SetField(run.state->game.ships[12], ShipField::Warp, 0);

@@ -5,12 +5,12 @@
 
 void TakeGameLock(RunState& state) {
   FileSystem& files = *state.platform.files;
-  if (files.LockGame(state.settings.MatchDir) != LockStatus::kBusy) return;
+  if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   state.platform.console->WriteLine(
       "Another run of Skyhaul is at work on this game; waiting up to 60 seconds for it to end.");
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
-    if (files.LockGame(state.settings.MatchDir) != LockStatus::kBusy) return;
+    if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   }
   state.platform.console->WriteLine("The other run did not end within 60 seconds.");
   Abort(state, kOpenLogFile);

@@ -7,8 +7,8 @@
 inline constexpr int kLockWaitMilliseconds = 60 * 1000;
 inline constexpr int kLockPollMilliseconds = 100;
 
-// Takes the lock of the game whose match directory the settings name,
-// waiting up to 60 seconds for another run that holds it, and saying so on
+// Takes the lock of the game in the match directory, the one the log goes
+// to, waiting up to 60 seconds for another run that holds it and saying so on
 // the screen; aborts with 15 when that run does not end in time. Where no
 // lock can be had (a file system without locks), the run goes on without.
 void TakeGameLock(RunState& state);
