@@ -28,14 +28,6 @@
 
 namespace {
 
-std::set<std::string> EntriesOf(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 const std::set<std::string> kGameFiles = {"Skyhaul.log", "hullspec.dat", "ship.hst"};
 
 struct stat StatOf(const std::string& path) {

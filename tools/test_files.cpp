@@ -25,6 +25,15 @@ ScratchDir::ScratchDir() {
   std::abort();
 }
 
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   // Entries made read-only by a test must still go.

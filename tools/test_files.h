@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class ScratchDir {
 };
 
 bool FileExists(const std::string& path);
+// The names in a directory, without "." and "..".
+std::set<std::string> EntriesOf(const std::string& dir);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 bool WriteFileText(const std::string& path, const std::string& text);

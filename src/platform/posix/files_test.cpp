@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "native_platform.h"
-#include "run/driver.h"
-#include "run/test_run.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -216,55 +214,6 @@ TEST(DirectoryCache, ReadsEachDirectoryOnceWhateverPathLeadsThere) {
   EXPECT_EQ(cache.listings(), 1);
   EXPECT_TRUE(cache.Exists(dir / "Sub/SHIP.HST"));
   EXPECT_FALSE(cache.Exists(dir / "Sub/ship.hst"));
-}
-
-// Whole runs on the fault layer, which counts the directories read.
-TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
-  struct Case {
-    const char* name;
-    const char* typed;     // below the scratch directory
-    const char* log;       // an earlier log of that name; "" for none
-    const char* ship;      // the name of ship.hst in the match directory
-    bool hulls_in_parent;  // hullspec.dat in the game directory alone
-    int listings;
-  };
-  const Case cases[] = {
-      {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
-      // Whether an earlier log has another case is seen only in a listing.
-      {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
-      {"two levels typed in another case", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 2},
-      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
-       true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestRun run;
-    const std::string match = run.dir / "a/b/c/d/e/Match";
-    std::string made = run.dir.path();
-    for (const char* part : {"/a", "/b", "/c", "/d", "/e", "/Match"}) {
-      made += part;
-      ASSERT_TRUE(MakeDirectory(made));
-    }
-    std::string error;
-    ASSERT_TRUE(WriteGame(OverviewGame(), match, error)) << error;
-    if (!std::string(c.log).empty()) {
-      ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
-    }
-    ASSERT_EQ(::rename((match + "/ship.hst").c_str(), (match + "/" + c.ship).c_str()), 0);
-    if (c.hulls_in_parent) {
-      ASSERT_EQ(
-          ::rename((match + "/hullspec.dat").c_str(), (run.dir / "a/b/c/d/e/hullspec.dat").c_str()),
-          0);
-    }
-    std::vector<uint8_t> before = ReadFileBytes(match + "/" + c.ship);
-    EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / c.typed}), 0);
-    EXPECT_NE(ReadFileBytes(match + "/" + c.ship), before);
-    std::string log = match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log);
-    std::vector<std::string> lines = SplitLogLines(ReadFileText(log));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Found a tow pair: 10 towing 12.");
-    EXPECT_EQ(run.platform->files.directory_listings(), c.listings);
-  }
 }
 
 }  // namespace

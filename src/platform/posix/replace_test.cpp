@@ -11,14 +11,6 @@
 
 namespace {
 
-std::set<std::string> EntriesOf(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));

@@ -1,0 +1,301 @@
+// Whole runs on the game's files: what the save keeps, where it writes, and
+// what every failing file operation of a run ends with.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "files/data_files.h"
+#include "run/driver.h"
+#include "run/test_run.h"
+
+namespace {
+
+std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
+  TestRun run;
+  run.Write(OverviewGame());
+  const std::string ship_file = run.dir / "ship.hst";
+  std::vector<uint8_t> before = WithTail(ReadFileBytes(ship_file), "after the records");
+  ASSERT_TRUE(WriteFileBytes(ship_file, before));
+  ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+
+  std::vector<uint8_t> after = ReadFileBytes(ship_file);
+  ASSERT_EQ(after.size(), before.size());
+  // Only ship 11 (its order cancelled) and ship 12 (stopped) change, and
+  // only in those fields.
+  std::set<size_t> changed;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) changed.insert(i);
+  }
+  auto at = [](int ship, int offset) {
+    return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
+  };
+  std::set<size_t> allowed = {at(11, 33), at(11, 37), at(12, 7), at(12, 9), at(12, 11)};
+  for (size_t i : changed) EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
+  EXPECT_FALSE(changed.empty());
+  struct stat info {};
+  ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+  EXPECT_EQ(EntriesOf(run.dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
+TEST(SaveShipFile, NoTowOrderGivesTheSameBytes) {
+  TestRun run;
+  GameFixture game = OverviewGame();
+  for (FixtureShip& ship : game.ships) ship.mission = 0;
+  run.Write(game);
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+  EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), before);
+  EXPECT_EQ(run.LogLines().size(), 2U);
+}
+
+TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
+  TestRun run;
+  ASSERT_TRUE(MakeDirectory(run.dir / "match"));
+  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
+  run.Write(OverviewGame());
+  // ship.hst only in the game directory, hullspec.dat only in the match directory.
+  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
+  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
+            0);
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / "game", run.dir / "match"}), 0);
+  EXPECT_NE(ReadFileBytes(run.dir / "game/ship.hst"), before);
+  EXPECT_TRUE(FileExists(run.dir / "match/Skyhaul.log"));
+  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
+}
+
+TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "symbolic link");
+    TestRun run;
+    ASSERT_TRUE(MakeDirectory(run.dir / "data"));
+    run.Write(OverviewGame());
+    ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "data/ship.hst").c_str()), 0);
+    std::string link = run.dir / "ship.hst";
+    ASSERT_EQ(hard_link ? ::link((run.dir / "data/ship.hst").c_str(), link.c_str())
+                        : ::symlink("data/ship.hst", link.c_str()),
+              0);
+    std::vector<uint8_t> before = ReadFileBytes(link);
+    EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
+    std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
+    EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
+  }
+}
+
+// The exit code that a failure of each operation of a clean run ends with:
+// 0 where the run goes on without it (a lock another run held for a moment,
+// a failed positioning the save does not use, no file to replace the ship
+// file with, a step of the replacement that the place refused).
+std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& operations,
+                               ReplaceStatus step_failure) {
+  std::vector<int> codes;
+  int ship_file_opens = 0;  // 1 while loading, 2 while saving
+  bool positioned = false;  // the save's positioning, done before its own seeks
+  for (const FaultyFileSystem::Operation& o : operations) {
+    int code = 0;
+    if (o.file == "Skyhaul.log") {
+      code = o.op == FileOp::kCreate ? 15 : o.op == FileOp::kWrite ? 16 : 19;
+    } else if (o.file == "hullspec.dat") {
+      code = o.op == FileOp::kOpen ? 13 : o.op == FileOp::kClose ? 18 : 14;
+    } else if (o.file == "ship.hst" && o.op == FileOp::kOpen) {
+      ++ship_file_opens;
+      code = 10;
+    } else if (o.file == "ship.hst" && ship_file_opens == 1) {
+      code = o.op == FileOp::kClose ? 17 : 11;
+    } else if (o.file == "ship.hst") {
+      if (o.op == FileOp::kSeek && !positioned) {
+        positioned = true;
+      } else if (o.op == FileOp::kSeek || o.op == FileOp::kRead) {
+        code = 11;
+      } else if (o.op == FileOp::kClose) {
+        code = 17;
+      }
+    } else if (o.file == "replacement" && step_failure == ReplaceStatus::kFailed) {
+      code = o.op == FileOp::kCommitReplacement ? 17 : 12;
+    }
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+// The messages of the file errors, written out here rather than taken from
+// the program, so that a changed text fails.
+std::string FileErrorMessage(int code) {
+  switch (code) {
+    case 10: return "Error opening file 'ship.hst'.";
+    case 11: return "Error reading file 'ship.hst'.";
+    case 12: return "Error writing to file 'ship.hst'.";
+    case 13: return "Error opening file 'hullspec.dat'.";
+    case 14: return "Error reading file 'hullspec.dat'.";
+    case 15: return "Error opening file 'Skyhaul.log'.";
+    case 16: return "Error writing to file 'Skyhaul.log'.";
+    case 17: return "Error closing file 'ship.hst'.";
+    case 18: return "Error closing file 'hullspec.dat'.";
+    case 19: return "Error closing file 'Skyhaul.log'.";
+    default: return "no file error " + std::to_string(code);
+  }
+}
+
+void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
+  GameFixture game = OverviewGame();
+  std::vector<uint8_t> old_bytes;
+  std::vector<uint8_t> new_bytes;
+  int operations = 0;
+  std::vector<int> expected_codes;
+  std::vector<std::string> full_log;
+  {
+    TestRun clean;
+    clean.Write(game);
+    old_bytes = WithTail(ReadFileBytes(clean.dir / "ship.hst"), "tail");
+    ASSERT_TRUE(WriteFileBytes(clean.dir / "ship.hst", old_bytes));
+    ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
+    new_bytes = ReadFileBytes(clean.dir / "ship.hst");
+    operations = clean.platform->files.operations();
+    expected_codes = ExpectedCodes(clean.platform->files.log, step_failure);
+    full_log = clean.LogLines();
+  }
+  ASSERT_NE(old_bytes, new_bytes);
+  ASSERT_GT(operations, 10);
+  std::set<int> codes_seen;
+  for (int fail_at = 1; fail_at <= operations; ++fail_at) {
+    SCOPED_TRACE("failing operation " + std::to_string(fail_at));
+    TestRun run;
+    run.Write(game);
+    ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst", old_bytes));
+    int code = -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+      run.platform->files.fail_at = fail_at;
+      run.platform->files.step_failure = step_failure;
+      ::_exit(RunSkyhaul(*run.state, run.Parameters()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    code = WEXITSTATUS(status);
+    codes_seen.insert(code);
+    EXPECT_EQ(code, expected_codes[static_cast<size_t>(fail_at - 1)]);
+
+    std::vector<uint8_t> now = ReadFileBytes(run.dir / "ship.hst");
+    EXPECT_TRUE(now == old_bytes || now == new_bytes);
+    std::set<std::string> entries = EntriesOf(run.dir.path());
+    entries.erase("Skyhaul.log");
+    EXPECT_EQ(entries, (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+
+    std::vector<std::string> log = run.LogLines();
+    const std::string message = FileErrorMessage(code);
+    switch (code) {
+      case 0:  // a failure the save works around: it writes in place
+      case 19:
+        EXPECT_EQ(now, new_bytes);
+        EXPECT_EQ(log, full_log);
+        break;
+      case 15:
+        EXPECT_FALSE(FileExists(run.dir / "Skyhaul.log"));
+        EXPECT_EQ(now, old_bytes);
+        break;
+      case 16:
+        EXPECT_EQ(now, old_bytes);
+        EXPECT_EQ(run.LogText().find("Program aborted!"), std::string::npos);
+        break;
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 17:
+      case 18: {
+        ASSERT_GE(log.size(), 5U);
+        std::vector<std::string> block(log.end() - 3, log.end());
+        EXPECT_EQ(block, (std::vector<std::string>{"", message, "Program aborted!"}));
+        EXPECT_EQ(log.front(), full_log.front());
+        if (code == 11 || code == 13 || code == 14 || code == 18) {
+          EXPECT_EQ(now, old_bytes);
+        }
+        break;
+      }
+      default: ADD_FAILURE() << "exit code " << code;
+    }
+  }
+  const std::set<int> all_codes = {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  const std::set<int> refused_codes = {0, 10, 11, 13, 14, 15, 16, 17, 18, 19};
+  EXPECT_EQ(codes_seen, step_failure == ReplaceStatus::kFailed ? all_codes : refused_codes);
+}
+
+// Fails every file operation of a whole run in turn, each step of the
+// replacement once as lost data and once as refused by the place: each
+// failure ends with its code and its lines in the log, and ship.hst is either
+// untouched or wholly the new contents, with nothing left beside it.
+TEST(RunDeathTest, FailingEachFileOperationInTurn) {
+  for (ReplaceStatus step_failure : {ReplaceStatus::kFailed, ReplaceStatus::kRefused}) {
+    SCOPED_TRACE(step_failure == ReplaceStatus::kFailed ? "data lost" : "refused by the place");
+    FailEachFileOperationInTurn(step_failure);
+  }
+}
+
+// Whole runs on the fault layer, which counts the directories read.
+TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
+  struct Case {
+    const char* name;
+    const char* typed;     // below the scratch directory
+    const char* log;       // an earlier log of that name; "" for none
+    const char* ship;      // the name of ship.hst in the match directory
+    bool hulls_in_parent;  // hullspec.dat in the game directory alone
+    int listings;
+  };
+  const Case cases[] = {
+      {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
+      // Whether an earlier log has another case is seen only in a listing.
+      {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
+      {"two levels typed in another case", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 2},
+      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun run;
+    const std::string match = run.dir / "a/b/c/d/e/Match";
+    std::string made = run.dir.path();
+    for (const char* part : {"/a", "/b", "/c", "/d", "/e", "/Match"}) {
+      made += part;
+      ASSERT_TRUE(MakeDirectory(made));
+    }
+    std::string error;
+    ASSERT_TRUE(WriteGame(OverviewGame(), match, error)) << error;
+    if (!std::string(c.log).empty()) {
+      ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
+    }
+    ASSERT_EQ(::rename((match + "/ship.hst").c_str(), (match + "/" + c.ship).c_str()), 0);
+    if (c.hulls_in_parent) {
+      ASSERT_EQ(
+          ::rename((match + "/hullspec.dat").c_str(), (run.dir / "a/b/c/d/e/hullspec.dat").c_str()),
+          0);
+    }
+    std::vector<uint8_t> before = ReadFileBytes(match + "/" + c.ship);
+    EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / c.typed}), 0);
+    EXPECT_NE(ReadFileBytes(match + "/" + c.ship), before);
+    std::string log = match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log);
+    std::vector<std::string> lines = SplitLogLines(ReadFileText(log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Found a tow pair: 10 towing 12.");
+    EXPECT_EQ(run.platform->files.directory_listings(), c.listings);
+  }
+}
+
+}  // namespace
