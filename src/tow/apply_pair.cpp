@@ -74,6 +74,43 @@ void CapWarp(GameTables& game, int16_t tower, int16_t towed) {
   if (GetField(ship, ShipField::Warp) > limit) SetField(ship, ShipField::Warp, ClampToField(limit));
 }
 
+// The warp that lowering one step at a time stops at when the engine term
+// falls as the warp rises (a negative engine count). From the lowest warp
+// whose square reaches the waypoint's distance upwards, the strength only
+// grows as the warp falls, so none of those warps will do when the first
+// did not. Below it the strength is the warp's square (doubled or not) plus
+// the engine term, which falls to a least value and then rises: the highest
+// warp that will do lies on the rising side, found by halving.
+int64_t WarpForFallingEngineTerm(const StrengthTerms& terms, StrengthValue limit, int64_t warp) {
+  const auto distance = static_cast<uint64_t>(terms.distance);
+  const uint64_t root = IntegerSqrt(distance);
+  const auto reaching = static_cast<int64_t>(root * root < distance ? root + 1 : root);
+  const int64_t high = std::min(warp, reaching - 1);
+  if (high < 1) return 0;
+  auto at = [&terms](int64_t w) { return StrengthAtWarp(terms, w); };
+  int64_t low = 1;
+  int64_t top = high;
+  while (low < top) {  // the first warp from which the strength no longer falls
+    const int64_t middle = low + (top - low) / 2;
+    if (at(middle + 1) >= at(middle)) {
+      top = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  if (at(low) > limit) return 0;
+  top = high;
+  while (low < top) {  // the highest warp on the rising side that will do
+    const int64_t middle = low + (top - low + 1) / 2;
+    if (at(middle) <= limit) {
+      low = middle;
+    } else {
+      top = middle - 1;
+    }
+  }
+  return low;
+}
+
 void ContestStrength(GameTables& game, int16_t tower, int16_t towed) {
   ShipRecord& ship = game.ships[towed];
   if (GetField(game.ships[tower], ShipField::Warp) == 0) {
@@ -82,7 +119,8 @@ void ContestStrength(GameTables& game, int16_t tower, int16_t towed) {
   }
   // The towed ship's warp goes down one at a time until it pulls no harder
   // than its tower; a warp of 0 or below is never lowered, so this ends for
-  // any tower. Only the warp changes, so the rest of its strength is fixed.
+  // any tower. Only the warp changes, so the rest of its strength is fixed,
+  // and the warp it stops at is found without taking the steps.
   const StrengthValue limit = BreakFreeStrength(game, tower);
   const StrengthTerms terms = BreakFreeStrengthTerms(game, towed);
   int64_t warp = GetField(ship, ShipField::Warp);
@@ -98,18 +136,15 @@ void ContestStrength(GameTables& game, int16_t tower, int16_t towed) {
     }
     warp = low;
   } else {
-    while (warp > 0 && StrengthAtWarp(terms, warp) > limit) --warp;
+    warp = WarpForFallingEngineTerm(terms, limit, warp);
   }
   SetField(ship, ShipField::Warp, static_cast<int16_t>(warp));
 }
 
 }  // namespace
 
-void ApplyTowPair(Resolution& r, int tower_index, int towed_index) {
-  GameTables& game = r.game;
-  const int16_t tower = r.group[tower_index].ShipId;
-  const int16_t towed = r.group[towed_index].ShipId;
-  switch (r.settings.BreakFreeMode) {
+void ApplyTowPair(GameTables& game, int16_t break_free_mode, int16_t tower, int16_t towed) {
+  switch (break_free_mode) {
     case 0: Stop(game.ships[towed]); break;
     case 1: LimitWaypoint(game, towed); break;
     case 2: LimitWarp(game, tower, towed); break;

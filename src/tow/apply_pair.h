@@ -4,9 +4,9 @@
 
 #include "tow/resolution.h"
 
-// The pair of the group entries `tower_index` and `towed_index`: changes the
-// towed ship's Warp, WaypointDX and WaypointDY as BreakFreeMode says, and
-// nothing else.
+// The pair of ship `tower` towing ship `towed`: changes the towed ship's
+// Warp, WaypointDX and WaypointDY as the break-free mode says, and nothing
+// else.
 //   0  the towed ship stops
 //   1  a waypoint beyond one turn's reach is pulled back to that reach
 //   2  the towed ship's warp ends below the tower's
@@ -15,4 +15,8 @@
 //      of 2 when exactly one of the two hulls is gravitonic)
 //   5  the towed ship's warp is lowered until it pulls no harder than its tower
 //   6  nothing changes
-void ApplyTowPair(Resolution& r, int tower_index, int towed_index);
+void ApplyTowPair(GameTables& game, int16_t break_free_mode, int16_t tower, int16_t towed);
+
+inline void ApplyTowPair(Resolution& r, int16_t tower, int16_t towed) {
+  ApplyTowPair(r.game, r.settings.BreakFreeMode, tower, towed);
+}

@@ -1,6 +1,6 @@
 #include "tow/checks.h"
 
-#include <string>
+#include <string_view>
 
 #include "tow/decisions.h"
 #include "tow/orders.h"
@@ -10,11 +10,8 @@ namespace {
 
 inline constexpr int16_t kCloakingSpecialOwner = 3;
 
-// Rejects ship `tower`'s order for `reason`; the decision names `target` too
-// where the text does.
-void Reject(Resolution& r, RejectReason reason, const std::string& text, int16_t tower,
-            int16_t target = 0) {
-  OpenRejection(r, reason, text, tower, target);
+// Cancels ship `tower`'s order, rejected for `reason` by the decision opened.
+void Reject(Resolution& r, RejectReason reason, int16_t tower) {
   if (reason == RejectReason::kNoFuel) {
     SetField(r.game.ships[tower], ShipField::Mission, 0);  // the target stays on record
   } else {
@@ -23,38 +20,45 @@ void Reject(Resolution& r, RejectReason reason, const std::string& text, int16_t
   CloseDecision(r);
 }
 
+void Reject(Resolution& r, RejectReason reason, int16_t tower, std::string_view tail) {
+  OpenRejection(r, reason, "Ship ", tower, tail);
+  Reject(r, reason, tower);
+}
+
+void Reject(Resolution& r, RejectReason reason, int16_t tower, std::string_view middle,
+            int16_t target) {
+  OpenRejection(r, reason, "Ship ", tower, middle, target, ".");
+  Reject(r, reason, tower);
+}
+
 // Checks one tow order; true when it stands.
 bool CheckTowOrder(Resolution& r, int16_t tower) {
   ShipTable& ships = r.game.ships;
   const ShipRecord& record = ships[tower];
   const int16_t target = GetField(record, ShipField::TowTarget);
-  const std::string ship_text = "Ship " + ShipText(tower);
 
   if (target == tower) {
-    Reject(r, RejectReason::kItself, ship_text + " trying to tow itself.", tower);
+    Reject(r, RejectReason::kItself, tower, " trying to tow itself.");
     return false;
   }
   if (GetField(record, ShipField::Neutronium) == 0) {
-    Reject(r, RejectReason::kNoFuel, ship_text + " trying to tow without fuel.", tower);
+    Reject(r, RejectReason::kNoFuel, tower, " trying to tow without fuel.");
     return false;
   }
   if (IsCloaked(ships, target) &&
       GetField(ships[target], ShipField::Owner) != GetField(record, ShipField::Owner) &&
       !r.settings.TowCloakedShips) {
-    Reject(r, RejectReason::kForeignCloaked,
-           ship_text + " trying to tow foreign cloaked ship " + ShipText(target) + ".", tower,
-           target);
+    Reject(r, RejectReason::kForeignCloaked, tower, " trying to tow foreign cloaked ship ", target);
     return false;
   }
   // A hull number outside the table has no engines, so it never counts here.
   if (!r.settings.OneEngineTow &&
       HullOf(r.game.hulls, GetField(record, ShipField::Hull)).Engines == 1) {
-    Reject(r, RejectReason::kOneEngine, ship_text + " trying to tow with only one engine.", tower);
+    Reject(r, RejectReason::kOneEngine, tower, " trying to tow with only one engine.");
     return false;
   }
   if (FindInGroup(r.group, target) == 0) {
-    Reject(r, RejectReason::kNonPresent,
-           ship_text + " trying to tow non-present ship " + ShipText(target) + ".", tower, target);
+    Reject(r, RejectReason::kNonPresent, tower, " trying to tow non-present ship ", target);
     return false;
   }
   return true;
@@ -64,7 +68,7 @@ bool CheckTowOrder(Resolution& r, int16_t tower) {
 
 void GatherPosition(Resolution& r, int16_t first) {
   const ShipTable& ships = r.game.ships;
-  r.group.GroupCount = 0;
+  ClearGroup(r.group);
   const int16_t x = GetField(ships[first], ShipField::PosX);
   const int16_t y = GetField(ships[first], ShipField::PosY);
   r.PosX = x;
@@ -74,6 +78,16 @@ void GatherPosition(Resolution& r, int16_t first) {
         GetField(ships[ship], ShipField::PosY) != y) {
       continue;
     }
+    AppendToGroup(r.group, ship);
+    r.Done[static_cast<size_t>(ship)] = true;
+  }
+}
+
+void GatherPosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
+  ClearGroup(r.group);
+  r.PosX = GetField(r.game.ships[first], ShipField::PosX);
+  r.PosY = GetField(r.game.ships[first], ShipField::PosY);
+  for (int16_t ship = first; ship != 0; ship = links.next[static_cast<size_t>(ship)]) {
     AppendToGroup(r.group, ship);
     r.Done[static_cast<size_t>(ship)] = true;
   }
@@ -89,8 +103,7 @@ bool IsCloaked(const ShipTable& ships, int16_t target) {
 
 int CheckTowOrders(Resolution& r) {
   int accepted = 0;
-  const int16_t gathered = r.group.GroupCount;
-  for (int16_t k = 1; k <= gathered; ++k) {
+  for (int16_t k = 1; k <= r.group.gathered; ++k) {
     const int16_t ship = r.group[k].ShipId;
     if (!IsTower(r.game.ships, ship) || !CheckTowOrder(r, ship)) continue;
     const int16_t towed = FindInGroup(r.group, TowTargetOf(r.game.ships, ship));

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include "tow/positions.h"
 #include "tow/resolution.h"
 
 // Fills the group with ship `first` and every higher-numbered ship at its
 // position, and marks them all Done.
 void GatherPosition(Resolution& r, int16_t first);
+// The same, reading only the ships at the position through `links`, which
+// must be as the ships stand now.
+void GatherPosition(Resolution& r, int16_t first, const ShipsByPosition& links);
 
 // Rejects impossible tow orders (each a decision), counts the towers of every
 // ship and takes the strength of every tower whose order stands. Returns the

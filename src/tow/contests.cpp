@@ -1,6 +1,7 @@
 #include "tow/contests.h"
 
-#include <string>
+#include <algorithm>
+#include <array>
 
 #include "tow/apply_pair.h"
 #include "tow/decisions.h"
@@ -8,53 +9,83 @@
 
 namespace {
 
-// The loser of a contest loses its order and leaves the group; `k`, the
-// towed ship's index, keeps naming it. `rival` is the contender it lost to.
-void DropContender(Resolution& r, int index, int rival, int& k) {
-  const int16_t loser = r.group[index].ShipId;
-  OpenDecision(r, DecisionKind::kContestLost, "Ship " + ShipText(loser) + " losing a multiple tow.",
-               loser);
-  AddStrength(r, loser, r.group.Strength(index));
+// The entries whose TowTarget names each entry, in ascending order, as the
+// orders stand when the list is made. This stage only ever cancels orders and
+// removes entries, so whatever names an entry later is on its list, and a
+// contest or the opening of a ring reads its own ships only instead of the
+// whole group.
+struct TowersOf {
+  std::array<int16_t, kShipCount + 1> first{};  // by slot of the named entry
+  std::array<int16_t, kShipCount + 1> last{};
+  std::array<int16_t, kShipCount + 1> next{};  // by slot of the naming entry
+};
+
+void ListTowers(const Resolution& r, TowersOf& towers) {
+  const TowGroup& group = r.group;
+  for (int slot = 1; slot <= group.gathered; ++slot) towers.first[static_cast<size_t>(slot)] = 0;
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    const auto named = static_cast<size_t>(
+        FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId)));
+    if (named == 0) continue;
+    towers.next[static_cast<size_t>(slot)] = 0;
+    if (towers.first[named] == 0) {
+      towers.first[named] = static_cast<int16_t>(slot);
+    } else {
+      towers.next[static_cast<size_t>(towers.last[named])] = static_cast<int16_t>(slot);
+    }
+    towers.last[named] = static_cast<int16_t>(slot);
+  }
+}
+
+// The entries left on the list of the entry at `slot` whose TowTarget is
+// still `ship`, in ascending order.
+template <typename Visit>
+void ForEachNaming(Resolution& r, const TowersOf& towers, int slot, int16_t ship, Visit visit) {
+  int next = 0;
+  for (int k = towers.first[static_cast<size_t>(slot)]; k != 0; k = next) {
+    next = towers.next[static_cast<size_t>(k)];
+    if (IsInGroup(r.group, k) && TowTargetOf(r.game.ships, r.group[k].ShipId) == ship) visit(k);
+  }
+}
+
+// The loser of a contest loses its order and leaves the group. `rival` is
+// the contender it lost to.
+void DropContender(Resolution& r, int slot, int rival) {
+  const int16_t loser = r.group[slot].ShipId;
+  OpenDecision(r, DecisionKind::kContestLost, "Ship ", loser, " losing a multiple tow.");
+  AddStrength(r, loser, r.group.Strength(slot));
   AddStrength(r, r.group[rival].ShipId, r.group.Strength(rival));
   CancelTowOrder(r.game.ships, loser);
   CloseDecision(r);
-  RemoveFromGroup(r.group, index);
-  if (k > index) --k;
+  RemoveFromGroup(r.group, slot);
 }
 
-// Settles the towers of the towed ship at `k`; returns with k still naming
-// the place just before the entries that follow.
-bool SettleContest(Resolution& r, int& k) {
-  const ShipTable& ships = r.game.ships;
+// Settles the towers of the towed ship at slot `k`, which leaves the group
+// with the winner.
+bool SettleContest(Resolution& r, const TowersOf& towers, int k) {
   if (r.group[k].TowerCount < 2) return Fail(r, kTowedByTooFewTowers);
   const int16_t towed = r.group[k].ShipId;
   int best = 0;
-  for (int m = 1; m <= r.group.GroupCount; ++m) {
-    const int16_t ship = r.group[m].ShipId;
-    if (!IsTower(ships, ship) || TowTargetOf(ships, ship) != towed) continue;
+  ForEachNaming(r, towers, k, towed, [&r, &best](int m) {
+    if (!IsTower(r.game.ships, r.group[m].ShipId)) return;
     if (best == 0) {
       best = m;
     } else if (r.group.Strength(m) > r.group.Strength(best)) {
-      DropContender(r, best, m, k);
-      --m;
+      DropContender(r, best, m);
       best = m;
     } else {
-      DropContender(r, m, best, k);
-      --m;
+      DropContender(r, m, best);
     }
-  }
+  });
   if (best == 0) return Fail(r, kTowedByTooFewTowers);
   const int16_t winner = r.group[best].ShipId;
-  OpenDecision(r, DecisionKind::kContestPair,
-               "Resulting tow pair: " + ShipText(winner) + " towing " + ShipText(towed) + ".",
-               winner, towed);
+  OpenDecision(r, DecisionKind::kContestPair, "Resulting tow pair: ", winner, " towing ", towed,
+               ".");
   AddStrength(r, winner, r.group.Strength(best));
-  ApplyTowPair(r, best, k);
+  ApplyTowPair(r, winner, towed);
   CloseDecision(r);
   RemoveFromGroup(r.group, best);
-  if (k > best) --k;
   RemoveFromGroup(r.group, k);
-  --k;
   return true;
 }
 
@@ -68,60 +99,46 @@ void AddRingStrengths(Resolution& r, int x) {
   }
 }
 
-// One ring, opened at its strongest ship.
-void SettleRing(Resolution& r) {
+// One ring, opened at its strongest ship, the entry at slot `x`.
+void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   TowGroup& group = r.group;
   ShipTable& ships = r.game.ships;
-  int x = 1;
-  for (int k = 2; k <= group.GroupCount; ++k) {
-    if (group.Strength(k) > group.Strength(x)) x = k;
-  }
   const int16_t strongest = group[x].ShipId;
-  OpenDecision(r, DecisionKind::kRingStrongest,
-               "Strongest ship of a tow ring: " + ShipText(strongest) + ".", strongest);
+  OpenDecision(r, DecisionKind::kRingStrongest, "Strongest ship of a tow ring: ", strongest, ".");
   AddRingStrengths(r, x);
   CloseDecision(r);
-  for (int k = 1; k <= group.GroupCount; ++k) {
-    const int16_t ship = group[k].ShipId;
-    if (TowTargetOf(ships, ship) != strongest) continue;
-    OpenDecision(r, DecisionKind::kChainBroken,
-                 "Breaking tow chain from " + ShipText(ship) + " to " + ShipText(strongest) + ".",
-                 ship, strongest);
+  ForEachNaming(r, towers, x, strongest, [&r, &ships, strongest](int k) {
+    const int16_t ship = r.group[k].ShipId;
+    OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", ship, " to ",
+                 strongest, ".");
     CancelTowOrder(ships, ship);
     CloseDecision(r);
-  }
+  });
   int c = x;
   for (;;) {
     const int16_t tower = group[c].ShipId;
-    int n = FindInGroup(group, TowTargetOf(ships, tower));
+    const int n = FindInGroup(group, TowTargetOf(ships, tower));
     if (n == 0) {
-      OpenDecision(r, DecisionKind::kRingRemaining,
-                   "Remaining ship of tow ring: " + ShipText(tower) + ".", tower);
+      OpenDecision(r, DecisionKind::kRingRemaining, "Remaining ship of tow ring: ", tower, ".");
       CloseDecision(r);
     } else {
       const int16_t towed = group[n].ShipId;
-      OpenDecision(
-          r, DecisionKind::kRingPair,
-          "Found a pair from a tow ring: " + ShipText(tower) + " towing " + ShipText(towed) + ".",
-          tower, towed);
-      ApplyTowPair(r, c, n);
+      OpenDecision(r, DecisionKind::kRingPair, "Found a pair from a tow ring: ", tower, " towing ",
+                   towed, ".");
+      ApplyTowPair(r, tower, towed);
       CloseDecision(r);
     }
     RemoveFromGroup(group, c);
-    if (n > c) --n;
     if (n == 0) return;
     const int16_t towed = group[n].ShipId;
     c = FindInGroup(group, TowTargetOf(ships, towed));
     if (c != 0) {
-      OpenDecision(
-          r, DecisionKind::kChainBroken,
-          "Breaking tow chain from " + ShipText(towed) + " to " + ShipText(group[c].ShipId) + ".",
-          towed, group[c].ShipId);
+      OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", towed, " to ",
+                   group[c].ShipId, ".");
       CancelTowOrder(ships, towed);
       CloseDecision(r);
     }
     RemoveFromGroup(group, n);
-    if (c > n) --c;
     if (c == 0) return;
   }
 }
@@ -129,19 +146,36 @@ void SettleRing(Resolution& r) {
 }  // namespace
 
 void SettleMultipleTows(Resolution& r) {
-  int k = 1;
-  do {
-    if (!IsTower(r.game.ships, r.group[k].ShipId) && !SettleContest(r, k)) return;
-    ++k;
-  } while (k <= r.group.GroupCount);
+  TowersOf towers;
+  ListTowers(r, towers);
+  for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
+    if (!IsTower(r.game.ships, r.group[k].ShipId) && !SettleContest(r, towers, k)) return;
+  }
 }
 
 void SettleTowRings(Resolution& r) {
-  while (r.group.GroupCount != 0) {
-    if (r.group.GroupCount == 1) {
+  TowGroup& group = r.group;
+  TowersOf towers;
+  ListTowers(r, towers);
+  // Each ring is opened at the strongest ship left in the group (the lowest
+  // number among equals); strengths do not change here, so one sort gives
+  // them all in turn.
+  std::array<int16_t, kShipCount> by_strength{};
+  int count = 0;
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    by_strength[static_cast<size_t>(count++)] = static_cast<int16_t>(slot);
+  }
+  std::sort(by_strength.begin(), by_strength.begin() + count, [&group](int16_t a, int16_t b) {
+    if (group.Strength(a) != group.Strength(b)) return group.Strength(a) > group.Strength(b);
+    return a < b;
+  });
+  int next = 0;
+  while (group.GroupCount != 0) {
+    if (group.GroupCount == 1) {
       Fail(r, kOneShipLeftInRing);
       return;
     }
-    SettleRing(r);
+    while (!IsInGroup(group, by_strength[static_cast<size_t>(next)])) ++next;
+    SettleRing(r, towers, by_strength[static_cast<size_t>(next)]);
   }
 }

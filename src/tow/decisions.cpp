@@ -1,6 +1,8 @@
 #include "tow/decisions.h"
 
-#include <utility>
+#include <charconv>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -20,26 +22,55 @@ void Name(Resolution& r, int16_t ship) {
   r.decision.ships.push_back(named);
 }
 
-}  // namespace
+// Numbers as the log writes them: plain decimal, a minus sign when negative.
+void AppendNumber(std::string& text, int16_t value) {
+  char digits[8];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+  text.append(digits, result.ptr);
+}
 
-void OpenDecision(Resolution& r, DecisionKind kind, std::string text, int16_t first,
-                  int16_t second) {
+// Starts the decision; its text, built in place, keeps its room from one
+// decision to the next.
+Decision& Begin(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first) {
   Decision& d = r.decision;
   d.kind = kind;
   d.reason = RejectReason::kNone;
   d.x = r.PosX;
   d.y = r.PosY;
-  d.text = std::move(text);
+  d.text.assign(lead);
+  AppendNumber(d.text, first);
   d.ships.clear();
   d.strengths.clear();
   d.changes.clear();
   Name(r, first);
+  return d;
+}
+
+}  // namespace
+
+void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
+                  std::string_view tail) {
+  Begin(r, kind, lead, first).text.append(tail);
+}
+
+void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
+                  std::string_view middle, int16_t second, std::string_view tail) {
+  Decision& d = Begin(r, kind, lead, first);
+  d.text.append(middle);
+  AppendNumber(d.text, second);
+  d.text.append(tail);
   if (second != 0) Name(r, second);
 }
 
-void OpenRejection(Resolution& r, RejectReason reason, std::string text, int16_t tower,
-                   int16_t target) {
-  OpenDecision(r, DecisionKind::kRejected, std::move(text), tower, target);
+void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,
+                   std::string_view tail) {
+  OpenDecision(r, DecisionKind::kRejected, lead, tower, tail);
+  r.decision.reason = reason;
+}
+
+void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,
+                   std::string_view middle, int16_t target, std::string_view tail) {
+  OpenDecision(r, DecisionKind::kRejected, lead, tower, middle, target, tail);
   r.decision.reason = reason;
 }
 

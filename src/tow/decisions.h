@@ -4,17 +4,20 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "tow/resolution.h"
 
-// `first` and `second` (0 for none) are the ships the text names.
-void OpenDecision(Resolution& r, DecisionKind kind, std::string text, int16_t first,
-                  int16_t second = 0);
-void OpenRejection(Resolution& r, RejectReason reason, std::string text, int16_t tower,
-                   int16_t target = 0);
+// The text is joined from its parts: `lead`, the number of `first`, and so
+// on. `first` and `second` are the ships it names; a `second` of 0 is written
+// but names no ship.
+void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
+                  std::string_view tail);
+void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
+                  std::string_view middle, int16_t second, std::string_view tail);
+void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,
+                   std::string_view tail);
+void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,
+                   std::string_view middle, int16_t target, std::string_view tail);
 void AddStrength(Resolution& r, int16_t ship, StrengthValue strength);
 void CloseDecision(Resolution& r);
-
-// A ship number as the log writes it.
-inline std::string ShipText(int16_t ship) { return std::to_string(ship); }

@@ -1,26 +1,34 @@
 #include "tow/group.h"
 
-#include <algorithm>
-
-int16_t FindInGroup(const TowGroup& group, int16_t ship) {
-  // The entries are in ascending order of distinct ship numbers.
-  const TowGroupEntry* first = &group[1];
-  const TowGroupEntry* last = first + std::max<int>(group.GroupCount, 0);
-  const TowGroupEntry* found = std::lower_bound(
-      first, last, ship, [](const TowGroupEntry& e, int16_t id) { return e.ShipId < id; });
-  if (found == last || found->ShipId != ship) return 0;
-  return static_cast<int16_t>(found - first + 1);
-}
-
-void RemoveFromGroup(TowGroup& group, int index) {
-  if (index < 1 || index > group.GroupCount) return;
-  TowGroupEntry* entries = group.entries.data();
-  std::copy(entries + index + 1, entries + group.GroupCount + 1, entries + index);
-  --group.GroupCount;
+void ClearGroup(TowGroup& group) {
+  for (int slot = 1; slot <= group.gathered; ++slot) {
+    group.slot_of_ship[static_cast<std::size_t>(group[slot].ShipId)] = 0;
+  }
+  group.gathered = 0;
+  group.GroupCount = 0;
+  group.next[0] = 0;
+  group.prev[0] = 0;
 }
 
 void AppendToGroup(TowGroup& group, int16_t ship) {
-  if (group.GroupCount >= kMaxShipCount) return;
+  if (group.gathered >= kShipCount || !IsShipNumber(ship)) return;
+  const int16_t slot = ++group.gathered;
   ++group.GroupCount;
-  group[group.GroupCount] = TowGroupEntry{ship, 0};
+  group[slot] = TowGroupEntry{ship, 0};
+  group.strength[static_cast<std::size_t>(slot)] = 0;
+  const int16_t last = group.prev[0];
+  group.next[static_cast<std::size_t>(last)] = slot;
+  group.prev[static_cast<std::size_t>(slot)] = last;
+  group.next[static_cast<std::size_t>(slot)] = 0;
+  group.prev[0] = slot;
+  group.slot_of_ship[static_cast<std::size_t>(ship)] = slot;
+}
+
+void RemoveFromGroup(TowGroup& group, int slot) {
+  if (!IsInGroup(group, slot)) return;
+  const auto at = static_cast<std::size_t>(slot);
+  group.next[static_cast<std::size_t>(group.prev[at])] = group.next[at];
+  group.prev[static_cast<std::size_t>(group.next[at])] = group.prev[at];
+  group.slot_of_ship[static_cast<std::size_t>(group[slot].ShipId)] = 0;
+  --group.GroupCount;
 }

@@ -1,5 +1,5 @@
 // The ships of one map position, in ascending ship-number order, so that
-// every tie-break by index is a tie-break by ship number.
+// every tie-break by order is a tie-break by ship number.
 #pragma once
 
 #include <array>
@@ -17,38 +17,57 @@ struct TowGroupEntry {
   int16_t TowerCount = 0;  // accepted orders in force that name this ship
 };
 
-// Entries 1 to GroupCount are the group; index 0 means no entry.
-//
-// Each entry's Strength (meaningful only for a ship whose order was accepted
-// at this position) is kept by ship number beside the entries: it moves with
-// its entry by itself, and a removal moves 4 bytes an entry.
+// Each entry keeps the slot it was gathered into, 1 to `gathered`; slot 0
+// means no entry. Slots follow ascending ship numbers, and removing an entry
+// only empties its slot, so the entries left keep their order and their
+// slots: comparing slots compares places in the group, and nothing moves.
+// The entries left are linked in order, so that going through them costs
+// nothing for the slots already emptied.
 struct TowGroup {
-  std::array<TowGroupEntry, kMaxShipCount + 1> entries{};
-  std::array<StrengthValue, kMaxShipCount + 1> strength_of_ship{};
-  int16_t GroupCount = 0;
+  std::array<TowGroupEntry, kShipCount + 1> entries{};  // by slot
+  std::array<StrengthValue, kShipCount + 1> strength{};  // by slot; set for accepted towers
+  std::array<int16_t, kShipCount + 1> next{};  // by slot; next[0] is the first entry, 0 ends
+  std::array<int16_t, kShipCount + 1> prev{};  // by slot; prev[0] is the last entry
+  std::array<int16_t, kShipCount + 1> slot_of_ship{};  // by ship number; 0 when not in the group
+  int16_t gathered = 0;
+  int16_t GroupCount = 0;  // the entries left
 
-  TowGroupEntry& operator[](int index) { return entries[static_cast<std::size_t>(index)]; }
-  const TowGroupEntry& operator[](int index) const {
-    return entries[static_cast<std::size_t>(index)];
+  TowGroupEntry& operator[](int slot) { return entries[static_cast<std::size_t>(slot)]; }
+  const TowGroupEntry& operator[](int slot) const {
+    return entries[static_cast<std::size_t>(slot)];
   }
-  StrengthValue& Strength(int index) { return StrengthOfShip((*this)[index].ShipId); }
-  const StrengthValue& Strength(int index) const {
-    return strength_of_ship[static_cast<std::size_t>(ShipSlot((*this)[index].ShipId))];
-  }
-
- private:
-  static int ShipSlot(int16_t ship) { return ship >= 1 && ship <= kMaxShipCount ? ship : 0; }
-  StrengthValue& StrengthOfShip(int16_t ship) {
-    return strength_of_ship[static_cast<std::size_t>(ShipSlot(ship))];
+  StrengthValue& Strength(int slot) { return strength[static_cast<std::size_t>(slot)]; }
+  const StrengthValue& Strength(int slot) const {
+    return strength[static_cast<std::size_t>(slot)];
   }
 };
 
-// The index of `ship` in the group, or 0 when it is not there.
-int16_t FindInGroup(const TowGroup& group, int16_t ship);
+// Empties the group for the next position.
+void ClearGroup(TowGroup& group);
 
-// Removes the entry at `index`; the entries above it move down by one.
-void RemoveFromGroup(TowGroup& group, int index);
-
-// Appends a ship, which must be above every ship in the group, with no towers
+// Appends a ship, which must be above every ship gathered, with no towers
 // counted.
 void AppendToGroup(TowGroup& group, int16_t ship);
+
+// The slot of `ship` in the group, or 0 when it is not there (any value may
+// be passed).
+inline int16_t FindInGroup(const TowGroup& group, int16_t ship) {
+  return IsShipNumber(ship) ? group.slot_of_ship[static_cast<std::size_t>(ship)] : 0;
+}
+
+inline bool IsInGroup(const TowGroup& group, int slot) {
+  return slot >= 1 && slot <= group.gathered && FindInGroup(group, group[slot].ShipId) == slot;
+}
+
+// Removes the entry at `slot`; every other entry keeps its slot. Until the
+// next removal, NextInGroup of the removed slot is the entry that followed it.
+void RemoveFromGroup(TowGroup& group, int slot);
+
+// The first entry left, or 0 when the group is empty.
+inline int16_t FirstInGroup(const TowGroup& group) { return group.next[0]; }
+
+// The entry after `slot` (an entry left, or one just removed), or 0 after
+// the last.
+inline int16_t NextInGroup(const TowGroup& group, int slot) {
+  return group.next[static_cast<std::size_t>(slot)];
+}

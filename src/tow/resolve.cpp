@@ -3,6 +3,7 @@
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
+#include "tow/positions.h"
 
 namespace {
 
@@ -14,10 +15,8 @@ bool ShipsLeft(Resolution& r) {
   return r.group.GroupCount != 0;
 }
 
-}  // namespace
-
-TowFailure ResolvePosition(Resolution& r, int16_t first) {
-  GatherPosition(r, first);
+// Everything after the gathering.
+TowFailure SettleGathered(Resolution& r) {
   if (CheckTowOrders(r) == 0) return r.failure;
   PruneGroup(r);
   WalkChainsAndPairs(r);
@@ -28,10 +27,22 @@ TowFailure ResolvePosition(Resolution& r, int16_t first) {
   return r.failure;
 }
 
+}  // namespace
+
+TowFailure ResolvePosition(Resolution& r, int16_t first) {
+  GatherPosition(r, first);
+  return SettleGathered(r);
+}
+
 TowFailure ResolveAllPositions(Resolution& r) {
-  for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
+  // No ship moves while the orders are settled, so the ships of every
+  // position can be found before the first.
+  ShipsByPosition links;
+  LinkShipsByPosition(r.game.ships, links);
+  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
     if (r.Done[static_cast<size_t>(ship)]) continue;
-    if (ResolvePosition(r, ship) != kNoTowFailure) return r.failure;
+    GatherPosition(r, ship, links);
+    if (SettleGathered(r) != kNoTowFailure) return r.failure;
   }
   return kNoTowFailure;
 }

@@ -193,7 +193,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     WalkChainsAndPairs(r);
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
-    for (int k = 1; k <= r.group.GroupCount; ++k) {
+    for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
       left.push_back(r.group[k].ShipId);
     }
     EXPECT_EQ(left, c.left);
