@@ -129,29 +129,53 @@ TEST(ApplyTowPair, NewWarpIsHeldInTheFieldsRange) {
 namespace {
 
 // The strength contest lowers the warp exactly as a loop of single steps
-// does, for warps and engines in and out of the usual ranges.
+// does, for warps and engines in and out of the usual ranges: negative engine
+// counts (an engine term that falls as the warp rises) on either hull, and
+// waypoints far enough away that the movement term grows with the warp's
+// square over the whole range.
 TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
   uint32_t seed = 12345;
   auto next = [&seed](int range) {
     seed = seed * 1103515245U + 12345U;
     return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
   };
+  int falling_engine_terms = 0;  // rounds whose towed ship has one, and is slowed
+  int stopped_above_zero = 0;    // of those, slowed to a warp above 0
   for (int round = 0; round < 3000; ++round) {
     const bool wide = round % 3 == 0;
+    const bool far = round % 2 == 0;
     TowScene scene;
     scene.SetHull(15, static_cast<int16_t>(next(7) - (wide ? 3 : 0)));
-    scene.SetHull(44, static_cast<int16_t>(next(7)));
+    scene.SetHull(44, static_cast<int16_t>(next(7) - (wide ? 3 : 0)));
     scene.Order(1, 2);
     for (int16_t ship : {1, 2}) {
+      const int reach = far ? 60000 : 3000;
       scene.Set(ship, ShipField::Hull, next(2) == 0 ? 15 : 44);
       scene.Set(ship, ShipField::Warp, static_cast<int16_t>(wide ? next(4000) - 200 : next(182)));
       scene.Set(ship, ShipField::EngineType, static_cast<int16_t>(next(20) - (wide ? 10 : 0)));
-      scene.Set(ship, ShipField::WaypointDX, static_cast<int16_t>(next(3000) - 1500));
-      scene.Set(ship, ShipField::WaypointDY, static_cast<int16_t>(next(3000) - 1500));
+      scene.Set(ship, ShipField::WaypointDX, static_cast<int16_t>(next(reach) - reach / 2));
+      scene.Set(ship, ShipField::WaypointDY, static_cast<int16_t>(next(reach) - reach / 2));
+    }
+    if (round % 3 == 1) {
+      // Both pulling below nothing, the towed ship weakest somewhere between
+      // warp 0 and its own: it often stops on the rising side of that least
+      // value.
+      scene.SetHull(15, static_cast<int16_t>(-1 - next(2)));
+      scene.SetHull(16, -1);
+      scene.Set(1, ShipField::Hull, 16);
+      scene.Set(2, ShipField::Hull, 15);
+      scene.Set(1, ShipField::Warp, static_cast<int16_t>(1 + next(60)));
+      scene.Set(2, ShipField::Warp, static_cast<int16_t>(100 + next(next(2) == 0 ? 200 : 3000)));
+      for (int16_t ship : {1, 2}) {
+        scene.Set(ship, ShipField::EngineType, static_cast<int16_t>(1 + next(ship)));
+        scene.Set(ship, ShipField::WaypointDX, static_cast<int16_t>(20000 + next(10000)));
+        scene.Set(ship, ShipField::WaypointDY, 0);
+      }
     }
     scene.settings.BreakFreeMode = 5;
     // The plain rule, one step at a time.
-    int16_t expected = scene.Get(2, ShipField::Warp);
+    const int16_t start = scene.Get(2, ShipField::Warp);
+    int16_t expected = start;
     if (scene.Get(1, ShipField::Warp) != 0) {
       const StrengthValue limit = BreakFreeStrength(*scene.game, 1);
       TowScene copy;
@@ -163,11 +187,18 @@ TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
     } else {
       expected = 0;
     }
+    const bool falling = BreakFreeStrengthTerms(*scene.game, 2).per_warp < 0;
     Resolution& r = scene.Begin();
     GatherPosition(r, 1);
     ApplyTowPair(r, 1, 2);
     ASSERT_EQ(scene.Get(2, ShipField::Warp), expected) << "round " << round;
+    if (falling && expected != start) {
+      ++falling_engine_terms;
+      if (expected > 0) ++stopped_above_zero;
+    }
   }
+  EXPECT_GE(falling_engine_terms, 100);
+  EXPECT_GE(stopped_above_zero, 30);
 }
 
 }  // namespace

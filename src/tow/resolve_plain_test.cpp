@@ -1,0 +1,297 @@
+// The resolution makes exactly the decisions of the plain algorithm, in the
+// same order, with the same records and failures, on generated games of
+// every shape: mixed orders, chains both ways, rings, contests, rings opened
+// from outside, many positions, every break-free mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numeric>
+
+#include "tow/plain_resolution.h"
+#include "tow/resolve.h"
+#include "tow/test_scene.h"
+
+namespace {
+
+class Random {
+ public:
+  explicit Random(uint32_t seed) : seed_(seed) {}
+  int Below(int range) {
+    seed_ = seed_ * 1103515245U + 12345U;
+    return static_cast<int>((seed_ >> 8) % static_cast<uint32_t>(range));
+  }
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+  bool OneIn(int n) { return Below(n) == 0; }
+
+ private:
+  uint32_t seed_;
+};
+
+struct Game {
+  std::unique_ptr<GameTables> tables = std::make_unique<GameTables>();
+  TowSettings settings;
+
+  void Put(int16_t ship, ShipField field, int16_t value) {
+    SetField(tables->ships[ship], field, value);
+  }
+  void Tow(int16_t tower, int16_t target) {
+    Put(tower, ShipField::Mission, kTowMission);
+    Put(tower, ShipField::TowTarget, target);
+  }
+};
+
+// Hulls: 1 with one engine, 2 with two, 3 with none, 4 with a negative count,
+// 44 gravitonic with two.
+void SetHulls(Game& game, Random& random) {
+  HullTable& hulls = game.tables->hulls;
+  hulls.hulls[0] = {1, false};
+  hulls.hulls[1] = {static_cast<int16_t>(random.Between(1, 3)), false};
+  hulls.hulls[2] = {0, false};
+  hulls.hulls[3] = {static_cast<int16_t>(-random.Between(1, 4)), false};
+  hulls.hulls[43] = {2, true};
+  game.tables->MaxEngines = 3;
+}
+
+// A ship at position `place` with fuel and movement; `narrow` gives few
+// distinct strengths, so that ties are common.
+void PlaceShip(Game& game, Random& random, int16_t ship, int place, bool narrow) {
+  static const int16_t kHulls[] = {1, 2, 2, 2, 3, 4, 44, 200};
+  // Places share their x or their y with others.
+  game.Put(ship, ShipField::PosX, static_cast<int16_t>(100 + place % 2));
+  game.Put(ship, ShipField::PosY, static_cast<int16_t>(100 + place / 2));
+  game.Put(ship, ShipField::Owner, static_cast<int16_t>(random.Between(1, 4)));
+  game.Put(ship, ShipField::Warp,
+           static_cast<int16_t>(narrow ? random.Between(0, 3)
+                                       : (random.OneIn(8) ? random.Between(-5, 400)
+                                                          : random.Between(0, 9))));
+  game.Put(ship, ShipField::EngineType, static_cast<int16_t>(narrow ? 1 : random.Between(0, 9)));
+  game.Put(ship, ShipField::Hull, kHulls[random.Below(narrow ? 4 : 8)]);
+  game.Put(ship, ShipField::WaypointDX, static_cast<int16_t>(random.Between(-300, 300)));
+  game.Put(ship, ShipField::WaypointDY, static_cast<int16_t>(random.Between(-300, 300)));
+  game.Put(ship, ShipField::Neutronium, static_cast<int16_t>(random.OneIn(15) ? 0 : 50));
+  if (random.OneIn(12)) game.Put(ship, ShipField::Mission, random.OneIn(2) ? 10 : 9);
+}
+
+// Distinct ship numbers, ascending or not.
+std::vector<int16_t> ShipNumbers(Random& random, int count) {
+  std::vector<int16_t> all(kShipCount);
+  std::iota(all.begin(), all.end(), int16_t{1});
+  for (int i = 0; i < count; ++i) {
+    std::swap(all[static_cast<size_t>(i)],
+              all[static_cast<size_t>(random.Between(i, kShipCount - 1))]);
+  }
+  all.resize(static_cast<size_t>(count));
+  return all;
+}
+
+// One of the shapes, placed on `ships` at `place`.
+void AddShape(Game& game, Random& random, const std::vector<int16_t>& ships, int place) {
+  const bool narrow = random.OneIn(2);
+  for (int16_t ship : ships) PlaceShip(game, random, ship, place, narrow);
+  const auto n = static_cast<int>(ships.size());
+  auto at = [&ships](int i) { return ships[static_cast<size_t>(i)]; };
+  switch (random.Below(6)) {
+    case 0:  // orders at random, mostly to ships here
+      for (int i = 0; i < n; ++i) {
+        if (random.OneIn(4)) continue;
+        const int pick = random.Below(20);
+        game.Tow(at(i), pick == 0   ? at(i)
+                        : pick == 1 ? static_cast<int16_t>(random.Between(-2, kShipCount + 2))
+                                    : at(random.Below(n)));
+      }
+      break;
+    case 1:  // a chain, each ship towing the next
+      for (int i = 0; i + 1 < n; ++i) game.Tow(at(i), at(i + 1));
+      break;
+    case 2:  // rings of random sizes
+      for (int i = 0; i < n;) {
+        const int size = std::min(n - i, random.Between(2, 6));
+        if (size < 2) break;
+        for (int k = 0; k < size; ++k) game.Tow(at(i + k), at(i + (k + 1) % size));
+        i += size;
+      }
+      break;
+    case 3:  // contests: a few towed ships, every other ship towing one of them
+      for (int i = 0; i < n; ++i) {
+        if (i % 5 != 0) game.Tow(at(i), at(random.Below(n) / 5 * 5));
+      }
+      break;
+    case 4:  // rings, each with towers from outside
+      for (int i = 0; i + 4 <= n; i += 4) {
+        game.Tow(at(i), at(i + 1));
+        game.Tow(at(i + 1), at(i + 2));
+        game.Tow(at(i + 2), at(i));
+        game.Tow(at(i + 3), at(i + random.Below(3)));
+      }
+      break;
+    default:  // a forest: every ship tows one met before it
+      for (int i = 1; i < n; ++i) {
+        if (!random.OneIn(6)) game.Tow(at(i), at(random.Below(i)));
+      }
+      break;
+  }
+}
+
+Game RandomGame(Random& random) {
+  Game game;
+  SetHulls(game, random);
+  game.settings.OneEngineTow = !random.OneIn(4);
+  game.settings.TowCloakedShips = random.OneIn(4);
+  game.settings.BreakFreeMode = static_cast<int16_t>(random.Below(7));
+  const int shapes = random.Between(1, 4);
+  const int size = random.OneIn(10) ? random.Between(40, 120) : random.Between(2, 24);
+  std::vector<int16_t> ships = ShipNumbers(random, std::min(kShipCount, shapes * size));
+  if (random.OneIn(3)) std::sort(ships.begin(), ships.end());
+  for (int s = 0; s < shapes; ++s) {
+    // Two shapes may share a place.
+    const int place = random.Below(shapes + 1);
+    std::vector<int16_t> part(ships.begin() + s * size, ships.begin() + (s + 1) * size);
+    AddShape(game, random, part, place);
+  }
+  return game;
+}
+
+struct Outcome {
+  std::vector<std::string> lines;
+  TowFailure failure = kNoTowFailure;
+};
+
+Outcome ResolveWithTheProgram(Game& game) {
+  RecordingSink sink;
+  auto resolution = std::make_unique<Resolution>(*game.tables, game.settings, sink);
+  Outcome outcome;
+  outcome.failure = ResolveAllPositions(*resolution);
+  for (const Decision& d : sink.decisions) outcome.lines.push_back(d.text);
+  return outcome;
+}
+
+// Counts the lines of each kind that the cases made, so that a generator
+// that stops making some shape shows.
+struct KindCounts {
+  std::map<std::string, int> seen;
+  void Count(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      for (const char* kind : {"trying to tow", "Breaking tow chain", "Found a tow pair",
+                               "losing a multiple tow", "Resulting tow pair", "Strongest ship",
+                               "Found a pair from a tow ring", "Remaining ship"}) {
+        if (line.find(kind) != std::string::npos) ++seen[kind];
+      }
+    }
+  }
+};
+
+void ExpectSameAsPlain(Game& game, const std::string& name, KindCounts* counts = nullptr) {
+  SCOPED_TRACE(name);
+  auto plain = std::make_unique<GameTables>(*game.tables);
+  const PlainOutcome expected = ResolvePlainly(*plain, game.settings);
+  const Outcome got = ResolveWithTheProgram(game);
+  EXPECT_EQ(got.failure, expected.failure);
+  ASSERT_EQ(got.lines, expected.lines);
+  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
+    ASSERT_EQ(game.tables->ships[ship].bytes, plain->ships[ship].bytes) << "ship " << ship;
+  }
+  if (counts != nullptr) counts->Count(expected.lines);
+}
+
+TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnGeneratedGames) {
+  KindCounts counts;
+  for (uint32_t round = 0; round < 4000; ++round) {
+    Random random(round * 7919U + 17U);
+    Game game = RandomGame(random);
+    ExpectSameAsPlain(game, "round " + std::to_string(round), &counts);
+    if (HasFatalFailure()) return;
+  }
+  for (const auto& [kind, count] : counts.seen) {
+    EXPECT_GE(count, 1000) << "too few lines of kind: " << kind;
+  }
+  EXPECT_EQ(counts.seen.size(), 8U);
+}
+
+// The big shapes, each at one position of 500 ships.
+TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnTheWorstPositions) {
+  struct Shape {
+    const char* name;
+    int16_t mode;
+    void (*orders)(Game&);
+  };
+  const Shape shapes[] = {
+      {"chain, each ship towing the one below it", 0,
+       [](Game& g) {
+         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
+       }},
+      {"chain, each ship towing the one above it", 0,
+       [](Game& g) {
+         for (int16_t n = 1; n < kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n + 1));
+       }},
+      {"ring of 500", 0,
+       [](Game& g) {
+         for (int16_t n = 1; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+       }},
+      {"250 rings of two", 0,
+       [](Game& g) {
+         for (int16_t n = 1; n < kShipCount; n += 2) {
+           g.Tow(n, static_cast<int16_t>(n + 1));
+           g.Tow(static_cast<int16_t>(n + 1), n);
+         }
+       }},
+      {"250 rings of two, interleaved", 0,
+       [](Game& g) {
+         for (int16_t n = 1; n <= kShipCount / 2; ++n) {
+           g.Tow(n, static_cast<int16_t>(n + kShipCount / 2));
+           g.Tow(static_cast<int16_t>(n + kShipCount / 2), n);
+         }
+       }},
+      {"contest of 499", 0,
+       [](Game& g) {
+         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, 1);
+       }},
+      {"166 contests of two", 0,
+       [](Game& g) {
+         for (int16_t n = 1; n + 2 <= kShipCount; n += 3) {
+           g.Tow(static_cast<int16_t>(n + 1), n);
+           g.Tow(static_cast<int16_t>(n + 2), n);
+         }
+       }},
+      {"mode 5, a chain below", 5,
+       [](Game& g) {
+         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    for (uint32_t variant = 0; variant < 3; ++variant) {
+      Random random(variant + 1);
+      Game game;
+      SetHulls(game, random);
+      game.settings.BreakFreeMode = shape.mode;
+      for (int16_t n = 1; n <= kShipCount; ++n) PlaceShip(game, random, n, 0, variant == 0);
+      for (int16_t n = 1; n <= kShipCount; ++n) {
+        game.Put(n, ShipField::Mission, 0);
+        game.Put(n, ShipField::Neutronium, 50);
+      }
+      shape.orders(game);
+      ExpectSameAsPlain(game, std::string(shape.name) + ", variant " + std::to_string(variant));
+    }
+  }
+}
+
+// Every ship at a position of its own, or all in pairs at 250 positions.
+TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnManyPositions) {
+  for (int spread : {1, 2, 7}) {
+    Random random(static_cast<uint32_t>(spread));
+    Game game;
+    SetHulls(game, random);
+    for (int16_t n = 1; n <= kShipCount; ++n) {
+      PlaceShip(game, random, n, (n - 1) / spread, false);
+      game.Put(n, ShipField::Mission, 0);
+      game.Put(n, ShipField::Neutronium, 50);
+      if (n % spread != 0 || spread == 1) {
+        game.Tow(n, static_cast<int16_t>(spread == 1 ? n % kShipCount + 1 : n + 1));
+      }
+    }
+    ExpectSameAsPlain(game, "spread " + std::to_string(spread));
+  }
+}
+
+}  // namespace
