@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "tow/plain_resolution.h"
 #include "tow/resolve.h"
 
 namespace {
@@ -162,13 +163,15 @@ std::string CheckOutcome(const ShipTable& before, const ShipTable& after) {
 
 namespace {
 
-// Keeps every change the decisions name, in their order.
+// Keeps every change the decisions name, and their lines, in their order.
 class ChangeLog final : public DecisionSink {
  public:
   void Take(const Decision& decision) override {
     changes.insert(changes.end(), decision.changes.begin(), decision.changes.end());
+    lines.push_back(decision.text);
   }
   std::vector<FieldChange> changes;
+  std::vector<std::string> lines;
 };
 
 std::string Resolve(FuzzRun& run, ChangeLog& log) {
@@ -191,8 +194,24 @@ std::string FirstDifference(const ShipTable& a, const ShipTable& b, const std::s
 // The tables are copied to the heap: a game of 999 ships is over 100 KB.
 std::string ResolveAndCheck(FuzzRun& run) {
   const auto before = std::make_unique<const ShipTable>(run.game.ships);
+  auto plain = std::make_unique<GameTables>(run.game);
+  const PlainOutcome expected = ResolvePlainly(*plain, run.settings);
   ChangeLog log;
   if (std::string failure = Resolve(run, log); !failure.empty()) return failure;
+  // The same decisions as the plain algorithm, in the same order.
+  if (expected.failure != kNoTowFailure) return "the plain algorithm failed";
+  if (log.lines != expected.lines) {
+    size_t i = 0;
+    while (i < log.lines.size() && i < expected.lines.size() && log.lines[i] == expected.lines[i]) {
+      ++i;
+    }
+    return "decision " + std::to_string(i + 1) + " differs from the plain algorithm's";
+  }
+  if (std::string failure = FirstDifference(plain->ships, run.game.ships,
+                                            "the plain algorithm left another record of");
+      !failure.empty()) {
+    return failure;
+  }
   if (std::string failure = CheckOutcome(*before, run.game.ships); !failure.empty()) {
     return failure;
   }
