@@ -1,12 +1,20 @@
-// ResolvePosition on the worst positions there are: all 500 ships at one place.
+// The tow resolution on the worst positions there are: all 500 ships at one
+// place, and 500 places of one ship each. Prints the table of the median of
+// five repetitions, then whether every position took at most 100 µs; exits
+// with 1 when one did not.
 #include <benchmark/benchmark.h>
 
-#include <functional>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "tow/checks.h"
 #include "tow/resolve.h"
 
 namespace {
+
+constexpr double kBoundMicroseconds = 100;
 
 // Discards every decision, as a fast log would.
 class NullSink final : public DecisionSink {
@@ -19,11 +27,13 @@ struct Position {
   TowSettings settings;
   std::unique_ptr<GameTables> prepared = std::make_unique<GameTables>();
   std::unique_ptr<GameTables> game = std::make_unique<GameTables>();
+  bool every_position = false;  // resolve every position, not just ship 1's
 
   // Every ship at one place with fuel and a hull of 2 engines of type 5.
   explicit Position(int16_t mode) {
     settings.BreakFreeMode = mode;
     prepared->hulls.hulls[14] = {2, false};
+    prepared->hulls.hulls[15] = {-5, false};  // outside the data model
     prepared->MaxEngines = 2;
     for (int16_t n = 1; n <= kStandardShipCount; ++n) {
       ShipRecord& ship = prepared->ships[n];
@@ -41,6 +51,9 @@ struct Position {
     SetField(prepared->ships[tower], ShipField::Mission, kTowMission);
     SetField(prepared->ships[tower], ShipField::TowTarget, target);
   }
+  void Set(int16_t ship, ShipField field, int16_t value) {
+    SetField(prepared->ships[ship], field, value);
+  }
 };
 
 void Run(benchmark::State& bench, Position& position) {
@@ -50,7 +63,11 @@ void Run(benchmark::State& bench, Position& position) {
     auto resolution =
         std::make_unique<Resolution>(*position.game, position.settings, position.sink);
     bench.ResumeTiming();
-    ResolvePosition(*resolution, 1);
+    if (position.every_position) {
+      ResolveAllPositions(*resolution);
+    } else {
+      ResolvePosition(*resolution, 1);
+    }
     benchmark::DoNotOptimize(position.game->ships[1].bytes[0]);
   }
 }
@@ -62,13 +79,29 @@ void RingOf500(benchmark::State& bench) {
   Run(bench, p);
 }
 
+void TwoShipRings250(benchmark::State& bench) {
+  Position p(0);
+  for (int16_t n = 1; n < kShipCount; n += 2) {
+    p.Tow(n, static_cast<int16_t>(n + 1));
+    p.Tow(static_cast<int16_t>(n + 1), n);
+  }
+  Run(bench, p);
+}
+
 void ContestOf499(benchmark::State& bench) {
   Position p(0);
   for (int16_t n = 2; n <= kStandardShipCount; ++n) p.Tow(n, 1);
   Run(bench, p);
 }
 
-void ChainOf500(benchmark::State& bench) {
+// Each ship tows the one below it: the walk meets one untowed ship a lap.
+void ChainOf500Downwards(benchmark::State& bench) {
+  Position p(0);
+  for (int16_t n = 2; n <= kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n - 1));
+  Run(bench, p);
+}
+
+void ChainOf500Upwards(benchmark::State& bench) {
   Position p(0);
   for (int16_t n = 1; n < kStandardShipCount; ++n) p.Tow(n, static_cast<int16_t>(n + 1));
   Run(bench, p);
@@ -97,18 +130,85 @@ void StrengthContestAtWarp181(benchmark::State& bench) {
   Position p(5);
   for (int16_t n = 1; n < kStandardShipCount; n += 2) {
     p.Tow(n, static_cast<int16_t>(n + 1));
-    SetField(p.prepared->ships[n], ShipField::Warp, 1);
-    SetField(p.prepared->ships[n + 1], ShipField::Warp, 181);
-    SetField(p.prepared->ships[n + 1], ShipField::WaypointDX, 30000);
+    p.Set(n, ShipField::Warp, 1);
+    p.Set(static_cast<int16_t>(n + 1), ShipField::Warp, 181);
+    p.Set(static_cast<int16_t>(n + 1), ShipField::WaypointDX, 30000);
   }
   Run(bench, p);
 }
 
+// 250 pairs; each towed ship at warp 32,767 on a hull of -5 engines, so that
+// its engine term falls as its warp rises, and its tower weaker still.
+void StrengthContestNegativeEngines(benchmark::State& bench) {
+  Position p(5);
+  for (int16_t n = 1; n < kShipCount; n += 2) {
+    p.Tow(n, static_cast<int16_t>(n + 1));
+    p.Set(n, ShipField::Hull, 16);
+    p.Set(n, ShipField::Warp, 100);
+    p.Set(static_cast<int16_t>(n + 1), ShipField::Hull, 16);
+    p.Set(static_cast<int16_t>(n + 1), ShipField::Warp, 32767);
+    p.Set(static_cast<int16_t>(n + 1), ShipField::WaypointDX, 30000);
+  }
+  Run(bench, p);
+}
+
+// Every ship at a place of its own, towing the next ship, which is elsewhere:
+// 500 gatherings of one ship each.
+void PositionsOfOneShip(benchmark::State& bench) {
+  Position p(0);
+  p.every_position = true;
+  for (int16_t n = 1; n <= kShipCount; ++n) {
+    p.Set(n, ShipField::PosX, n);
+    p.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+  }
+  Run(bench, p);
+}
+
+// The console table, and the median of each position kept for the verdict.
+class BoundReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
+      }
+    }
+  }
+  std::vector<std::pair<std::string, double>> medians;
+};
+
 }  // namespace
 
-BENCHMARK(RingOf500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ContestOf499)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ChainOf500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RingsAndContests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StrengthContestAtWarp181)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+namespace {
+
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+}  // namespace
+
+BENCHMARK(RingOf500)->Apply(Repeated);
+BENCHMARK(TwoShipRings250)->Apply(Repeated);
+BENCHMARK(ContestOf499)->Apply(Repeated);
+BENCHMARK(ChainOf500Downwards)->Apply(Repeated);
+BENCHMARK(ChainOf500Upwards)->Apply(Repeated);
+BENCHMARK(RingsAndContests)->Apply(Repeated);
+BENCHMARK(StrengthContestAtWarp181)->Apply(Repeated);
+BENCHMARK(StrengthContestNegativeEngines)->Apply(Repeated);
+BENCHMARK(PositionsOfOneShip)->Apply(Repeated);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  BoundReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  bool within = !reporter.medians.empty();
+  std::printf("\nevery position at most %.0f us (median of 5):\n", kBoundMicroseconds);
+  for (const auto& [name, micros] : reporter.medians) {
+    const bool ok = micros <= kBoundMicroseconds;
+    within = within && ok;
+    std::printf("  %-32s %8.1f us  %s\n", name.c_str(), micros, ok ? "ok" : "OVER");
+  }
+  return within ? 0 : 1;
+}

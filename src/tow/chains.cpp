@@ -16,23 +16,39 @@ namespace {
 // them at once: it counts them and goes on at the next untowed entry, or ends
 // if the quiet count reaches the group's size on the way. That makes the
 // visits that count as many as the changes and the untowed entries seen
-// between them, instead of a lap of the group for each change.
+// between them, instead of a lap of the group for each change. A short run
+// is counted by looking at its entries; a long one by counts over the slots,
+// kept from the first long run on.
 struct Walk {
   int cursor = 0;  // the slot visited next
   int quiet = 0;
-  SlotCounts left;     // 1 for each entry left
-  SlotCounts untowed;  // 1 for each entry left that nobody tows
+  int untowed_left = 0;   // the entries left that nobody tows
+  bool counting = false;  // whether the counts below are kept
+  SlotCounts left;        // 1 for each entry left
+  SlotCounts untowed;     // 1 for each entry left that nobody tows
 };
 
-void Untowed(Walk& walk, int slot, int delta) {
-  walk.untowed.Add(slot, delta);
+// Runs of towed entries up to this long are counted by looking at them.
+inline constexpr int kShortRun = 16;
+
+void StartCounting(const TowGroup& group, Walk& walk) {
+  walk.counting = true;
+  walk.left.Reset(group.gathered);
+  walk.untowed.Reset(group.gathered);
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    walk.left.Add(slot, 1);
+    if (group[slot].TowerCount == 0) walk.untowed.Add(slot, 1);
+  }
 }
 
 // Removes entry `slot`; the cursor keeps naming the entry it named.
 void RemoveDuringWalk(Resolution& r, Walk& walk, int slot) {
   RemoveFromGroup(r.group, slot);
-  walk.left.Add(slot, -1);
-  if (r.group[slot].TowerCount == 0) Untowed(walk, slot, -1);
+  if (r.group[slot].TowerCount == 0) --walk.untowed_left;
+  if (walk.counting) {
+    walk.left.Add(slot, -1);
+    if (r.group[slot].TowerCount == 0) walk.untowed.Add(slot, -1);
+  }
   if (walk.quiet > 0) --walk.quiet;
 }
 
@@ -47,7 +63,10 @@ bool BreakChain(Resolution& r, Walk& walk, int16_t target) {
     CloseDecision(r);
     return false;
   }
-  if (--r.group[j].TowerCount == 0) Untowed(walk, j, 1);
+  if (--r.group[j].TowerCount == 0) {
+    ++walk.untowed_left;
+    if (walk.counting) walk.untowed.Add(j, 1);
+  }
   CancelTowOrder(ships, target);
   CloseDecision(r);
   if (r.group[j].TowerCount == 0 && !IsTower(ships, further)) {
@@ -77,18 +96,31 @@ bool VisitUntowedTower(Resolution& r, Walk& walk) {
   return true;
 }
 
-// The untowed entry the walk meets first from the cursor on, round the end of
-// the group, or 0 when there is none.
-int NextUntowed(const Walk& walk) {
-  const int before = walk.untowed.SumTo(walk.cursor - 1);
-  if (before < walk.untowed.Total()) return walk.untowed.SlotOfSum(before + 1);
-  return walk.untowed.SlotOfSum(1);
+// The entry after `slot`, round the end of the group.
+int NextRound(const TowGroup& group, int slot) {
+  const int next = NextInGroup(group, slot);
+  return next != 0 ? next : FirstInGroup(group);
 }
 
-// How many entries the walk visits from the cursor before it reaches `slot`.
-int VisitsBefore(const Walk& walk, int slot) {
+// The untowed entry the walk meets first from the cursor on, round the end of
+// the group, or 0 when there is none; `passed` is the number of entries it
+// visits before.
+int NextUntowed(const TowGroup& group, Walk& walk, int& passed) {
+  if (walk.untowed_left == 0) return 0;
+  int slot = walk.cursor;
+  for (passed = 0; passed < kShortRun && passed < group.GroupCount; ++passed) {
+    if (group[slot].TowerCount == 0) return slot;
+    slot = NextRound(group, slot);
+  }
+  if (passed == group.GroupCount) return 0;
+  if (!walk.counting) StartCounting(group, walk);
+  const int before = walk.untowed.SumTo(walk.cursor - 1);
+  slot = before < walk.untowed.Total() ? walk.untowed.SlotOfSum(before + 1)
+                                       : walk.untowed.SlotOfSum(1);
+  if (slot == 0) return 0;
   const int between = walk.left.SumTo(slot - 1) - walk.left.SumTo(walk.cursor - 1);
-  return slot >= walk.cursor ? between : walk.left.Total() + between;
+  passed = slot >= walk.cursor ? between : walk.left.Total() + between;
+  return slot;
 }
 
 }  // namespace
@@ -104,24 +136,19 @@ void PruneGroup(Resolution& r) {
 void WalkChainsAndPairs(Resolution& r) {
   TowGroup& group = r.group;
   Walk walk;
-  walk.left.Reset(group.gathered);
-  walk.untowed.Reset(group.gathered);
-  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    walk.left.Add(slot, 1);
-    if (group[slot].TowerCount == 0) Untowed(walk, slot, 1);
-  }
   walk.cursor = FirstInGroup(group);
+  for (int slot = walk.cursor; slot != 0; slot = NextInGroup(group, slot)) {
+    if (group[slot].TowerCount == 0) ++walk.untowed_left;
+  }
   while (walk.cursor != 0) {
-    const int untowed = NextUntowed(walk);
+    int passed = 0;
+    const int untowed = NextUntowed(group, walk, passed);
     if (untowed == 0) return;  // every visit from here on is a quiet one
-    const int passed = VisitsBefore(walk, untowed);
     if (walk.quiet + passed >= group.GroupCount) return;
     walk.quiet += passed + 1;
     walk.cursor = untowed;
     if (!VisitUntowedTower(r, walk)) return;
-    // After the last entry the walk starts again at the first.
-    walk.cursor = NextInGroup(group, walk.cursor);
-    if (walk.cursor == 0) walk.cursor = FirstInGroup(group);
+    walk.cursor = NextRound(group, walk.cursor);  // after the last entry, the first
     // The quiet count never passes the group's size; an empty group has 0.
     if (walk.quiet >= group.GroupCount) return;
   }

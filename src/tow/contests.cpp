@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "tow/apply_pair.h"
 #include "tow/decisions.h"
@@ -143,13 +144,89 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   }
 }
 
+// Where the rings are opened, strongest first. Each pass opens the ring of
+// the strongest entry left (the lowest slot among equals), and strengths do
+// not change here. When the group is made of rings alone, as the earlier
+// stages leave it, each pass settles exactly one ring, so the rings are
+// ranked once by their strongest ships. Otherwise every entry is ranked, in
+// a heap, and the entries settled meanwhile are passed over as they come up.
+struct Ranked {
+  StrengthValue strength;
+  int16_t slot;
+};
+
+struct OpeningOrder {
+  std::array<Ranked, kShipCount> ranked;
+  size_t count = 0;
+  size_t next = 0;
+  bool heap = false;
+};
+
+// The weaker of two entries: the lower strength, or the higher slot.
+bool Weaker(const Ranked& a, const Ranked& b) {
+  if (a.strength != b.strength) return a.strength < b.strength;
+  return a.slot > b.slot;
+}
+
+// The strongest entry of each ring, the rings strongest first; false when
+// the group is not made of rings alone.
+bool OrderRings(const Resolution& r, OpeningOrder& order) {
+  const TowGroup& group = r.group;
+  std::array<int16_t, kShipCount + 1> towers{};  // by slot: entries naming it
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    const int16_t named = FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId));
+    if (named == 0 || ++towers[static_cast<size_t>(named)] > 1) return false;
+  }
+  // Every entry names one and is named by one: the group is rings alone.
+  std::array<bool, kShipCount + 1> seen{};
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    if (seen[static_cast<size_t>(slot)]) continue;
+    Ranked best{group.Strength(slot), static_cast<int16_t>(slot)};
+    for (int c = slot; !seen[static_cast<size_t>(c)];
+         c = FindInGroup(group, TowTargetOf(r.game.ships, group[c].ShipId))) {
+      seen[static_cast<size_t>(c)] = true;
+      const Ranked here{group.Strength(c), static_cast<int16_t>(c)};
+      if (Weaker(best, here)) best = here;
+    }
+    order.ranked[order.count++] = best;
+  }
+  std::sort(order.ranked.begin(), order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count),
+            [](const Ranked& a, const Ranked& b) { return Weaker(b, a); });
+  return true;
+}
+
+void OrderEntries(const Resolution& r, OpeningOrder& order) {
+  const TowGroup& group = r.group;
+  order.heap = true;
+  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
+    order.ranked[order.count++] = {group.Strength(slot), static_cast<int16_t>(slot)};
+  }
+  std::make_heap(order.ranked.begin(),
+                 order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count), Weaker);
+}
+
+// The slot of the strongest entry left.
+int NextOpening(const Resolution& r, OpeningOrder& order) {
+  if (!order.heap) return order.ranked[order.next++].slot;
+  int16_t strongest = 0;
+  do {
+    strongest = order.ranked[0].slot;
+    std::pop_heap(order.ranked.begin(),
+                  order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count--), Weaker);
+  } while (!IsInGroup(r.group, strongest));
+  return strongest;
+}
+
 }  // namespace
 
 void SettleMultipleTows(Resolution& r) {
   TowersOf towers;
-  ListTowers(r, towers);
+  bool listed = false;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
-    if (!IsTower(r.game.ships, r.group[k].ShipId) && !SettleContest(r, towers, k)) return;
+    if (IsTower(r.game.ships, r.group[k].ShipId)) continue;
+    if (!listed) ListTowers(r, towers);
+    listed = true;
+    if (!SettleContest(r, towers, k)) return;
   }
 }
 
@@ -157,25 +234,13 @@ void SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
   TowersOf towers;
   ListTowers(r, towers);
-  // Each ring is opened at the strongest ship left in the group (the lowest
-  // number among equals); strengths do not change here, so one sort gives
-  // them all in turn.
-  std::array<int16_t, kShipCount> by_strength{};
-  int count = 0;
-  for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    by_strength[static_cast<size_t>(count++)] = static_cast<int16_t>(slot);
-  }
-  std::sort(by_strength.begin(), by_strength.begin() + count, [&group](int16_t a, int16_t b) {
-    if (group.Strength(a) != group.Strength(b)) return group.Strength(a) > group.Strength(b);
-    return a < b;
-  });
-  int next = 0;
+  OpeningOrder order;
+  if (!OrderRings(r, order)) OrderEntries(r, order);
   while (group.GroupCount != 0) {
     if (group.GroupCount == 1) {
       Fail(r, kOneShipLeftInRing);
       return;
     }
-    while (!IsInGroup(group, by_strength[static_cast<size_t>(next)])) ++next;
-    SettleRing(r, towers, by_strength[static_cast<size_t>(next)]);
+    SettleRing(r, towers, NextOpening(r, order));
   }
 }

@@ -1,6 +1,8 @@
 #include "tow/decisions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -11,54 +13,88 @@ constexpr ShipField kChangeableFields[] = {ShipField::Warp, ShipField::WaypointD
                                            ShipField::WaypointDY, ShipField::Mission,
                                            ShipField::TowTarget};
 
+// A decision keeps, of each ship it names, the two runs of bytes that hold
+// those fields, Warp to WaypointDY and Mission to TowTarget; a ship whose
+// runs are as they were changed nothing, which is most ships a decision names.
+constexpr size_t kMovementAt = static_cast<size_t>(ShipField::Warp);
+constexpr size_t kOrderAt = static_cast<size_t>(ShipField::Mission);
+constexpr size_t kRunSize = sizeof(ChangeableBytes::bytes) / 2;
+static_assert(static_cast<size_t>(ShipField::WaypointDY) + 2 == kMovementAt + kRunSize);
+static_assert(static_cast<size_t>(ShipField::TowTarget) + 2 == kOrderAt + kRunSize);
+
+ChangeableBytes Keep(const ShipRecord& record) {
+  ChangeableBytes kept;
+  std::memcpy(kept.bytes.data(), record.bytes.data() + kMovementAt, kRunSize);
+  std::memcpy(kept.bytes.data() + kRunSize, record.bytes.data() + kOrderAt, kRunSize);
+  return kept;
+}
+
+int16_t KeptField(const ChangeableBytes& kept, ShipField field) {
+  const auto at = static_cast<size_t>(field);
+  return DecodeInt16(kept.bytes.data() +
+                     (at >= kOrderAt ? at - kOrderAt + kRunSize : at - kMovementAt));
+}
+
 void Name(Resolution& r, int16_t ship) {
   NamedShip named;
   named.number = ship;
   named.has_record = IsShipNumber(r.game.ships, ship);
   if (named.has_record) {
     named.owner = GetField(r.game.ships[ship], ShipField::Owner);
-    r.before[r.decision.ships.size()] = r.game.ships[ship];
+    r.before[r.decision.ships.size()] = Keep(r.game.ships[ship]);
   }
   r.decision.ships.push_back(named);
 }
 
-// Numbers as the log writes them: plain decimal, a minus sign when negative.
-void AppendNumber(std::string& text, int16_t value) {
-  char digits[8];
-  const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-  text.append(digits, result.ptr);
-}
+// The text of a decision, joined in a buffer of its own and handed over in
+// one piece, so that the decision's text keeps its room from one decision to
+// the next.
+class TextBuilder {
+ public:
+  TextBuilder() {}  // the buffer is filled as the parts come
+  TextBuilder& Add(std::string_view part) {
+    const size_t n = std::min(part.size(), sizeof buffer_ - size_);
+    std::memcpy(buffer_ + size_, part.data(), n);
+    size_ += n;
+    return *this;
+  }
+  // A number as the log writes it: plain decimal, a minus sign when negative.
+  TextBuilder& Add(int16_t value) {
+    char digits[8];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+    return Add(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+  }
+  void Into(std::string& text) const { text.assign(buffer_, size_); }
 
-// Starts the decision; its text, built in place, keeps its room from one
-// decision to the next.
-Decision& Begin(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first) {
+ private:
+  char buffer_[256];
+  size_t size_ = 0;
+};
+
+// Starts the decision with its text.
+void Begin(Resolution& r, DecisionKind kind, const TextBuilder& text, int16_t first) {
   Decision& d = r.decision;
   d.kind = kind;
   d.reason = RejectReason::kNone;
   d.x = r.PosX;
   d.y = r.PosY;
-  d.text.assign(lead);
-  AppendNumber(d.text, first);
+  text.Into(d.text);
   d.ships.clear();
   d.strengths.clear();
   d.changes.clear();
   Name(r, first);
-  return d;
 }
 
 }  // namespace
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view tail) {
-  Begin(r, kind, lead, first).text.append(tail);
+  Begin(r, kind, TextBuilder().Add(lead).Add(first).Add(tail), first);
 }
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view middle, int16_t second, std::string_view tail) {
-  Decision& d = Begin(r, kind, lead, first);
-  d.text.append(middle);
-  AppendNumber(d.text, second);
-  d.text.append(tail);
+  Begin(r, kind, TextBuilder().Add(lead).Add(first).Add(middle).Add(second).Add(tail), first);
   if (second != 0) Name(r, second);
 }
 
@@ -84,10 +120,13 @@ void CloseDecision(Resolution& r) {
     const NamedShip& named = d.ships[i];
     // A ship named twice changed once.
     if (!named.has_record || (i == 1 && d.ships[0].number == named.number)) continue;
+    const ChangeableBytes& before = r.before[i];
+    const ShipRecord& after = r.game.ships[named.number];
+    if (Keep(after).bytes == before.bytes) continue;
     for (ShipField field : kChangeableFields) {
-      const int16_t before = GetField(r.before[i], field);
-      const int16_t after = GetField(r.game.ships[named.number], field);
-      if (before != after) d.changes.push_back({named.number, field, before, after});
+      const int16_t was = KeptField(before, field);
+      const int16_t is = GetField(after, field);
+      if (was != is) d.changes.push_back({named.number, field, was, is});
     }
   }
   r.sink.Take(d);

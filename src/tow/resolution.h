@@ -16,6 +16,11 @@ struct TowSettings {
   int16_t BreakFreeMode = 0;  // 0 to 6
 };
 
+// The bytes of a ship record that hold the fields a decision may change.
+struct ChangeableBytes {
+  std::array<uint8_t, 12> bytes{};
+};
+
 struct Resolution {
   Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
       : game(tables), settings(tow_settings), sink(decisions) {}
@@ -29,9 +34,10 @@ struct Resolution {
   int16_t PosY = 0;
   TowFailure failure = kNoTowFailure;
 
-  // The decision being made, and the named ships' records before it.
+  // The decision being made, and what it may change of the ships it names,
+  // as they were before it.
   Decision decision;
-  std::array<ShipRecord, 2> before{};
+  std::array<ChangeableBytes, 2> before{};
 
   bool Failed() const { return failure != kNoTowFailure; }
 };

@@ -8,6 +8,7 @@
 #include "tools/order_lines.h"
 #include "tow/chains.h"
 #include "tow/checks.h"
+#include "tow/contests.h"
 #include "tow/test_scene.h"
 
 namespace {
@@ -198,6 +199,29 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     }
     EXPECT_EQ(left, c.left);
   }
+}
+
+// The ring stage works on whatever group it is given, rings or not: each pass
+// opens at the strongest ship left. Here ship 1 is towed twice, which the
+// earlier stages would have settled first.
+TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
+  TowScene scene;
+  Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:7 5>4:8"));
+  Resolution& r = scene.Begin();
+  GatherPosition(r, scene.lowest);
+  ASSERT_EQ(CheckTowOrders(r), 5);
+  SettleTowRings(r);
+  EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
+                               "Strongest ship of a tow ring: 3.",
+                               "Found a pair from a tow ring: 3 towing 1.",
+                               "Breaking tow chain from 1 to 2.",
+                               "Remaining ship of tow ring: 2.",
+                               "Strongest ship of a tow ring: 5.",
+                               "Breaking tow chain from 4 to 5.",
+                               "Found a pair from a tow ring: 5 towing 4.",
+                           }));
+  EXPECT_EQ(r.group.GroupCount, 0);
+  EXPECT_FALSE(r.Failed());
 }
 
 TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
