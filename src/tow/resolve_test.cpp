@@ -206,7 +206,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
 // earlier stages would have settled first.
 TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   TowScene scene;
-  Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:7 5>4:8"));
+  Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:2 5>4:1"));
   Resolution& r = scene.Begin();
   GatherPosition(r, scene.lowest);
   ASSERT_EQ(CheckTowOrders(r), 5);
@@ -216,9 +216,9 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
                                "Found a pair from a tow ring: 3 towing 1.",
                                "Breaking tow chain from 1 to 2.",
                                "Remaining ship of tow ring: 2.",
-                               "Strongest ship of a tow ring: 5.",
-                               "Breaking tow chain from 4 to 5.",
-                               "Found a pair from a tow ring: 5 towing 4.",
+                               "Strongest ship of a tow ring: 4.",
+                               "Breaking tow chain from 5 to 4.",
+                               "Found a pair from a tow ring: 4 towing 5.",
                            }));
   EXPECT_EQ(r.group.GroupCount, 0);
   EXPECT_FALSE(r.Failed());
