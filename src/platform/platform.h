@@ -9,7 +9,9 @@
 #include <string_view>
 
 // Text console: lines written at the cursor. The console models an
-// 80-column screen whose cursor wraps after the last column.
+// 80-column screen whose cursor wraps after the last column. Where the
+// screen is no terminal, text may be gathered and shown in large writes; it
+// is all shown by Flush, and when the process ends.
 class Console {
  public:
   virtual ~Console() = default;
@@ -19,6 +21,8 @@ class Console {
   virtual void WriteLine(std::string_view text) = 0;
   // Moves the cursor to column 1 of a fresh line at the bottom of the output.
   virtual void StartFreshLine() = 0;
+  // Shows all text written so far.
+  virtual void Flush() = 0;
 };
 
 // One key as the keyboard delivers it: an ordinary character, or an extended

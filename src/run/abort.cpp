@@ -40,8 +40,10 @@ void Abort(RunState& state, int code) {
       WriteLogLine(state, "");
       WriteLogLine(state, line);
       WriteLogLine(state, "Program aborted!");
+      FlushLog(state);  // the whole log is on disk before the wait
     }
     state.platform.console->WriteLine("Press any key to continue ...");
+    state.platform.console->Flush();
     state.platform.speaker->Tone(kToneHz, kToneMilliseconds);
     WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }

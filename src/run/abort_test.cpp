@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "files/data_files.h"
 #include "run/log.h"
 #include "run/test_run.h"
@@ -136,11 +139,29 @@ TEST(AbortDeathTest, UsageEndHasNoBlockToneOrWait) {
       testing::ExitedWithCode(255), "^cursor in mid-line\n$");
 }
 
+// A line is gathered, not written at once; the write of the lines gathered
+// that fails aborts with 16.
 TEST(WriteLogLineDeathTest, AFailedWriteAbortsWith16) {
   auto run = LoadedRun();
+  const int operations = run->platform->files.operations();
+  WriteLogLine(*run->state, "Found a tow pair: 1 towing 2.");
+  EXPECT_EQ(run->platform->files.operations(), operations);
+  run->platform->files.fail_at = operations + 1;
+  EXPECT_EXIT(FlushLog(*run->state), testing::ExitedWithCode(16),
+              "Error writing to file 'Skyhaul.log'.");
+}
+
+// Enough lines for a large write fill one, however long the run goes on.
+TEST(WriteLogLineDeathTest, AFailedLargeWriteAbortsWith16AtOnce) {
+  auto run = LoadedRun();
   run->platform->files.fail_at = run->platform->files.operations() + 1;
-  EXPECT_EXIT(WriteLogLine(*run->state, "Found a tow pair: 1 towing 2."),
-              testing::ExitedWithCode(16), "Error writing to file 'Skyhaul.log'.");
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 100000; ++i) WriteLogLine(*run->state, "Found a tow pair: 1 towing 2.");
+        std::fputs("still running\n", stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(16), "Error writing to file 'Skyhaul.log'.");
 }
 
 }  // namespace

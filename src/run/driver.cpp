@@ -64,6 +64,7 @@ void VisitPositions(RunState& state) {
 }
 
 void SaveAndCloseLog(RunState& state) {
+  FlushLog(state);  // the log names every change before ship.hst has them
   FileFailure failure =
       SaveShipFile(*state.platform.files, state.settings.Places(), state.game.ships);
   if (failure != kNoFileFailure) Abort(state, failure);

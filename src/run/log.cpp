@@ -22,20 +22,43 @@ void OpenLog(RunState& state) {
                           IntToText(static_cast<int16_t>(now.second), 0) + ".");
 }
 
+namespace {
+
+// Lines gathered go to the file once this much has come.
+inline constexpr size_t kLogWrite = 32 * 1024;
+
+// Writes the lines gathered and forgets them; false when the log reports a
+// failure.
+bool WriteGathered(RunState& state) {
+  if (state.log == kNoFile || state.log_lines.empty()) return true;
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.log_lines.data()),
+                                 state.log_lines.size());
+  const bool written = state.platform.files->Write(state.log, bytes) ==
+                       static_cast<int64_t>(bytes.size());
+  state.log_lines.clear();
+  return written;
+}
+
+}  // namespace
+
 void WriteLogLine(RunState& state, std::string_view text) {
   state.platform.console->WriteLine(text);
   if (state.log == kNoFile) return;
-  std::string line(text);
-  line += "\r\n";
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  if (state.platform.files->Write(state.log, bytes) != static_cast<int64_t>(bytes.size())) {
-    Abort(state, kWriteLogFile);
-  }
+  if (state.log_lines.capacity() < kLogWrite) state.log_lines.reserve(kLogWrite);
+  state.log_lines += text;
+  state.log_lines += "\r\n";
+  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) Abort(state, kWriteLogFile);
+}
+
+void FlushLog(RunState& state) {
+  state.platform.console->Flush();
+  if (!WriteGathered(state)) Abort(state, kWriteLogFile);
 }
 
 bool CloseLog(RunState& state) {
   if (state.log == kNoFile) return true;
+  const bool written = WriteGathered(state);
   FileHandle log = state.log;
   state.log = kNoFile;
-  return state.platform.files->Close(log);
+  return state.platform.files->Close(log) && written;
 }

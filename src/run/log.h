@@ -1,5 +1,10 @@
 // The log, Skyhaul.log in the match directory: every report of a run as one
 // line, on the screen and in the file.
+//
+// The lines are gathered in memory and written to the file in large writes:
+// FlushLog writes all of them, and the run calls it before ship.hst is
+// replaced and before the key wait of an abort, so that whenever ship.hst
+// has changed, the log on disk names every change.
 #pragma once
 
 #include <string_view>
@@ -11,10 +16,15 @@
 void OpenLog(RunState& state);
 
 // Writes one line to the console, then to the log; aborts with 16 when the
-// log reports a failure.
+// log reports a failure for the lines gathered.
 void WriteLogLine(RunState& state, std::string_view text);
 
-// Closes the log if it is open; false when closing it failed.
+// Shows everything written to the console and writes every line gathered to
+// the log; aborts with 16 when the log reports a failure.
+void FlushLog(RunState& state);
+
+// Writes what is left and closes the log if it is open; false when either
+// failed.
 bool CloseLog(RunState& state);
 
 inline constexpr std::string_view kLogFileName = "Skyhaul.log";

@@ -32,6 +32,7 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
+  std::string log_lines;            // lines for the log, not yet written
   std::string report;               // the report's lines so far
   FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
   Platform platform;

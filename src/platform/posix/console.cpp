@@ -10,6 +10,9 @@
 
 namespace {
 
+// Text gathered for a pipe or file goes out once this much has come.
+inline constexpr size_t kGatheredWrite = 32 * 1024;
+
 // The console is best effort: a write that fails (standard output closed or
 // full) loses screen text only; the log keeps the record of the run.
 void WriteAll(const std::string& bytes) {
@@ -23,11 +26,34 @@ void WriteAll(const std::string& bytes) {
 
 }  // namespace
 
-void PosixConsole::Write(std::string_view text) { WriteAll(cursor_.Text(text)); }
+PosixConsole::~PosixConsole() { Flush(); }
 
-void PosixConsole::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text)); }
+void PosixConsole::Emit(const std::string& bytes) {
+  if (output_ == Output::kUnknown) {
+    // Someone may be watching a terminal line by line; a pipe or file only
+    // needs the text in its order.
+    output_ = ::isatty(STDOUT_FILENO) == 1 ? Output::kTerminal : Output::kGathered;
+  }
+  if (output_ == Output::kTerminal) {
+    WriteAll(bytes);
+    return;
+  }
+  if (gathered_.capacity() < kGatheredWrite) gathered_.reserve(kGatheredWrite);
+  gathered_ += bytes;
+  if (gathered_.size() >= kGatheredWrite) Flush();
+}
 
-void PosixConsole::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
+void PosixConsole::Flush() {
+  if (gathered_.empty()) return;
+  WriteAll(gathered_);
+  gathered_.clear();
+}
+
+void PosixConsole::Write(std::string_view text) { Emit(cursor_.Text(text)); }
+
+void PosixConsole::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
+
+void PosixConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
 
 void PrepareProcess() {
   // A standard stream that was closed gets the null device, so that no file
@@ -49,4 +75,6 @@ void PrepareProcess() {
   InstallSignalHandlers();
 }
 
+// The console shows what it gathered as the process ends: std::exit ends the
+// life of the platform's objects.
 void EndProcess(int code) { std::exit(code & 0xFF); }

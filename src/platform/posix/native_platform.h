@@ -2,6 +2,7 @@
 // standard input as the keyboard, the terminal bell as the tone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,25 @@
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
 
+// Standard output as the console: on a terminal each line is written as it
+// comes; to a pipe or file the text is gathered and written in large writes.
 class PosixConsole final : public Console {
  public:
+  PosixConsole() = default;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+  ~PosixConsole() override;
   void Write(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   void StartFreshLine() override;
+  void Flush() override;
 
  private:
+  void Emit(const std::string& bytes);
+
   ConsoleCursor cursor_;
+  enum class Output : uint8_t { kUnknown, kTerminal, kGathered } output_ = Output::kUnknown;
+  std::string gathered_;
 };
 
 class PosixKeyboard final : public Keyboard {

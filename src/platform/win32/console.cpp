@@ -6,11 +6,19 @@
 
 namespace {
 
+// Text gathered for a pipe or file goes out once this much has come.
+inline constexpr size_t kGatheredWrite = 32 * 1024;
+
+HANDLE StandardOutput() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return out == INVALID_HANDLE_VALUE ? nullptr : out;
+}
+
 // The console is best effort: a write that fails loses screen text only; the
 // log keeps the record of the run.
 void WriteAll(const std::string& bytes) {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  HANDLE out = StandardOutput();
+  if (out == nullptr) return;
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
@@ -25,11 +33,36 @@ void WriteAll(const std::string& bytes) {
 
 }  // namespace
 
-void Win32Console::Write(std::string_view text) { WriteAll(cursor_.Text(text)); }
+Win32Console::~Win32Console() { Flush(); }
 
-void Win32Console::WriteLine(std::string_view text) { WriteAll(cursor_.Line(text)); }
+void Win32Console::Emit(const std::string& bytes) {
+  if (output_ == Output::kUnknown) {
+    // Someone may be watching a console window line by line; a pipe or file
+    // only needs the text in its order.
+    HANDLE out = StandardOutput();
+    output_ = out != nullptr && ::GetFileType(out) == FILE_TYPE_CHAR ? Output::kConsole
+                                                                     : Output::kGathered;
+  }
+  if (output_ == Output::kConsole) {
+    WriteAll(bytes);
+    return;
+  }
+  if (gathered_.capacity() < kGatheredWrite) gathered_.reserve(kGatheredWrite);
+  gathered_ += bytes;
+  if (gathered_.size() >= kGatheredWrite) Flush();
+}
 
-void Win32Console::StartFreshLine() { WriteAll(cursor_.FreshLine()); }
+void Win32Console::Flush() {
+  if (gathered_.empty()) return;
+  WriteAll(gathered_);
+  gathered_.clear();
+}
+
+void Win32Console::Write(std::string_view text) { Emit(cursor_.Text(text)); }
+
+void Win32Console::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
+
+void Win32Console::StartFreshLine() { Emit(cursor_.FreshLine()); }
 
 void PrepareProcess() {
   // A standard handle the program was started without reads and writes the
@@ -45,4 +78,6 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+// The console shows what it gathered as the process ends: std::exit ends the
+// life of the platform's objects.
 void EndProcess(int code) { std::exit(code & 0xFF); }

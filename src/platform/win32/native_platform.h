@@ -2,20 +2,32 @@
 // runtime polls it, the system's beep, and files named the DOS way natively.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
 
+// The console window, each line written as it comes; where standard output
+// is a pipe or file, the text is gathered and written in large writes.
 class Win32Console final : public Console {
  public:
+  Win32Console() = default;
+  Win32Console(const Win32Console&) = delete;
+  Win32Console& operator=(const Win32Console&) = delete;
+  ~Win32Console() override;
   void Write(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   void StartFreshLine() override;
+  void Flush() override;
 
  private:
+  void Emit(const std::string& bytes);
+
   ConsoleCursor cursor_{"\r\n"};
+  enum class Output : uint8_t { kUnknown, kConsole, kGathered } output_ = Output::kUnknown;
+  std::string gathered_;
 };
 
 class Win32Keyboard final : public Keyboard {
