@@ -52,12 +52,14 @@ fuzz:
 	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
 	  build-fuzz/corpus tests/fuzz/regressions
 
-# The worst positions, and the whole run beside the floor for its file work.
+# The worst positions, and whole runs beside the floor and beside runs that
+# differ in one thing; fails when a figure is over its bound.
 bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	build-bench/skyhaul_bench
-	build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200
+	build-bench/skyhaul_bench; positions=$$?; \
+	  build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200; \
+	  runs=$$?; test $$positions = 0 && test $$runs = 0
 
 # skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under
 # Wine, which keeps its own prefix in the build folder, whoever runs it.

@@ -1,8 +1,13 @@
-// The whole run, process start to exit, of Skyhaul and of the floor for its
-// file work, on one 500-ship game: alternating runs, each on fresh copies of
-// the game's files. Prints the medians, the median of the ratios and the peak
-// memory of each.
-//   whole_run SKYHAUL FLOOR [RUNS]
+// Whole runs, process start to exit, each measured against another run that
+// differs in one thing only: Skyhaul against the floor (the least a run must
+// do) on the 500-ship benchmark game; the worst positions against the same
+// game without tow orders; a game in a crowded directory tree against the
+// same game in a small one. Each pair of runs alternates, on fresh copies of
+// the game's files; a comparison's figure is the median of the pairs'
+// ratios. Prints every figure beside its bound, and Skyhaul's peak memory;
+// exits with 1 when a figure is over its bound. ONLY, if given, picks the
+// comparisons whose names hold it.
+//   whole_run SKYHAUL FLOOR [PAIRS [ONLY]]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -20,28 +25,49 @@
 
 namespace {
 
+// The most memory a run of Skyhaul on the benchmark game took before the log
+// was gathered in memory, on the development machine.
+constexpr long kPeakMemoryKb = 1044;
+
+uint32_t g_seed = 7;
+int16_t Next(int range) {
+  g_seed = g_seed * 1103515245U + 12345U;
+  return static_cast<int16_t>((g_seed >> 8) % static_cast<uint32_t>(range));
+}
+
 // 500 ships in groups of five, most with a tow order inside their group.
 GameFixture BigGame() {
   GameFixture game;
   game.hulls = {{15, 2}, {22, 6}, {44, 2}};
-  uint32_t seed = 7;
-  auto next = [&seed](int range) {
-    seed = seed * 1103515245U + 12345U;
-    return static_cast<int16_t>((seed >> 8) % static_cast<uint32_t>(range));
-  };
+  g_seed = 7;
   const int16_t hulls[] = {15, 22, 44};
   for (int16_t n = 1; n <= 500; ++n) {
     int16_t group = static_cast<int16_t>((n - 1) / 5);
     int16_t first = static_cast<int16_t>(group * 5 + 1);
-    bool tows = next(10) < 7;
-    game.ships.push_back({n, static_cast<int16_t>(1 + next(11)),
+    bool tows = Next(10) < 7;
+    game.ships.push_back({n, static_cast<int16_t>(1 + Next(11)),
                           static_cast<int16_t>(100 + group * 10),
-                          static_cast<int16_t>(100 + group * 7), static_cast<int16_t>(next(10)),
-                          static_cast<int16_t>(next(200) - 100),
-                          static_cast<int16_t>(next(200) - 100), static_cast<int16_t>(1 + next(9)),
-                          hulls[next(3)], static_cast<int16_t>(tows ? 7 : next(12)),
-                          static_cast<int16_t>(tows ? first + next(5) : 0),
-                          static_cast<int16_t>(next(10) == 0 ? 0 : 100)});
+                          static_cast<int16_t>(100 + group * 7), Next(10),
+                          static_cast<int16_t>(Next(200) - 100),
+                          static_cast<int16_t>(Next(200) - 100), static_cast<int16_t>(1 + Next(9)),
+                          hulls[Next(3)], static_cast<int16_t>(tows ? 7 : Next(12)),
+                          static_cast<int16_t>(tows ? first + Next(5) : 0),
+                          static_cast<int16_t>(Next(10) == 0 ? 0 : 100)});
+  }
+  return game;
+}
+
+// 500 ships at one position with fuel, none cloaked; `tow(n)` is the ship
+// that ship n tows, 0 for none.
+template <typename Tow>
+GameFixture OnePosition(Tow tow) {
+  GameFixture game;
+  game.hulls = {{15, 2}};
+  for (int16_t n = 1; n <= 500; ++n) {
+    const int16_t target = tow(n);
+    game.ships.push_back({n, static_cast<int16_t>(1 + n % 11), 1000, 1000,
+                          static_cast<int16_t>(1 + n % 9), static_cast<int16_t>(n % 50), 0, 5, 15,
+                          static_cast<int16_t>(target != 0 ? 7 : 0), target, 100});
   }
   return game;
 }
@@ -79,60 +105,167 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// One run: a program with its arguments, run in `dir`, on fresh copies of
+// the game's files in `game`.
+struct Side {
+  std::vector<std::string> argv;
+  std::string dir;
+  std::string game;
+  std::vector<uint8_t> ships;
+  std::vector<uint8_t> hulls;
+
+  Outcome Run() const {
+    WriteFileBytes(game + "/ship.hst", ships);
+    WriteFileBytes(game + "/hullspec.dat", hulls);
+    return RunOnce(argv, dir);
+  }
+};
+
+struct Figure {
+  double ratio = 0;
+  double first_ms = 0;
+  double second_ms = 0;
+  long first_rss_kb = 0;
+};
+
+bool Measure(const Side& first, const Side& second, int pairs, Figure& figure) {
+  // One run each beforehand: the log is there from then on, as it is for
+  // every turn of a game but the first.
+  if (first.Run().status != 0 || second.Run().status != 0) return false;
+  std::vector<double> first_times, second_times, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    Outcome a = first.Run();
+    Outcome b = second.Run();
+    if (a.status != 0 || b.status != 0) return false;
+    first_times.push_back(a.seconds);
+    second_times.push_back(b.seconds);
+    ratios.push_back(a.seconds / b.seconds);
+    figure.first_rss_kb = std::max(figure.first_rss_kb, a.max_rss_kb);
+  }
+  figure.ratio = Median(ratios);
+  figure.first_ms = Median(first_times) * 1e3;
+  figure.second_ms = Median(second_times) * 1e3;
+  return true;
+}
+
+bool MakeGame(const GameFixture& game, const std::string& dir, Side& side) {
+  if (!FileExists(dir) && !MakeDirectory(dir)) return false;
+  side.game = dir;
+  side.ships = ShipFileBytes(game);
+  side.hulls = HullFileBytes(game);
+  return WriteFileBytes(dir + "/ship.hst", side.ships) &&
+         WriteFileBytes(dir + "/hullspec.dat", side.hulls);
+}
+
+// `count` empty files named n0, n1, ... in `dir`.
+bool Crowd(const std::string& dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = dir + "/n" + std::to_string(i);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || ::close(fd) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SKYHAUL FLOOR [RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SKYHAUL FLOOR [PAIRS [ONLY]]\n", argv[0]);
     return 2;
   }
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 200;
-  // The programs run in the game's directory.
+  const int pairs = argc > 3 ? std::atoi(argv[3]) : 200;
+  const std::string only = argc > 4 ? argv[4] : "";
+  auto wanted = [&only](const std::string& name) {
+    return only.empty() || name.find(only) != std::string::npos;
+  };
+  // The programs run in a game's directory or at the root of a tree.
   char* skyhaul_path = ::realpath(argv[1], nullptr);
   char* floor_path = ::realpath(argv[2], nullptr);
   if (skyhaul_path == nullptr || floor_path == nullptr) {
     std::fprintf(stderr, "no such program\n");
     return 2;
   }
-  ScratchDir dir;
-  const GameFixture game = BigGame();
-  const std::vector<uint8_t> ships = ShipFileBytes(game);
-  const std::vector<uint8_t> hulls = HullFileBytes(game);
-  auto fresh = [&] {
-    WriteFileBytes(dir / "ship.hst", ships);
-    WriteFileBytes(dir / "hullspec.dat", hulls);
-  };
-  fresh();
-  if (RunOnce({skyhaul_path}, dir.path()).status != 0) {
-    std::fprintf(stderr, "skyhaul failed on the game\n");
-    return 1;
-  }
-  const size_t lines = SplitLogLines(ReadFileText(dir / "Skyhaul.log")).size() - 2;
-  const std::vector<std::string> skyhaul = {skyhaul_path};
-  const std::vector<std::string> floor = {floor_path, std::to_string(lines)};
-
-  std::vector<double> skyhaul_times, floor_times, ratios;
-  long skyhaul_rss = 0, floor_rss = 0;
-  for (int i = 0; i < runs; ++i) {
-    fresh();
-    Outcome s = RunOnce(skyhaul, dir.path());
-    fresh();
-    Outcome f = RunOnce(floor, dir.path());
-    if (s.status != 0 || f.status != 0) {
-      std::fprintf(stderr, "a run failed\n");
-      return 1;
+  const std::string skyhaul = skyhaul_path;
+  ScratchDir root;
+  bool within = true;
+  long peak_kb = 0;
+  // Measures `first` against `second`, made by `make` only when wanted.
+  auto compare = [&](const std::string& name, double bound, auto make) {
+    if (!wanted(name)) return true;
+    Side first;
+    Side second;
+    Figure f;
+    if (!make(first, second) || !Measure(first, second, pairs, f)) {
+      std::fprintf(stderr, "%s: a run failed or its files could not be made\n", name.c_str());
+      return false;
     }
-    skyhaul_times.push_back(s.seconds);
-    floor_times.push_back(f.seconds);
-    ratios.push_back(s.seconds / f.seconds);
-    skyhaul_rss = std::max(skyhaul_rss, s.max_rss_kb);
-    floor_rss = std::max(floor_rss, f.max_rss_kb);
+    const bool ok = f.ratio <= bound;
+    within = within && ok;
+    if (name.rfind("whole run", 0) == 0) peak_kb = f.first_rss_kb;
+    std::printf("%-58s %6.3f  (at most %.2f) %s   medians %.2f ms / %.2f ms\n", name.c_str(),
+                f.ratio, bound, ok ? "ok  " : "OVER", f.first_ms, f.second_ms);
+    std::fflush(stdout);
+    return true;
+  };
+  // A game of its own, Skyhaul run in its directory.
+  auto in_own_directory = [&](const GameFixture& game, const std::string& name, Side& side) {
+    side.argv = {skyhaul};
+    side.dir = root / name;
+    return MakeGame(game, side.dir, side);
+  };
+  // A game at `path` under the tree's root, Skyhaul run at the root with the
+  // path as typed.
+  auto in_tree = [&](const GameFixture& game, const std::string& path, Side& side) {
+    side.argv = {skyhaul, path};
+    side.dir = root.path();
+    return MakeGame(game, root / path, side);
+  };
+  std::printf("median ratio of %d interleaved pairs of runs each\n", pairs);
+
+  const GameFixture big = BigGame();
+  const GameFixture calm = OnePosition([](int16_t) { return int16_t{0}; });
+  bool ran = compare("whole run / floor, 500-ship benchmark game", 1.15, [&](Side& a, Side& b) {
+    if (!in_own_directory(big, "big", a) || RunOnce(a.argv, a.dir).status != 0) return false;
+    const size_t lines = SplitLogLines(ReadFileText(a.dir + "/Skyhaul.log")).size() - 2;
+    b = a;
+    b.argv = {floor_path, std::to_string(lines)};
+    return true;
+  });
+  ran = ran && compare("ring of 500 at one position / no tow order", 1.10, [&](Side& a, Side& b) {
+    return in_own_directory(
+               OnePosition([](int16_t n) { return static_cast<int16_t>(n % 500 + 1); }), "ring",
+               a) &&
+           in_own_directory(calm, "calm_ring", b);
+  });
+  ran = ran &&
+        compare("250 two-ship rings at one position / no tow order", 1.10, [&](Side& a, Side& b) {
+          return in_own_directory(OnePosition([](int16_t n) {
+                                    return static_cast<int16_t>(n % 2 != 0 ? n + 1 : n - 1);
+                                  }),
+                                  "rings", a) &&
+                 in_own_directory(calm, "calm_rings", b);
+        });
+  // The same game in a small tree.
+  auto small_tree = [&](Side& side) {
+    return (FileExists(root / "small") || MakeDirectory(root / "small")) &&
+           in_tree(big, "small/game", side);
+  };
+  ran = ran && compare("game under a directory of 200,000 entries / small tree", 1.10,
+                       [&](Side& a, Side& b) {
+                         return MakeDirectory(root / "wide") && Crowd(root / "wide", 200000) &&
+                                in_tree(big, "wide/game", a) && small_tree(b);
+                       });
+  ran = ran && compare("game directory of 10,000 files / small tree", 1.10, [&](Side& a, Side& b) {
+    // With ship.hst, hullspec.dat and the log, 10,000 files.
+    return in_tree(big, "crowded", a) && Crowd(root / "crowded", 9997) && small_tree(b);
+  });
+  if (!ran) return 1;
+  if (peak_kb != 0) {
+    const bool ok = peak_kb <= kPeakMemoryKb;
+    within = within && ok;
+    std::printf("%-58s %6ld KB (at most %ld KB) %s\n", "peak memory of the whole run", peak_kb,
+                kPeakMemoryKb, ok ? "ok" : "OVER");
   }
-  std::printf("game: 500 ships, %zu decision lines; %d alternating runs each\n", lines, runs);
-  std::printf("skyhaul: median %.3f ms, peak memory %ld KB\n", Median(skyhaul_times) * 1e3,
-              skyhaul_rss);
-  std::printf("floor:   median %.3f ms, peak memory %ld KB\n", Median(floor_times) * 1e3,
-              floor_rss);
-  std::printf("median ratio skyhaul / floor: %.3f\n", Median(ratios));
-  return 0;
+  return within ? 0 : 1;
 }

@@ -20,6 +20,11 @@ class ConsoleCursor {
   // The bytes that bring the cursor to column 1 of a fresh line.
   std::string FreshLine();
 
+  // The same bytes, added to the end of `out`.
+  void AddText(std::string& out, std::string_view text);
+  void AddLine(std::string& out, std::string_view text);
+  void AddFreshLine(std::string& out);
+
   bool AtLineStart() const { return column_ == 0; }
 
  private:

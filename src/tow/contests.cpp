@@ -15,10 +15,11 @@ namespace {
 // removes entries, so whatever names an entry later is on its list, and a
 // contest or the opening of a ring reads its own ships only instead of the
 // whole group.
+// Only the slots of the group are set, when the list is made.
 struct TowersOf {
-  std::array<int16_t, kShipCount + 1> first{};  // by slot of the named entry
-  std::array<int16_t, kShipCount + 1> last{};
-  std::array<int16_t, kShipCount + 1> next{};  // by slot of the naming entry
+  std::array<int16_t, kShipCount + 1> first;  // by slot of the named entry
+  std::array<int16_t, kShipCount + 1> last;
+  std::array<int16_t, kShipCount + 1> next;  // by slot of the naming entry
 };
 
 void ListTowers(const Resolution& r, TowersOf& towers) {
@@ -172,13 +173,16 @@ bool Weaker(const Ranked& a, const Ranked& b) {
 // the group is not made of rings alone.
 bool OrderRings(const Resolution& r, OpeningOrder& order) {
   const TowGroup& group = r.group;
-  std::array<int16_t, kShipCount + 1> towers{};  // by slot: entries naming it
+  // By slot: the entries naming it, and whether its ring was ranked.
+  std::array<int16_t, kShipCount + 1> towers;
+  std::array<bool, kShipCount + 1> seen;
+  std::fill_n(towers.begin(), group.gathered + 1, int16_t{0});
+  std::fill_n(seen.begin(), group.gathered + 1, false);
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     const int16_t named = FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId));
     if (named == 0 || ++towers[static_cast<size_t>(named)] > 1) return false;
   }
   // Every entry names one and is named by one: the group is rings alone.
-  std::array<bool, kShipCount + 1> seen{};
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     if (seen[static_cast<size_t>(slot)]) continue;
     Ranked best{group.Strength(slot), static_cast<int16_t>(slot)};

@@ -28,19 +28,20 @@ void WriteAll(const std::string& bytes) {
 
 PosixConsole::~PosixConsole() { Flush(); }
 
-void PosixConsole::Emit(const std::string& bytes) {
+// Text for a terminal goes out as each call ends; text for a pipe or file is
+// gathered, in room kept from the start.
+std::string& PosixConsole::Pending() {
   if (output_ == Output::kUnknown) {
     // Someone may be watching a terminal line by line; a pipe or file only
     // needs the text in its order.
     output_ = ::isatty(STDOUT_FILENO) == 1 ? Output::kTerminal : Output::kGathered;
+    if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
   }
-  if (output_ == Output::kTerminal) {
-    WriteAll(bytes);
-    return;
-  }
-  if (gathered_.capacity() < kGatheredWrite) gathered_.reserve(kGatheredWrite);
-  gathered_ += bytes;
-  if (gathered_.size() >= kGatheredWrite) Flush();
+  return gathered_;
+}
+
+void PosixConsole::Sent() {
+  if (output_ == Output::kTerminal || gathered_.size() >= kGatheredWrite) Flush();
 }
 
 void PosixConsole::Flush() {
@@ -49,11 +50,20 @@ void PosixConsole::Flush() {
   gathered_.clear();
 }
 
-void PosixConsole::Write(std::string_view text) { Emit(cursor_.Text(text)); }
+void PosixConsole::Write(std::string_view text) {
+  cursor_.AddText(Pending(), text);
+  Sent();
+}
 
-void PosixConsole::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
+void PosixConsole::WriteLine(std::string_view text) {
+  cursor_.AddLine(Pending(), text);
+  Sent();
+}
 
-void PosixConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
+void PosixConsole::StartFreshLine() {
+  cursor_.AddFreshLine(Pending());
+  Sent();
+}
 
 void PrepareProcess() {
   // A standard stream that was closed gets the null device, so that no file

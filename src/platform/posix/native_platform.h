@@ -24,7 +24,8 @@ class PosixConsole final : public Console {
   void Flush() override;
 
  private:
-  void Emit(const std::string& bytes);
+  std::string& Pending();
+  void Sent();
 
   ConsoleCursor cursor_;
   enum class Output : uint8_t { kUnknown, kTerminal, kGathered } output_ = Output::kUnknown;

@@ -35,21 +35,22 @@ void WriteAll(const std::string& bytes) {
 
 Win32Console::~Win32Console() { Flush(); }
 
-void Win32Console::Emit(const std::string& bytes) {
+// Text for a terminal goes out as each call ends; text for a pipe or file is
+// gathered, in room kept from the start.
+std::string& Win32Console::Pending() {
   if (output_ == Output::kUnknown) {
     // Someone may be watching a console window line by line; a pipe or file
     // only needs the text in its order.
     HANDLE out = StandardOutput();
     output_ = out != nullptr && ::GetFileType(out) == FILE_TYPE_CHAR ? Output::kConsole
                                                                      : Output::kGathered;
+    if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
   }
-  if (output_ == Output::kConsole) {
-    WriteAll(bytes);
-    return;
-  }
-  if (gathered_.capacity() < kGatheredWrite) gathered_.reserve(kGatheredWrite);
-  gathered_ += bytes;
-  if (gathered_.size() >= kGatheredWrite) Flush();
+  return gathered_;
+}
+
+void Win32Console::Sent() {
+  if (output_ == Output::kConsole || gathered_.size() >= kGatheredWrite) Flush();
 }
 
 void Win32Console::Flush() {
@@ -58,11 +59,20 @@ void Win32Console::Flush() {
   gathered_.clear();
 }
 
-void Win32Console::Write(std::string_view text) { Emit(cursor_.Text(text)); }
+void Win32Console::Write(std::string_view text) {
+  cursor_.AddText(Pending(), text);
+  Sent();
+}
 
-void Win32Console::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
+void Win32Console::WriteLine(std::string_view text) {
+  cursor_.AddLine(Pending(), text);
+  Sent();
+}
 
-void Win32Console::StartFreshLine() { Emit(cursor_.FreshLine()); }
+void Win32Console::StartFreshLine() {
+  cursor_.AddFreshLine(Pending());
+  Sent();
+}
 
 void PrepareProcess() {
   // A standard handle the program was started without reads and writes the

@@ -23,7 +23,8 @@ class Win32Console final : public Console {
   void Flush() override;
 
  private:
-  void Emit(const std::string& bytes);
+  std::string& Pending();
+  void Sent();
 
   ConsoleCursor cursor_{"\r\n"};
   enum class Output : uint8_t { kUnknown, kConsole, kGathered } output_ = Output::kUnknown;
