@@ -81,7 +81,7 @@ void RingOf500(benchmark::State& bench) {
 
 void TwoShipRings250(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 1; n < kShipCount; n += 2) {
+  for (int16_t n = 1; n < kStandardShipCount; n += 2) {
     p.Tow(n, static_cast<int16_t>(n + 1));
     p.Tow(static_cast<int16_t>(n + 1), n);
   }
@@ -97,7 +97,7 @@ void ContestOf499(benchmark::State& bench) {
 // Each ship tows the one below it: the walk meets one untowed ship a lap.
 void ChainOf500Downwards(benchmark::State& bench) {
   Position p(0);
-  for (int16_t n = 2; n <= kShipCount; ++n) p.Tow(n, static_cast<int16_t>(n - 1));
+  for (int16_t n = 2; n <= kStandardShipCount; ++n) p.Tow(n, static_cast<int16_t>(n - 1));
   Run(bench, p);
 }
 
@@ -141,7 +141,7 @@ void StrengthContestAtWarp181(benchmark::State& bench) {
 // its engine term falls as its warp rises, and its tower weaker still.
 void StrengthContestNegativeEngines(benchmark::State& bench) {
   Position p(5);
-  for (int16_t n = 1; n < kShipCount; n += 2) {
+  for (int16_t n = 1; n < kStandardShipCount; n += 2) {
     p.Tow(n, static_cast<int16_t>(n + 1));
     p.Set(n, ShipField::Hull, 16);
     p.Set(n, ShipField::Warp, 100);
@@ -157,9 +157,9 @@ void StrengthContestNegativeEngines(benchmark::State& bench) {
 void PositionsOfOneShip(benchmark::State& bench) {
   Position p(0);
   p.every_position = true;
-  for (int16_t n = 1; n <= kShipCount; ++n) {
+  for (int16_t n = 1; n <= kStandardShipCount; ++n) {
     p.Set(n, ShipField::PosX, n);
-    p.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+    p.Tow(n, static_cast<int16_t>(n % kStandardShipCount + 1));
   }
   Run(bench, p);
 }

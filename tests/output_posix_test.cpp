@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -108,24 +111,52 @@ struct Traced {
   int log_writes = 0;
 };
 
-// Runs the program under strace, with standard output a pipe or a terminal,
-// and counts its writes to standard output and to the log.
-Traced RunTraced(const std::string& dir, const std::vector<std::string>& arguments,
-                 bool terminal) {
+// Reads `fds` until each has ended, or nothing came for 10 seconds.
+void ReadAll(std::vector<int> fds, std::vector<std::string*> texts) {
+  std::vector<bool> open(fds.size(), true);
+  for (;;) {
+    std::vector<pollfd> polled;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (open[i]) polled.push_back({fds[i], POLLIN, 0});
+    }
+    if (polled.empty() || ::poll(polled.data(), polled.size(), 10000) <= 0) return;
+    for (const pollfd& p : polled) {
+      if (p.revents == 0) continue;
+      const size_t i = static_cast<size_t>(std::find(fds.begin(), fds.end(), p.fd) - fds.begin());
+      char buffer[4096];
+      const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        open[i] = false;
+      } else {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+// Runs the program under strace, with standard output a pipe or a terminal
+// and files no larger than `file_size_limit` (0 for no limit), and counts its
+// writes to standard output and to the log. strace reports to a pipe, which
+// no file-size limit bounds.
+Traced RunTraced(const std::string& dir, const std::vector<std::string>& arguments, bool terminal,
+                 rlim_t file_size_limit = 0) {
   Traced traced;
-  int master = -1;
+  int screen_fd = -1;
   int out[2] = {-1, -1};
+  int report[2] = {-1, -1};
   std::string slave_name;
+  if (::pipe(report) != 0) return traced;
   if (terminal) {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return traced;
-    slave_name = ::ptsname(master);
+    screen_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (screen_fd < 0 || ::grantpt(screen_fd) != 0 || ::unlockpt(screen_fd) != 0) return traced;
+    slave_name = ::ptsname(screen_fd);
   } else if (::pipe(out) != 0) {
     return traced;
+  } else {
+    screen_fd = out[0];
   }
-  const std::string trace = dir + "/.trace";
   std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-y", "-qq", "-e", "trace=write",
-                                   "-o", trace, SKYHAUL_BINARY};
+                                   SKYHAUL_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const pid_t child = ::fork();
   if (child == 0) {
@@ -135,47 +166,45 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
       if (slave < 0) ::_exit(125);
       ::dup2(slave, STDOUT_FILENO);
       ::close(slave);
-      ::close(master);
+      ::close(screen_fd);
     } else {
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       ::close(out[1]);
     }
+    ::dup2(report[1], STDERR_FILENO);
+    ::close(report[0]);
+    ::close(report[1]);
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (file_size_limit > 0) {
+      // Past the limit a write fails instead of ending the program.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     ::execv(raw[0], raw.data());
     ::_exit(127);
   }
-  if (terminal) {
-    // Read until the program is gone: a terminal reports an error then.
-    for (;;) {
-      std::string part;
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) break;
-      char buffer[4096];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      traced.screen.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(master);
-    // The terminal turns each line end into CR LF.
-    traced.screen = std::regex_replace(traced.screen, std::regex("\r\n"), "\n");
-  } else {
-    ::close(out[1]);
-    traced.screen = ReadToEnd(out[0]);
-    ::close(out[0]);
-  }
+  ::close(report[1]);
+  if (!terminal) ::close(out[1]);
+  // A terminal reports an error once the program is gone.
+  std::string trace;
+  ReadAll({screen_fd, report[0]}, {&traced.screen, &trace});
+  ::close(screen_fd);
+  ::close(report[0]);
+  // The terminal turns each line end into CR LF.
+  if (terminal) traced.screen = std::regex_replace(traced.screen, std::regex("\r\n"), "\n");
   traced.exit_code = ExitCodeOf(child);
-  std::ifstream lines(trace);
+  std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     if (line.find("write(1<") != std::string::npos) ++traced.screen_writes;
     if (line.find("Skyhaul.log>") != std::string::npos) ++traced.log_writes;
   }
-  ::unlink(trace.c_str());
   return traced;
 }
 
@@ -223,13 +252,13 @@ TEST(Output, APipedAbortShowsItsBlockInOrder) {
   ScratchDir dir;
   WriteGameInto(OverviewGame(), dir.path());
   const std::vector<uint8_t> ship_file = ReadFileBytes(dir / "ship.hst");
-  ASSERT_EQ(::symlink("/dev/full", (dir / "Skyhaul.log").c_str()), 0);
-  const Traced piped = RunTraced(dir.path(), {}, false);
+  // The disk is full after 100 bytes of the log.
+  const Traced piped = RunTraced(dir.path(), {}, false, 100);
   EXPECT_EQ(piped.exit_code, 16);
   const std::vector<std::string> lines = ScreenLines(piped.screen);
   ASSERT_GE(lines.size(), 2U);
   EXPECT_EQ(piped.screen,
-            "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.\n" +
+            "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\n" +
                 lines[1] +
                 "\nShip 11 trying to tow non-present ship 40.\n"
                 "Found a tow pair: 10 towing 12.\n"

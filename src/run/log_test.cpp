@@ -20,10 +20,10 @@ std::vector<size_t> LogWrites(const FaultyFileSystem& files) {
 
 TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
   TestRun run;
-  run.state->settings.MatchDir = run.dir.path() + "/";
+  run.state->settings.TypedMatchDir = run.dir.path() + "/";
   OpenLog(*run.state);
   std::string expected =
-      "Skyhaul is a host tool for VGA Planets, with thanks to the game's author.\r\n"
+      "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\r\n"
       "Today is March 7, 2000. Time is 9:5:3.\r\n";
   for (int i = 1; i <= 3000; ++i) {
     const std::string line = "Found a tow pair: " + std::to_string(i) + " towing 1.";
@@ -45,7 +45,7 @@ TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
 
 TEST(Log, ClosingWritesWhatIsLeft) {
   TestRun run;
-  run.state->settings.MatchDir = run.dir.path() + "/";
+  run.state->settings.TypedMatchDir = run.dir.path() + "/";
   OpenLog(*run.state);
   WriteLogLine(*run.state, "Ship 2 trying to tow itself.");
   EXPECT_TRUE(CloseLog(*run.state));

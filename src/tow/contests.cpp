@@ -17,9 +17,9 @@ namespace {
 // whole group.
 // Only the slots of the group are set, when the list is made.
 struct TowersOf {
-  std::array<int16_t, kShipCount + 1> first;  // by slot of the named entry
-  std::array<int16_t, kShipCount + 1> last;
-  std::array<int16_t, kShipCount + 1> next;  // by slot of the naming entry
+  std::array<int16_t, kMaxShipCount + 1> first;  // by slot of the named entry
+  std::array<int16_t, kMaxShipCount + 1> last;
+  std::array<int16_t, kMaxShipCount + 1> next;  // by slot of the naming entry
 };
 
 void ListTowers(const Resolution& r, TowersOf& towers) {
@@ -157,7 +157,7 @@ struct Ranked {
 };
 
 struct OpeningOrder {
-  std::array<Ranked, kShipCount> ranked;
+  std::array<Ranked, kMaxShipCount> ranked;
   size_t count = 0;
   size_t next = 0;
   bool heap = false;
@@ -174,8 +174,8 @@ bool Weaker(const Ranked& a, const Ranked& b) {
 bool OrderRings(const Resolution& r, OpeningOrder& order) {
   const TowGroup& group = r.group;
   // By slot: the entries naming it, and whether its ring was ranked.
-  std::array<int16_t, kShipCount + 1> towers;
-  std::array<bool, kShipCount + 1> seen;
+  std::array<int16_t, kMaxShipCount + 1> towers;
+  std::array<bool, kMaxShipCount + 1> seen;
   std::fill_n(towers.begin(), group.gathered + 1, int16_t{0});
   std::fill_n(seen.begin(), group.gathered + 1, false);
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {

@@ -11,7 +11,7 @@ void ClearGroup(TowGroup& group) {
 }
 
 void AppendToGroup(TowGroup& group, int16_t ship) {
-  if (group.gathered >= kShipCount || !IsShipNumber(ship)) return;
+  if (group.gathered >= kMaxShipCount || ship < 1 || ship > kMaxShipCount) return;
   const int16_t slot = ++group.gathered;
   ++group.GroupCount;
   group[slot] = TowGroupEntry{ship, 0};

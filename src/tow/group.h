@@ -24,11 +24,11 @@ struct TowGroupEntry {
 // The entries left are linked in order, so that going through them costs
 // nothing for the slots already emptied.
 struct TowGroup {
-  std::array<TowGroupEntry, kShipCount + 1> entries{};  // by slot
-  std::array<StrengthValue, kShipCount + 1> strength{};  // by slot; set for accepted towers
-  std::array<int16_t, kShipCount + 1> next{};  // by slot; next[0] is the first entry, 0 ends
-  std::array<int16_t, kShipCount + 1> prev{};  // by slot; prev[0] is the last entry
-  std::array<int16_t, kShipCount + 1> slot_of_ship{};  // by ship number; 0 when not in the group
+  std::array<TowGroupEntry, kMaxShipCount + 1> entries{};  // by slot
+  std::array<StrengthValue, kMaxShipCount + 1> strength{};  // by slot; set for accepted towers
+  std::array<int16_t, kMaxShipCount + 1> next{};  // by slot; next[0] is the first entry, 0 ends
+  std::array<int16_t, kMaxShipCount + 1> prev{};  // by slot; prev[0] is the last entry
+  std::array<int16_t, kMaxShipCount + 1> slot_of_ship{};  // by ship number; 0 when not in the group
   int16_t gathered = 0;
   int16_t GroupCount = 0;  // the entries left
 
@@ -50,9 +50,10 @@ void ClearGroup(TowGroup& group);
 void AppendToGroup(TowGroup& group, int16_t ship);
 
 // The slot of `ship` in the group, or 0 when it is not there (any value may
-// be passed).
+// be passed; a number above the game's ships is never gathered).
 inline int16_t FindInGroup(const TowGroup& group, int16_t ship) {
-  return IsShipNumber(ship) ? group.slot_of_ship[static_cast<std::size_t>(ship)] : 0;
+  return ship >= 1 && ship <= kMaxShipCount ? group.slot_of_ship[static_cast<std::size_t>(ship)]
+                                             : 0;
 }
 
 inline bool IsInGroup(const TowGroup& group, int slot) {

@@ -16,11 +16,12 @@ class Plain {
   Plain(GameTables& game, const TowSettings& settings) : game_(game), settings_(settings) {}
 
   PlainOutcome Run() {
-    std::vector<bool> done(kShipCount + 1, false);
-    for (int16_t first = 1; first <= kShipCount && out_.failure == kNoTowFailure; ++first) {
+    const int16_t count = game_.ships.count;
+    std::vector<bool> done(static_cast<size_t>(count) + 1, false);
+    for (int16_t first = 1; first <= count && out_.failure == kNoTowFailure; ++first) {
       if (done[static_cast<size_t>(first)]) continue;
       group_.assign(1, Entry{});  // index 0 stands for no entry
-      for (int16_t j = first; j <= kShipCount; ++j) {
+      for (int16_t j = first; j <= count; ++j) {
         if (Get(j, ShipField::PosX) == Get(first, ShipField::PosX) &&
             Get(j, ShipField::PosY) == Get(first, ShipField::PosY)) {
           group_.push_back({j, 0, 0});
@@ -63,7 +64,7 @@ class Plain {
   }
 
   bool IsCloaked(int16_t ship) const {
-    if (!IsShipNumber(ship)) return false;
+    if (!IsShipNumber(game_.ships, ship)) return false;
     return Get(ship, ShipField::Mission) == 10 ||
            (Get(ship, ShipField::Mission) == 9 && Get(ship, ShipField::Owner) == 3);
   }

@@ -10,7 +10,7 @@
 
 struct ShipsByPosition {
   // By ship number: the next higher-numbered ship at the same position, or 0.
-  std::array<int16_t, kShipCount + 1> next{};
+  std::array<int16_t, kMaxShipCount + 1> next{};
 };
 
 // The links for the positions the ships stand at now.

@@ -39,7 +39,7 @@ TowFailure ResolveAllPositions(Resolution& r) {
   // position can be found before the first.
   ShipsByPosition links;
   LinkShipsByPosition(r.game.ships, links);
-  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
+  for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
     if (r.Done[static_cast<size_t>(ship)]) continue;
     GatherPosition(r, ship, links);
     if (SettleGathered(r) != kNoTowFailure) return r.failure;

@@ -74,13 +74,12 @@ void PlaceShip(Game& game, Random& random, int16_t ship, int place, bool narrow)
   if (random.OneIn(12)) game.Put(ship, ShipField::Mission, random.OneIn(2) ? 10 : 9);
 }
 
-// Distinct ship numbers, ascending or not.
-std::vector<int16_t> ShipNumbers(Random& random, int count) {
-  std::vector<int16_t> all(kShipCount);
+// Distinct ship numbers of a game of `ships`, ascending or not.
+std::vector<int16_t> ShipNumbers(Random& random, int count, int ships) {
+  std::vector<int16_t> all(static_cast<size_t>(ships));
   std::iota(all.begin(), all.end(), int16_t{1});
   for (int i = 0; i < count; ++i) {
-    std::swap(all[static_cast<size_t>(i)],
-              all[static_cast<size_t>(random.Between(i, kShipCount - 1))]);
+    std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(random.Between(i, ships - 1))]);
   }
   all.resize(static_cast<size_t>(count));
   return all;
@@ -98,7 +97,8 @@ void AddShape(Game& game, Random& random, const std::vector<int16_t>& ships, int
         if (random.OneIn(4)) continue;
         const int pick = random.Below(20);
         game.Tow(at(i), pick == 0   ? at(i)
-                        : pick == 1 ? static_cast<int16_t>(random.Between(-2, kShipCount + 2))
+                        : pick == 1 ? static_cast<int16_t>(
+                                          random.Between(-2, game.tables->ships.count + 2))
                                     : at(random.Below(n)));
       }
       break;
@@ -140,9 +140,11 @@ Game RandomGame(Random& random) {
   game.settings.OneEngineTow = !random.OneIn(4);
   game.settings.TowCloakedShips = random.OneIn(4);
   game.settings.BreakFreeMode = static_cast<int16_t>(random.Below(7));
+  // Some games have 999 ships.
+  if (random.OneIn(5)) game.tables->ships.count = kLargeShipCount;
   const int shapes = random.Between(1, 4);
   const int size = random.OneIn(10) ? random.Between(40, 120) : random.Between(2, 24);
-  std::vector<int16_t> ships = ShipNumbers(random, std::min(kShipCount, shapes * size));
+  std::vector<int16_t> ships = ShipNumbers(random, shapes * size, game.tables->ships.count);
   if (random.OneIn(3)) std::sort(ships.begin(), ships.end());
   for (int s = 0; s < shapes; ++s) {
     // Two shapes may share a place.
@@ -189,7 +191,7 @@ void ExpectSameAsPlain(Game& game, const std::string& name, KindCounts* counts =
   const Outcome got = ResolveWithTheProgram(game);
   EXPECT_EQ(got.failure, expected.failure);
   ASSERT_EQ(got.lines, expected.lines);
-  for (int16_t ship = 1; ship <= kShipCount; ++ship) {
+  for (int16_t ship = 1; ship <= kMaxShipCount; ++ship) {
     ASSERT_EQ(game.tables->ships[ship].bytes, plain->ships[ship].bytes) << "ship " << ship;
   }
   if (counts != nullptr) counts->Count(expected.lines);
@@ -209,88 +211,96 @@ TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnGeneratedGames) {
   EXPECT_EQ(counts.seen.size(), 8U);
 }
 
-// The big shapes, each at one position of 500 ships.
+// The big shapes, each at one position of all the ships of a game of 500 or
+// of 999.
 TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnTheWorstPositions) {
   struct Shape {
     const char* name;
     int16_t mode;
-    void (*orders)(Game&);
+    void (*orders)(Game&, int16_t count);
   };
   const Shape shapes[] = {
       {"chain, each ship towing the one below it", 0,
-       [](Game& g) {
-         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
+       [](Game& g, int16_t count) {
+         for (int16_t n = 2; n <= count; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
        }},
       {"chain, each ship towing the one above it", 0,
-       [](Game& g) {
-         for (int16_t n = 1; n < kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n + 1));
+       [](Game& g, int16_t count) {
+         for (int16_t n = 1; n < count; ++n) g.Tow(n, static_cast<int16_t>(n + 1));
        }},
-      {"ring of 500", 0,
-       [](Game& g) {
-         for (int16_t n = 1; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n % kShipCount + 1));
+      {"one ring", 0,
+       [](Game& g, int16_t count) {
+         for (int16_t n = 1; n <= count; ++n) g.Tow(n, static_cast<int16_t>(n % count + 1));
        }},
-      {"250 rings of two", 0,
-       [](Game& g) {
-         for (int16_t n = 1; n < kShipCount; n += 2) {
+      {"rings of two", 0,
+       [](Game& g, int16_t count) {
+         for (int16_t n = 1; n < count; n += 2) {
            g.Tow(n, static_cast<int16_t>(n + 1));
            g.Tow(static_cast<int16_t>(n + 1), n);
          }
        }},
-      {"250 rings of two, interleaved", 0,
-       [](Game& g) {
-         for (int16_t n = 1; n <= kShipCount / 2; ++n) {
-           g.Tow(n, static_cast<int16_t>(n + kShipCount / 2));
-           g.Tow(static_cast<int16_t>(n + kShipCount / 2), n);
+      {"rings of two, interleaved", 0,
+       [](Game& g, int16_t count) {
+         for (int16_t n = 1; n <= count / 2; ++n) {
+           g.Tow(n, static_cast<int16_t>(n + count / 2));
+           g.Tow(static_cast<int16_t>(n + count / 2), n);
          }
        }},
-      {"contest of 499", 0,
-       [](Game& g) {
-         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, 1);
+      {"one contest", 0,
+       [](Game& g, int16_t count) {
+         for (int16_t n = 2; n <= count; ++n) g.Tow(n, 1);
        }},
-      {"166 contests of two", 0,
-       [](Game& g) {
-         for (int16_t n = 1; n + 2 <= kShipCount; n += 3) {
+      {"contests of two", 0,
+       [](Game& g, int16_t count) {
+         for (int16_t n = 1; n + 2 <= count; n += 3) {
            g.Tow(static_cast<int16_t>(n + 1), n);
            g.Tow(static_cast<int16_t>(n + 2), n);
          }
        }},
       {"mode 5, a chain below", 5,
-       [](Game& g) {
-         for (int16_t n = 2; n <= kShipCount; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
+       [](Game& g, int16_t count) {
+         for (int16_t n = 2; n <= count; ++n) g.Tow(n, static_cast<int16_t>(n - 1));
        }},
   };
   for (const Shape& shape : shapes) {
-    for (uint32_t variant = 0; variant < 3; ++variant) {
-      Random random(variant + 1);
-      Game game;
-      SetHulls(game, random);
-      game.settings.BreakFreeMode = shape.mode;
-      for (int16_t n = 1; n <= kShipCount; ++n) PlaceShip(game, random, n, 0, variant == 0);
-      for (int16_t n = 1; n <= kShipCount; ++n) {
-        game.Put(n, ShipField::Mission, 0);
-        game.Put(n, ShipField::Neutronium, 50);
+    for (int16_t count : {int16_t{kStandardShipCount}, int16_t{kLargeShipCount}}) {
+      for (uint32_t variant = 0; variant < 3; ++variant) {
+        Random random(variant + 1);
+        Game game;
+        game.tables->ships.count = count;
+        SetHulls(game, random);
+        game.settings.BreakFreeMode = shape.mode;
+        for (int16_t n = 1; n <= count; ++n) {
+          PlaceShip(game, random, n, 0, variant == 0);
+          game.Put(n, ShipField::Mission, 0);
+          game.Put(n, ShipField::Neutronium, 50);
+        }
+        shape.orders(game, count);
+        ExpectSameAsPlain(game, std::string(shape.name) + " of " + std::to_string(count) +
+                                    " ships, variant " + std::to_string(variant));
       }
-      shape.orders(game);
-      ExpectSameAsPlain(game, std::string(shape.name) + ", variant " + std::to_string(variant));
     }
   }
 }
 
-// Every ship at a position of its own, or all in pairs at 250 positions.
+// Every ship at a position of its own, or in groups at many positions.
 TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnManyPositions) {
-  for (int spread : {1, 2, 7}) {
-    Random random(static_cast<uint32_t>(spread));
-    Game game;
-    SetHulls(game, random);
-    for (int16_t n = 1; n <= kShipCount; ++n) {
-      PlaceShip(game, random, n, (n - 1) / spread, false);
-      game.Put(n, ShipField::Mission, 0);
-      game.Put(n, ShipField::Neutronium, 50);
-      if (n % spread != 0 || spread == 1) {
-        game.Tow(n, static_cast<int16_t>(spread == 1 ? n % kShipCount + 1 : n + 1));
+  for (int16_t count : {int16_t{kStandardShipCount}, int16_t{kLargeShipCount}}) {
+    for (int spread : {1, 2, 7}) {
+      Random random(static_cast<uint32_t>(spread));
+      Game game;
+      game.tables->ships.count = count;
+      SetHulls(game, random);
+      for (int16_t n = 1; n <= count; ++n) {
+        PlaceShip(game, random, n, (n - 1) / spread, false);
+        game.Put(n, ShipField::Mission, 0);
+        game.Put(n, ShipField::Neutronium, 50);
+        if (n % spread != 0 || spread == 1) {
+          game.Tow(n, static_cast<int16_t>(spread == 1 ? n % count + 1 : n + 1));
+        }
       }
+      ExpectSameAsPlain(game, std::to_string(count) + " ships, spread " + std::to_string(spread));
     }
-    ExpectSameAsPlain(game, "spread " + std::to_string(spread));
   }
 }
 

@@ -20,7 +20,7 @@ class SlotCounts {
   int SlotOfSum(int k) const;
 
  private:
-  std::array<int16_t, kShipCount + 1> tree_;  // set for slots 0 to slots_ by Reset
+  std::array<int16_t, kMaxShipCount + 1> tree_;  // set for slots 0 to slots_ by Reset
   int slots_ = 0;
   int top_bit_ = 0;  // the highest power of two not above slots_
   int total_ = 0;
