@@ -22,11 +22,16 @@ constexpr size_t kRunSize = sizeof(ChangeableBytes::bytes) / 2;
 static_assert(static_cast<size_t>(ShipField::WaypointDY) + 2 == kMovementAt + kRunSize);
 static_assert(static_cast<size_t>(ShipField::TowTarget) + 2 == kOrderAt + kRunSize);
 
-ChangeableBytes Keep(const ShipRecord& record) {
-  ChangeableBytes kept;
+// Copied and compared in place: a copy made up on the stack would be read
+// back before its parts have settled.
+void Keep(const ShipRecord& record, ChangeableBytes& kept) {
   std::memcpy(kept.bytes.data(), record.bytes.data() + kMovementAt, kRunSize);
   std::memcpy(kept.bytes.data() + kRunSize, record.bytes.data() + kOrderAt, kRunSize);
-  return kept;
+}
+
+bool Unchanged(const ShipRecord& record, const ChangeableBytes& kept) {
+  return std::memcmp(kept.bytes.data(), record.bytes.data() + kMovementAt, kRunSize) == 0 &&
+         std::memcmp(kept.bytes.data() + kRunSize, record.bytes.data() + kOrderAt, kRunSize) == 0;
 }
 
 int16_t KeptField(const ChangeableBytes& kept, ShipField field) {
@@ -41,7 +46,7 @@ void Name(Resolution& r, int16_t ship) {
   named.has_record = IsShipNumber(r.game.ships, ship);
   if (named.has_record) {
     named.owner = GetField(r.game.ships[ship], ShipField::Owner);
-    r.before[r.decision.ships.size()] = Keep(r.game.ships[ship]);
+    Keep(r.game.ships[ship], r.before[r.decision.ships.size()]);
   }
   r.decision.ships.push_back(named);
 }
@@ -122,7 +127,7 @@ void CloseDecision(Resolution& r) {
     if (!named.has_record || (i == 1 && d.ships[0].number == named.number)) continue;
     const ChangeableBytes& before = r.before[i];
     const ShipRecord& after = r.game.ships[named.number];
-    if (Keep(after).bytes == before.bytes) continue;
+    if (Unchanged(after, before)) continue;
     for (ShipField field : kChangeableFields) {
       const int16_t was = KeptField(before, field);
       const int16_t is = GetField(after, field);
