@@ -1,6 +1,6 @@
 // The tow resolution on the worst positions there are: all 500 ships at one
 // place, and 500 places of one ship each. Prints the table of the median of
-// five repetitions, then whether every position took at most 100 µs; exits
+// nine repetitions, then whether every position took at most 100 µs; exits
 // with 1 when one did not.
 #include <benchmark/benchmark.h>
 
@@ -183,7 +183,7 @@ class BoundReporter final : public benchmark::ConsoleReporter {
 namespace {
 
 void Repeated(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   bool within = !reporter.medians.empty();
-  std::printf("\nevery position at most %.0f us (median of 5):\n", kBoundMicroseconds);
+  std::printf("\nevery position at most %.0f us (median of 9):\n", kBoundMicroseconds);
   for (const auto& [name, micros] : reporter.medians) {
     const bool ok = micros <= kBoundMicroseconds;
     within = within && ok;

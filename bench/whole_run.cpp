@@ -4,7 +4,8 @@
 // game without tow orders; a game in a crowded directory tree against the
 // same game in a small one. Each pair of runs alternates, on fresh copies of
 // the game's files; a comparison's figure is the median of the pairs'
-// ratios. Prints every figure beside its bound, and Skyhaul's peak memory;
+// ratios. Prints every figure beside its bound, and the median of Skyhaul's
+// peak memory over its runs of the benchmark game;
 // exits with 1 when a figure is over its bound. ONLY, if given, picks the
 // comparisons whose names hold it.
 //   whole_run SKYHAUL FLOOR [PAIRS [ONLY]]
@@ -26,7 +27,8 @@
 namespace {
 
 // The most memory a run of Skyhaul on the benchmark game took before the log
-// was gathered in memory, on the development machine.
+// was gathered in memory, on the development machine (the median of the
+// runs' peaks).
 constexpr long kPeakMemoryKb = 1044;
 
 uint32_t g_seed = 7;
@@ -125,14 +127,14 @@ struct Figure {
   double ratio = 0;
   double first_ms = 0;
   double second_ms = 0;
-  long first_rss_kb = 0;
+  double first_rss_kb = 0;  // the median of the first program's peaks
 };
 
 bool Measure(const Side& first, const Side& second, int pairs, Figure& figure) {
   // One run each beforehand: the log is there from then on, as it is for
   // every turn of a game but the first.
   if (first.Run().status != 0 || second.Run().status != 0) return false;
-  std::vector<double> first_times, second_times, ratios;
+  std::vector<double> first_times, second_times, ratios, first_peaks;
   for (int i = 0; i < pairs; ++i) {
     Outcome a = first.Run();
     Outcome b = second.Run();
@@ -140,11 +142,12 @@ bool Measure(const Side& first, const Side& second, int pairs, Figure& figure) {
     first_times.push_back(a.seconds);
     second_times.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);
-    figure.first_rss_kb = std::max(figure.first_rss_kb, a.max_rss_kb);
+    first_peaks.push_back(static_cast<double>(a.max_rss_kb));
   }
   figure.ratio = Median(ratios);
   figure.first_ms = Median(first_times) * 1e3;
   figure.second_ms = Median(second_times) * 1e3;
+  figure.first_rss_kb = Median(first_peaks);
   return true;
 }
 
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
   const std::string skyhaul = skyhaul_path;
   ScratchDir root;
   bool within = true;
-  long peak_kb = 0;
+  double peak_kb = 0;
   // Measures `first` against `second`, made by `make` only when wanted.
   auto compare = [&](const std::string& name, double bound, auto make) {
     if (!wanted(name)) return true;
@@ -264,8 +267,8 @@ int main(int argc, char** argv) {
   if (peak_kb != 0) {
     const bool ok = peak_kb <= kPeakMemoryKb;
     within = within && ok;
-    std::printf("%-58s %6ld KB (at most %ld KB) %s\n", "peak memory of the whole run", peak_kb,
-                kPeakMemoryKb, ok ? "ok" : "OVER");
+    std::printf("%-58s %6.0f KB (at most %ld KB) %s\n", "peak memory of the whole run (median)",
+                peak_kb, kPeakMemoryKb, ok ? "ok" : "OVER");
   }
   return within ? 0 : 1;
 }

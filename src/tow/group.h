@@ -23,12 +23,23 @@ struct TowGroupEntry {
 // slots: comparing slots compares places in the group, and nothing moves.
 // The entries left are linked in order, so that going through them costs
 // nothing for the slots already emptied.
+//
+// A slot's fields are set when a ship is gathered into it, and only slots 1
+// to `gathered` are read, so the tables need no clearing beforehand.
 struct TowGroup {
-  std::array<TowGroupEntry, kMaxShipCount + 1> entries{};  // by slot
-  std::array<StrengthValue, kMaxShipCount + 1> strength{};  // by slot; set for accepted towers
-  std::array<int16_t, kMaxShipCount + 1> next{};  // by slot; next[0] is the first entry, 0 ends
-  std::array<int16_t, kMaxShipCount + 1> prev{};  // by slot; prev[0] is the last entry
-  std::array<int16_t, kMaxShipCount + 1> slot_of_ship{};  // by ship number; 0 when not in the group
+  TowGroup() {
+    slot_of_ship.fill(0);
+    next[0] = 0;
+    prev[0] = 0;
+  }
+
+  std::array<TowGroupEntry, kMaxShipCount + 1> entries;  // by slot
+  std::array<StrengthValue, kMaxShipCount + 1> strength;  // by slot; set for accepted towers
+  // By slot: the links of the entries left in order; next[0] is the first
+  // entry and prev[0] the last, and 0 ends.
+  std::array<int16_t, kMaxShipCount + 1> next;
+  std::array<int16_t, kMaxShipCount + 1> prev;
+  std::array<int16_t, kMaxShipCount + 1> slot_of_ship;  // by ship number; 0 when not in the group
   int16_t gathered = 0;
   int16_t GroupCount = 0;  // the entries left
 
