@@ -17,8 +17,8 @@ namespace {
 // if the quiet count reaches the group's size on the way. That makes the
 // visits that count as many as the changes and the untowed entries seen
 // between them, instead of a lap of the group for each change. A short run
-// is counted by looking at its entries; a long one by counts over the slots,
-// kept from the first long run on.
+// is counted by looking at its entries; from the first long one on, every run
+// by counts over the slots.
 struct Walk {
   int cursor = 0;  // the slot visited next
   int quiet = 0;
@@ -28,8 +28,9 @@ struct Walk {
   SlotCounts untowed;     // 1 for each entry left that nobody tows
 };
 
-// Runs of towed entries up to this long are counted by looking at them.
-inline constexpr int kShortRun = 16;
+// Runs of towed entries up to this long are counted by looking at them, until
+// the first longer one.
+inline constexpr int kShortRun = 8;
 
 void StartCounting(const TowGroup& group, Walk& walk) {
   walk.counting = true;
@@ -108,7 +109,7 @@ int NextRound(const TowGroup& group, int slot) {
 int NextUntowed(const TowGroup& group, Walk& walk, int& passed) {
   if (walk.untowed_left == 0) return 0;
   int slot = walk.cursor;
-  for (passed = 0; passed < kShortRun && passed < group.GroupCount; ++passed) {
+  for (passed = 0; !walk.counting && passed < kShortRun && passed < group.GroupCount; ++passed) {
     if (group[slot].TowerCount == 0) return slot;
     slot = NextRound(group, slot);
   }
