@@ -19,13 +19,13 @@ static char log_text[1 << 20];
 static size_t screen_size;
 static size_t log_size;
 
+/* The text, then its line end: LF for the screen, CR LF for the log. */
 static void line(const char* text) {
   size_t n = strlen(text);
   if (screen_size + n + 1 > sizeof screen || log_size + n + 2 > sizeof log_text) exit(16);
-  memcpy(screen + screen_size, text, n);
+  for (size_t i = 0; i < n; ++i) screen[screen_size + i] = log_text[log_size + i] = text[i];
   screen[screen_size + n] = '\n';
   screen_size += n + 1;
-  memcpy(log_text + log_size, text, n);
   log_text[log_size + n] = '\r';
   log_text[log_size + n + 1] = '\n';
   log_size += n + 2;

@@ -47,14 +47,13 @@ GameFixture BigGame() {
     int16_t group = static_cast<int16_t>((n - 1) / 5);
     int16_t first = static_cast<int16_t>(group * 5 + 1);
     bool tows = Next(10) < 7;
-    game.ships.push_back({n, static_cast<int16_t>(1 + Next(11)),
-                          static_cast<int16_t>(100 + group * 10),
-                          static_cast<int16_t>(100 + group * 7), Next(10),
-                          static_cast<int16_t>(Next(200) - 100),
-                          static_cast<int16_t>(Next(200) - 100), static_cast<int16_t>(1 + Next(9)),
-                          hulls[Next(3)], static_cast<int16_t>(tows ? 7 : Next(12)),
-                          static_cast<int16_t>(tows ? first + Next(5) : 0),
-                          static_cast<int16_t>(Next(10) == 0 ? 0 : 100)});
+    game.ships.push_back(
+        {n, static_cast<int16_t>(1 + Next(11)), static_cast<int16_t>(100 + group * 10),
+         static_cast<int16_t>(100 + group * 7), Next(10), static_cast<int16_t>(Next(200) - 100),
+         static_cast<int16_t>(Next(200) - 100), static_cast<int16_t>(1 + Next(9)), hulls[Next(3)],
+         static_cast<int16_t>(tows ? 7 : Next(12)),
+         static_cast<int16_t>(tows ? first + Next(5) : 0),
+         static_cast<int16_t>(Next(10) == 0 ? 0 : 100)});
   }
   return game;
 }
@@ -236,11 +235,11 @@ int main(int argc, char** argv) {
     return true;
   });
   ran = ran && compare("ring of 500 at one position / no tow order", 1.10, [&](Side& a, Side& b) {
-    return in_own_directory(
-               OnePosition([](int16_t n) { return static_cast<int16_t>(n % 500 + 1); }), "ring",
-               a) &&
-           in_own_directory(calm, "calm_ring", b);
-  });
+          return in_own_directory(
+                     OnePosition([](int16_t n) { return static_cast<int16_t>(n % 500 + 1); }),
+                     "ring", a) &&
+                 in_own_directory(calm, "calm_ring", b);
+        });
   ran = ran &&
         compare("250 two-ship rings at one position / no tow order", 1.10, [&](Side& a, Side& b) {
           return in_own_directory(OnePosition([](int16_t n) {
@@ -260,9 +259,9 @@ int main(int argc, char** argv) {
                                 in_tree(big, "wide/game", a) && small_tree(b);
                        });
   ran = ran && compare("game directory of 10,000 files / small tree", 1.10, [&](Side& a, Side& b) {
-    // With ship.hst, hullspec.dat and the log, 10,000 files.
-    return in_tree(big, "crowded", a) && Crowd(root / "crowded", 9997) && small_tree(b);
-  });
+          // With ship.hst, hullspec.dat and the log, 10,000 files.
+          return in_tree(big, "crowded", a) && Crowd(root / "crowded", 9997) && small_tree(b);
+        });
   if (!ran) return 1;
   if (peak_kb != 0) {
     const bool ok = peak_kb <= kPeakMemoryKb;

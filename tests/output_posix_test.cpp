@@ -155,8 +155,8 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
   } else {
     screen_fd = out[0];
   }
-  std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-y", "-qq", "-e", "trace=write",
-                                   SKYHAUL_BINARY};
+  std::vector<std::string> argv = {"/usr/bin/strace", "-f",          "-y", "-qq", "-e",
+                                   "trace=write",     SKYHAUL_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const pid_t child = ::fork();
   if (child == 0) {
@@ -185,6 +185,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     ::execv(raw[0], raw.data());

@@ -19,7 +19,7 @@ class FakeConsole final : public Console {
   void StartFreshLine() override;
   void Flush() override { ++flushes; }
 
-  std::string output;           // the bytes as a line-oriented screen gets them
+  std::string output;  // the bytes as a line-oriented screen gets them
   int flushes = 0;
   bool echo_to_stderr = false;  // lets a test that ends the process see them
 

@@ -25,7 +25,7 @@ void OpenLog(RunState& state) {
 namespace {
 
 // Lines gathered go to the file once this much has come.
-inline constexpr size_t kLogWrite = 32 * 1024;
+inline constexpr size_t kLogWrite = size_t{32} * 1024;
 
 // Writes the lines gathered and forgets them; false when the log reports a
 // failure.
@@ -33,8 +33,8 @@ bool WriteGathered(RunState& state) {
   if (state.log == kNoFile || state.log_lines.empty()) return true;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.log_lines.data()),
                                  state.log_lines.size());
-  const bool written = state.platform.files->Write(state.log, bytes) ==
-                       static_cast<int64_t>(bytes.size());
+  const bool written =
+      state.platform.files->Write(state.log, bytes) == static_cast<int64_t>(bytes.size());
   state.log_lines.clear();
   return written;
 }

@@ -26,8 +26,8 @@ void ListTowers(const Resolution& r, TowersOf& towers) {
   const TowGroup& group = r.group;
   for (int slot = 1; slot <= group.gathered; ++slot) towers.first[static_cast<size_t>(slot)] = 0;
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    const auto named = static_cast<size_t>(
-        FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId)));
+    const auto named =
+        static_cast<size_t>(FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId)));
     if (named == 0) continue;
     towers.next[static_cast<size_t>(slot)] = 0;
     if (towers.first[named] == 0) {
@@ -111,8 +111,8 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   CloseDecision(r);
   ForEachNaming(r, towers, x, strongest, [&r, &ships, strongest](int k) {
     const int16_t ship = r.group[k].ShipId;
-    OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", ship, " to ",
-                 strongest, ".");
+    OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", ship, " to ", strongest,
+                 ".");
     CancelTowOrder(ships, ship);
     CloseDecision(r);
   });

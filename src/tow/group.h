@@ -33,7 +33,7 @@ struct TowGroup {
     prev[0] = 0;
   }
 
-  std::array<TowGroupEntry, kMaxShipCount + 1> entries;  // by slot
+  std::array<TowGroupEntry, kMaxShipCount + 1> entries;   // by slot
   std::array<StrengthValue, kMaxShipCount + 1> strength;  // by slot; set for accepted towers
   // By slot: the links of the entries left in order; next[0] is the first
   // entry and prev[0] the last, and 0 ends.
@@ -48,9 +48,7 @@ struct TowGroup {
     return entries[static_cast<std::size_t>(slot)];
   }
   StrengthValue& Strength(int slot) { return strength[static_cast<std::size_t>(slot)]; }
-  const StrengthValue& Strength(int slot) const {
-    return strength[static_cast<std::size_t>(slot)];
-  }
+  const StrengthValue& Strength(int slot) const { return strength[static_cast<std::size_t>(slot)]; }
 };
 
 // Empties the group for the next position.
@@ -64,7 +62,7 @@ void AppendToGroup(TowGroup& group, int16_t ship);
 // be passed; a number above the game's ships is never gathered).
 inline int16_t FindInGroup(const TowGroup& group, int16_t ship) {
   return ship >= 1 && ship <= kMaxShipCount ? group.slot_of_ship[static_cast<std::size_t>(ship)]
-                                             : 0;
+                                            : 0;
 }
 
 inline bool IsInGroup(const TowGroup& group, int slot) {

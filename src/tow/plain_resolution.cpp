@@ -34,9 +34,7 @@ class Plain {
   }
 
  private:
-  int16_t Get(int16_t ship, ShipField field) const {
-    return GetField(game_.ships[ship], field);
-  }
+  int16_t Get(int16_t ship, ShipField field) const { return GetField(game_.ships[ship], field); }
   void Set(int16_t ship, ShipField field, int16_t value) {
     SetField(game_.ships[ship], field, value);
   }
@@ -235,8 +233,7 @@ class Plain {
         if (n == 0) {
           Line("Remaining ship of tow ring: " + N(At(c).ship) + ".");
         } else {
-          Line("Found a pair from a tow ring: " + N(At(c).ship) + " towing " + N(At(n).ship) +
-               ".");
+          Line("Found a pair from a tow ring: " + N(At(c).ship) + " towing " + N(At(n).ship) + ".");
           Pair(At(c).ship, At(n).ship);
         }
         Remove(c);

@@ -63,9 +63,9 @@ void PlaceShip(Game& game, Random& random, int16_t ship, int place, bool narrow)
   game.Put(ship, ShipField::PosY, static_cast<int16_t>(100 + place / 2));
   game.Put(ship, ShipField::Owner, static_cast<int16_t>(random.Between(1, 4)));
   game.Put(ship, ShipField::Warp,
-           static_cast<int16_t>(narrow ? random.Between(0, 3)
-                                       : (random.OneIn(8) ? random.Between(-5, 400)
-                                                          : random.Between(0, 9))));
+           static_cast<int16_t>(
+               narrow ? random.Between(0, 3)
+                      : (random.OneIn(8) ? random.Between(-5, 400) : random.Between(0, 9))));
   game.Put(ship, ShipField::EngineType, static_cast<int16_t>(narrow ? 1 : random.Between(0, 9)));
   game.Put(ship, ShipField::Hull, kHulls[random.Below(narrow ? 4 : 8)]);
   game.Put(ship, ShipField::WaypointDX, static_cast<int16_t>(random.Between(-300, 300)));
@@ -96,10 +96,10 @@ void AddShape(Game& game, Random& random, const std::vector<int16_t>& ships, int
       for (int i = 0; i < n; ++i) {
         if (random.OneIn(4)) continue;
         const int pick = random.Below(20);
-        game.Tow(at(i), pick == 0   ? at(i)
-                        : pick == 1 ? static_cast<int16_t>(
-                                          random.Between(-2, game.tables->ships.count + 2))
-                                    : at(random.Below(n)));
+        game.Tow(at(i), pick == 0 ? at(i)
+                        : pick == 1
+                            ? static_cast<int16_t>(random.Between(-2, game.tables->ships.count + 2))
+                            : at(random.Below(n)));
       }
       break;
     case 1:  // a chain, each ship towing the next
@@ -149,7 +149,8 @@ Game RandomGame(Random& random) {
   for (int s = 0; s < shapes; ++s) {
     // Two shapes may share a place.
     const int place = random.Below(shapes + 1);
-    std::vector<int16_t> part(ships.begin() + s * size, ships.begin() + (s + 1) * size);
+    const auto from = static_cast<std::ptrdiff_t>(s) * size;
+    std::vector<int16_t> part(ships.begin() + from, ships.begin() + from + size);
     AddShape(game, random, part, place);
   }
   return game;

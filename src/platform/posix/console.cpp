@@ -11,7 +11,7 @@
 namespace {
 
 // Text gathered for a pipe or file goes out once this much has come.
-inline constexpr size_t kGatheredWrite = 32 * 1024;
+inline constexpr size_t kGatheredWrite = size_t{32} * 1024;
 
 // The console is best effort: a write that fails (standard output closed or
 // full) loses screen text only; the log keeps the record of the run.

@@ -7,7 +7,7 @@
 namespace {
 
 // Text gathered for a pipe or file goes out once this much has come.
-inline constexpr size_t kGatheredWrite = 32 * 1024;
+inline constexpr size_t kGatheredWrite = size_t{32} * 1024;
 
 HANDLE StandardOutput() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
