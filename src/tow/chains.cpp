@@ -1,5 +1,6 @@
 #include "tow/chains.h"
 
+#include <memory>
 #include <string>
 
 #include "tow/apply_pair.h"
@@ -22,10 +23,14 @@ namespace {
 struct Walk {
   int cursor = 0;  // the slot visited next
   int quiet = 0;
-  int untowed_left = 0;   // the entries left that nobody tows
-  bool counting = false;  // whether the counts below are kept
-  SlotCounts left;        // 1 for each entry left
-  SlotCounts untowed;     // 1 for each entry left that nobody tows
+  int untowed_left = 0;  // the entries left that nobody tows
+  // From the first long run on; sized for the largest group, so taken from
+  // the heap, where only the room a group uses is touched.
+  struct Counts {
+    SlotCounts left;     // 1 for each entry left
+    SlotCounts untowed;  // 1 for each entry left that nobody tows
+  };
+  std::unique_ptr<Counts> counts;
 };
 
 // Runs of towed entries up to this long are counted by looking at them, until
@@ -33,12 +38,13 @@ struct Walk {
 inline constexpr int kShortRun = 8;
 
 void StartCounting(const TowGroup& group, Walk& walk) {
-  walk.counting = true;
-  walk.left.Reset(group.gathered);
-  walk.untowed.Reset(group.gathered);
+  walk.counts = std::make_unique_for_overwrite<Walk::Counts>();
+  Walk::Counts& counts = *walk.counts;
+  counts.left.Reset(group.gathered);
+  counts.untowed.Reset(group.gathered);
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    walk.left.Add(slot, 1);
-    if (group[slot].TowerCount == 0) walk.untowed.Add(slot, 1);
+    counts.left.Add(slot, 1);
+    if (group[slot].TowerCount == 0) counts.untowed.Add(slot, 1);
   }
 }
 
@@ -46,9 +52,9 @@ void StartCounting(const TowGroup& group, Walk& walk) {
 void RemoveDuringWalk(Resolution& r, Walk& walk, int slot) {
   RemoveFromGroup(r.group, slot);
   if (r.group[slot].TowerCount == 0) --walk.untowed_left;
-  if (walk.counting) {
-    walk.left.Add(slot, -1);
-    if (r.group[slot].TowerCount == 0) walk.untowed.Add(slot, -1);
+  if (walk.counts) {
+    walk.counts->left.Add(slot, -1);
+    if (r.group[slot].TowerCount == 0) walk.counts->untowed.Add(slot, -1);
   }
   if (walk.quiet > 0) --walk.quiet;
 }
@@ -66,7 +72,7 @@ bool BreakChain(Resolution& r, Walk& walk, int16_t target) {
   }
   if (--r.group[j].TowerCount == 0) {
     ++walk.untowed_left;
-    if (walk.counting) walk.untowed.Add(j, 1);
+    if (walk.counts) walk.counts->untowed.Add(j, 1);
   }
   CancelTowOrder(ships, target);
   CloseDecision(r);
@@ -109,18 +115,19 @@ int NextRound(const TowGroup& group, int slot) {
 int NextUntowed(const TowGroup& group, Walk& walk, int& passed) {
   if (walk.untowed_left == 0) return 0;
   int slot = walk.cursor;
-  for (passed = 0; !walk.counting && passed < kShortRun && passed < group.GroupCount; ++passed) {
+  for (passed = 0; !walk.counts && passed < kShortRun && passed < group.GroupCount; ++passed) {
     if (group[slot].TowerCount == 0) return slot;
     slot = NextRound(group, slot);
   }
   if (passed == group.GroupCount) return 0;
-  if (!walk.counting) StartCounting(group, walk);
-  const int before = walk.untowed.SumTo(walk.cursor - 1);
-  slot = before < walk.untowed.Total() ? walk.untowed.SlotOfSum(before + 1)
-                                       : walk.untowed.SlotOfSum(1);
+  if (!walk.counts) StartCounting(group, walk);
+  const Walk::Counts& counts = *walk.counts;
+  const int before = counts.untowed.SumTo(walk.cursor - 1);
+  slot = before < counts.untowed.Total() ? counts.untowed.SlotOfSum(before + 1)
+                                         : counts.untowed.SlotOfSum(1);
   if (slot == 0) return 0;
-  const int between = walk.left.SumTo(slot - 1) - walk.left.SumTo(walk.cursor - 1);
-  passed = slot >= walk.cursor ? between : walk.left.Total() + between;
+  const int between = counts.left.SumTo(slot - 1) - counts.left.SumTo(walk.cursor - 1);
+  passed = slot >= walk.cursor ? between : counts.left.Total() + between;
   return slot;
 }
 

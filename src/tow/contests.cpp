@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "tow/apply_pair.h"
 #include "tow/decisions.h"
@@ -223,28 +224,33 @@ int NextOpening(const Resolution& r, OpeningOrder& order) {
 
 }  // namespace
 
+// The tables below are sized for the largest group and set only where a
+// group uses them: they are taken from the heap, where the room not used is
+// never touched, rather than from the stack.
+
 void SettleMultipleTows(Resolution& r) {
-  TowersOf towers;
-  bool listed = false;  // listed at the first contest, if there is one
+  std::unique_ptr<TowersOf> towers;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
     if (IsTower(r.game.ships, r.group[k].ShipId)) continue;
-    if (!listed) ListTowers(r, towers);
-    listed = true;
-    if (!SettleContest(r, towers, k)) return;
+    if (!towers) {
+      towers = std::make_unique_for_overwrite<TowersOf>();
+      ListTowers(r, *towers);
+    }
+    if (!SettleContest(r, *towers, k)) return;
   }
 }
 
 void SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
-  TowersOf towers;
-  ListTowers(r, towers);
-  OpeningOrder order;
-  if (!OrderRings(r, order)) OrderEntries(r, order);
+  const auto towers = std::make_unique_for_overwrite<TowersOf>();
+  ListTowers(r, *towers);
+  const auto order = std::make_unique_for_overwrite<OpeningOrder>();
+  if (!OrderRings(r, *order)) OrderEntries(r, *order);
   while (group.GroupCount != 0) {
     if (group.GroupCount == 1) {
       Fail(r, kOneShipLeftInRing);
       return;
     }
-    SettleRing(r, towers, NextOpening(r, order));
+    SettleRing(r, *towers, NextOpening(r, *order));
   }
 }
