@@ -58,7 +58,8 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build-bench/skyhaul_bench; positions=$$?; \
-	  build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor 200; \
+	  build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor \
+	    build-bench/skyhaul_peak 200; \
 	  runs=$$?; test $$positions = 0 && test $$runs = 0
 
 # skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under

@@ -5,13 +5,14 @@
 // same game in a small one. Each pair of runs alternates, on fresh copies of
 // the game's files; a comparison's figure is the median of the pairs'
 // ratios. Prints every figure beside its bound, and the median of Skyhaul's
-// peak memory over its runs of the benchmark game;
+// peak memory over runs of the benchmark game, each started by the small
+// program PEAK (a process's peak counts what it held before it started the
+// program, so the program must not be started from this large one);
 // exits with 1 when a figure is over its bound. ONLY, if given, picks the
 // comparisons whose names hold it.
-//   whole_run SKYHAUL FLOOR [PAIRS [ONLY]]
+//   whole_run SKYHAUL FLOOR PEAK [PAIRS [ONLY]]
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,9 +28,9 @@
 namespace {
 
 // The most memory a run of Skyhaul on the benchmark game took before the log
-// was gathered in memory, on the development machine (the median of the
-// runs' peaks).
-constexpr long kPeakMemoryKb = 1044;
+// was gathered in memory, measured as below on the development machine.
+constexpr double kPeakMemoryKb = 1104;
+constexpr int kPeakRuns = 21;
 
 uint32_t g_seed = 7;
 int16_t Next(int range) {
@@ -75,7 +76,6 @@ GameFixture OnePosition(Tow tow) {
 
 struct Outcome {
   double seconds;
-  long max_rss_kb;
   int status;
 };
 
@@ -95,10 +95,9 @@ Outcome RunOnce(const std::vector<std::string>& argv, const std::string& dir) {
     ::_exit(127);
   }
   int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  ::waitpid(child, &status, 0);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {seconds, usage.ru_maxrss, status};
+  return {seconds, status};
 }
 
 double Median(std::vector<double> values) {
@@ -116,9 +115,25 @@ struct Side {
   std::vector<uint8_t> hulls;
 
   Outcome Run() const {
+    Fresh();
+    return RunOnce(argv, dir);
+  }
+
+  // The peak memory of one run started by `peak`, in KB; -1 when it failed.
+  double Peak(const std::string& peak) const {
+    Fresh();
+    std::string command = "'" + peak + "' '" + dir + "'";
+    for (const std::string& a : argv) command += " '" + a + "'";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return -1;
+    long kb = -1;
+    if (std::fscanf(out, "%ld", &kb) != 1) kb = -1;
+    return ::pclose(out) == 0 ? static_cast<double>(kb) : -1;
+  }
+
+  void Fresh() const {
     WriteFileBytes(game + "/ship.hst", ships);
     WriteFileBytes(game + "/hullspec.dat", hulls);
-    return RunOnce(argv, dir);
   }
 };
 
@@ -126,14 +141,13 @@ struct Figure {
   double ratio = 0;
   double first_ms = 0;
   double second_ms = 0;
-  double first_rss_kb = 0;  // the median of the first program's peaks
 };
 
 bool Measure(const Side& first, const Side& second, int pairs, Figure& figure) {
   // One run each beforehand: the log is there from then on, as it is for
   // every turn of a game but the first.
   if (first.Run().status != 0 || second.Run().status != 0) return false;
-  std::vector<double> first_times, second_times, ratios, first_peaks;
+  std::vector<double> first_times, second_times, ratios;
   for (int i = 0; i < pairs; ++i) {
     Outcome a = first.Run();
     Outcome b = second.Run();
@@ -141,12 +155,10 @@ bool Measure(const Side& first, const Side& second, int pairs, Figure& figure) {
     first_times.push_back(a.seconds);
     second_times.push_back(b.seconds);
     ratios.push_back(a.seconds / b.seconds);
-    first_peaks.push_back(static_cast<double>(a.max_rss_kb));
   }
   figure.ratio = Median(ratios);
   figure.first_ms = Median(first_times) * 1e3;
   figure.second_ms = Median(second_times) * 1e3;
-  figure.first_rss_kb = Median(first_peaks);
   return true;
 }
 
@@ -172,26 +184,27 @@ bool Crowd(const std::string& dir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SKYHAUL FLOOR [PAIRS [ONLY]]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s SKYHAUL FLOOR PEAK [PAIRS [ONLY]]\n", argv[0]);
     return 2;
   }
-  const int pairs = argc > 3 ? std::atoi(argv[3]) : 200;
-  const std::string only = argc > 4 ? argv[4] : "";
+  const int pairs = argc > 4 ? std::atoi(argv[4]) : 200;
+  const std::string only = argc > 5 ? argv[5] : "";
   auto wanted = [&only](const std::string& name) {
     return only.empty() || name.find(only) != std::string::npos;
   };
   // The programs run in a game's directory or at the root of a tree.
   char* skyhaul_path = ::realpath(argv[1], nullptr);
   char* floor_path = ::realpath(argv[2], nullptr);
-  if (skyhaul_path == nullptr || floor_path == nullptr) {
+  char* peak_path = ::realpath(argv[3], nullptr);
+  if (skyhaul_path == nullptr || floor_path == nullptr || peak_path == nullptr) {
     std::fprintf(stderr, "no such program\n");
     return 2;
   }
   const std::string skyhaul = skyhaul_path;
   ScratchDir root;
   bool within = true;
-  double peak_kb = 0;
+  std::vector<double> peaks;  // of the benchmark game
   // Measures `first` against `second`, made by `make` only when wanted.
   auto compare = [&](const std::string& name, double bound, auto make) {
     if (!wanted(name)) return true;
@@ -204,7 +217,9 @@ int main(int argc, char** argv) {
     }
     const bool ok = f.ratio <= bound;
     within = within && ok;
-    if (name.rfind("whole run", 0) == 0) peak_kb = f.first_rss_kb;
+    if (name.rfind("whole run", 0) == 0) {
+      for (int i = 0; i < kPeakRuns; ++i) peaks.push_back(first.Peak(peak_path));
+    }
     std::printf("%-58s %6.3f  (at most %.2f) %s   medians %.2f ms / %.2f ms\n", name.c_str(),
                 f.ratio, bound, ok ? "ok  " : "OVER", f.first_ms, f.second_ms);
     std::fflush(stdout);
@@ -263,10 +278,11 @@ int main(int argc, char** argv) {
           return in_tree(big, "crowded", a) && Crowd(root / "crowded", 9997) && small_tree(b);
         });
   if (!ran) return 1;
-  if (peak_kb != 0) {
-    const bool ok = peak_kb <= kPeakMemoryKb;
+  if (!peaks.empty()) {
+    const double peak_kb = Median(peaks);
+    const bool ok = peak_kb > 0 && peak_kb <= kPeakMemoryKb;
     within = within && ok;
-    std::printf("%-58s %6.0f KB (at most %ld KB) %s\n", "peak memory of the whole run (median)",
+    std::printf("%-58s %6.0f KB (at most %.0f KB) %s\n", "peak memory of the whole run (median)",
                 peak_kb, kPeakMemoryKb, ok ? "ok" : "OVER");
   }
   return within ? 0 : 1;
