@@ -16,6 +16,33 @@
 inline const std::vector<std::string> kOpeningLine = {
     "Skyhaul is a host tool for VGA Planets with thanks to the game's author."};
 
+// The decisions of a run of the sample game, written out; with the one-engine
+// switch off (/no1) ship 20 may not tow.
+inline std::vector<std::string> SampleGameDecisions(bool one_engine_tow) {
+  return {
+      "Found a tow pair: 1 towing 2.",
+      "Breaking tow chain from 4 to 5.",
+      "Found a tow pair: 3 towing 4.",
+      "Ship 6 losing a multiple tow.",
+      "Ship 8 losing a multiple tow.",
+      "Resulting tow pair: 7 towing 9.",
+      "Strongest ship of a tow ring: 11.",
+      "Breaking tow chain from 10 to 11.",
+      "Found a pair from a tow ring: 11 towing 12.",
+      "Breaking tow chain from 12 to 10.",
+      "Remaining ship of tow ring: 10.",
+      "Ship 13 trying to tow non-present ship 14.",
+      "Ship 15 trying to tow without fuel.",
+      "Ship 17 trying to tow itself.",
+      "Ship 18 trying to tow foreign cloaked ship 19.",
+      one_engine_tow ? "Found a tow pair: 20 towing 21."
+                     : "Ship 20 trying to tow with only one engine.",
+      "Strongest ship of a tow ring: 23.",
+      "Breaking tow chain from 22 to 23.",
+      "Found a pair from a tow ring: 23 towing 22.",
+  };
+}
+
 inline GameFixture SampleGame() {
   std::ifstream in(SKYHAUL_SAMPLE_GAME);
   std::stringstream text;

@@ -8,27 +8,7 @@
 
 namespace {
 
-const std::vector<std::string> kSampleDecisions = {
-    "Found a tow pair: 1 towing 2.",
-    "Breaking tow chain from 4 to 5.",
-    "Found a tow pair: 3 towing 4.",
-    "Ship 6 losing a multiple tow.",
-    "Ship 8 losing a multiple tow.",
-    "Resulting tow pair: 7 towing 9.",
-    "Strongest ship of a tow ring: 11.",
-    "Breaking tow chain from 10 to 11.",
-    "Found a pair from a tow ring: 11 towing 12.",
-    "Breaking tow chain from 12 to 10.",
-    "Remaining ship of tow ring: 10.",
-    "Ship 13 trying to tow non-present ship 14.",
-    "Ship 15 trying to tow without fuel.",
-    "Ship 17 trying to tow itself.",
-    "Ship 18 trying to tow foreign cloaked ship 19.",
-    "Found a tow pair: 20 towing 21.",
-    "Strongest ship of a tow ring: 23.",
-    "Breaking tow chain from 22 to 23.",
-    "Found a pair from a tow ring: 23 towing 22.",
-};
+const std::vector<std::string> kSampleDecisions = SampleGameDecisions(/*one_engine_tow=*/true);
 
 // The screen's lines from the first decision on.
 std::vector<std::string> ScreenDecisions(const std::string& screen) {

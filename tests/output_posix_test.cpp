@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "tests/e2e_support.h"
+#include "tests/run_binary_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
@@ -188,12 +189,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
       const rlimit limit{file_size_limit, file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
-    std::vector<char*> raw;
-    raw.reserve(argv.size() + 1);
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(127);
+    ExecArguments(argv);
   }
   ::close(report[1]);
   if (!terminal) ::close(out[1]);

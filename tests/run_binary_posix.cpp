@@ -103,12 +103,7 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
     // A run that hangs is ended by the alarm, which outlives exec.
     if (options.time_limit_seconds > 0) ::alarm(static_cast<unsigned>(options.time_limit_seconds));
     if (options.before_start) options.before_start();
-    std::vector<char*> raw;
-    raw.reserve(argv.size() + 1);
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(127);
+    ExecArguments(argv);
   }
   if (out[1] >= 0) ::close(out[1]);
   run.screen = out[0];
@@ -140,4 +135,13 @@ RunResult FinishSkyhaulBinary(StartedRun& run) {
 RunResult RunSkyhaulBinary(const RunOptions& options) {
   StartedRun run = StartSkyhaulBinary(options);
   return FinishSkyhaulBinary(run);
+}
+
+void ExecArguments(std::vector<std::string>& argv) {
+  std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  ::execv(raw[0], raw.data());
+  ::_exit(127);
 }

@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/run_binary.h"
 
 struct StartedRun {
@@ -16,3 +19,7 @@ StartedRun StartSkyhaulBinary(const RunOptions& options);
 
 // Waits for the run to end and collects what it left.
 RunResult FinishSkyhaulBinary(StartedRun& run);
+
+// In a child: becomes the program argv[0] with `argv`; exits with 127 where
+// that fails.
+[[noreturn]] void ExecArguments(std::vector<std::string>& argv);

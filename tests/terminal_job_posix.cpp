@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/run_binary_posix.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -75,12 +77,7 @@ std::string PendingInput(int terminal) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     std::vector<std::string> argv = {SKYHAUL_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> raw;
-    raw.reserve(argv.size() + 1);
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(127);
+    ExecArguments(argv);
   }
   ::setpgid(job, job);
   if (foreground) ::tcsetpgrp(STDIN_FILENO, job);
