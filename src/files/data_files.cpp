@@ -1,20 +1,11 @@
 #include "files/data_files.h"
 
 #include <array>
+#include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace {
-
-// The game's records one after the other, as ship.hst holds them.
-std::vector<uint8_t> RecordsOf(const ShipTable& ships) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(ShipRecordsSize(ships.count)));
-  for (int ship = 1; ship <= ships.count; ++ship) {
-    bytes.insert(bytes.end(), ships[ship].bytes.begin(), ships[ship].bytes.end());
-  }
-  return bytes;
-}
 
 // The ships a file holds, given the bytes that follow its head: 999 when
 // there are enough for them, else 500, or 0 when even those are not there.
@@ -28,17 +19,15 @@ FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
-  std::vector<uint8_t> records(static_cast<size_t>(ShipRecordsSize(kMaxShipCount)));
-  const int16_t count = positioned ? ShipCountOf(files.Read(file, records)) : 0;
+  // The records go straight into the table; what a short file leaves there
+  // belongs to no ship.
+  const int16_t count =
+      positioned ? ShipCountOf(files.Read(file, ships.RecordBytes(kMaxShipCount))) : 0;
   if (count == 0) {
     files.Close(file);
     return kReadShipFile;
   }
   ships.count = count;
-  for (int ship = 1; ship <= count; ++ship) {
-    const uint8_t* record = records.data() + static_cast<size_t>((ship - 1) * kShipRecordSize);
-    std::copy(record, record + kShipRecordSize, ships[ship].bytes.begin());
-  }
   if (!files.Close(file)) return kCloseShipFile;
   return kNoFileFailure;
 }
@@ -47,7 +36,7 @@ FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kHullFileName, 0, positioned);
   if (file == kNoFile) return kOpenHullFile;
-  std::vector<uint8_t> records(kHullFileSize);
+  std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   if (!positioned || files.Read(file, records) != kHullFileSize) {
     files.Close(file);
     return kReadHullFile;
@@ -82,14 +71,17 @@ FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHand
           Outcome(files.WriteReplacement(replacement, head), kWriteShipFile, refused)) {
     return failure;
   }
-  if (FileFailure failure =
-          Outcome(files.WriteReplacement(replacement, RecordsOf(ships)), kWriteShipFile, refused)) {
+  if (FileFailure failure = Outcome(files.WriteReplacement(replacement, ships.RecordBytes()),
+                                    kWriteShipFile, refused)) {
     return failure;
   }
   if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
     return kReadShipFile;
   }
-  std::vector<uint8_t> chunk(size_t{64} * 1024);
+  // Not zeroed: only what a read puts there is written.
+  constexpr size_t kChunkSize = size_t{64} * 1024;
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+  const std::span<uint8_t> chunk(buffer.get(), kChunkSize);
   for (;;) {
     int64_t got = files.Read(original, chunk);
     if (got < 0) return kReadShipFile;

@@ -136,7 +136,7 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
 }
 
 TEST(Records, SixteenBitFieldsAreSignedLittleEndian) {
-  ShipRecord ship;
+  ShipRecord ship{};
   ship.bytes[7] = 0xFF;
   ship.bytes[8] = 0xFF;
   ship.bytes[9] = 0x00;

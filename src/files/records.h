@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 inline constexpr int kStandardShipCount = 500;
 inline constexpr int kLargeShipCount = 999;
@@ -62,18 +63,33 @@ inline constexpr int16_t kSpecialMission = 9;
 inline constexpr int16_t kCloakMission = 10;
 
 struct ShipRecord {
-  std::array<uint8_t, kShipRecordSize> bytes{};
+  std::array<uint8_t, kShipRecordSize> bytes;
 };
+static_assert(sizeof(ShipRecord) == kShipRecordSize, "records lie in a table as in the file");
 
 // The game's ship records, indexed by ship number 1 to `count`; the records
-// above `count` belong to no ship and are never read.
+// above `count` belong to no ship and are never read. The records are not
+// zeroed by a default-initialized table, so that a run touches only the
+// memory its game needs: a table made with {} or in static storage is zero,
+// and loading writes every record of the game.
 struct ShipTable {
-  std::array<ShipRecord, kMaxShipCount> records{};
+  std::array<ShipRecord, kMaxShipCount> records;
   int16_t count = kStandardShipCount;  // 500 or 999, as the file's size says
 
   ShipRecord& operator[](int ship) { return records[static_cast<std::size_t>(ship - 1)]; }
   const ShipRecord& operator[](int ship) const {
     return records[static_cast<std::size_t>(ship - 1)];
+  }
+  // The first `ships` records, one after the other as ship.hst holds them.
+  std::span<uint8_t> RecordBytes(int ships) {
+    std::span<std::byte> bytes = std::as_writable_bytes(std::span(records));
+    return {reinterpret_cast<uint8_t*>(bytes.data()),
+            static_cast<std::size_t>(ShipRecordsSize(ships))};
+  }
+  std::span<const uint8_t> RecordBytes() const {
+    std::span<const std::byte> bytes = std::as_bytes(std::span(records));
+    return {reinterpret_cast<const uint8_t*>(bytes.data()),
+            static_cast<std::size_t>(ShipRecordsSize(count))};
   }
 };
 
