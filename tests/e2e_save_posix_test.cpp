@@ -315,15 +315,15 @@ TEST(Save, AnotherUsersShipFileKeepsItsOwner) {
 TEST(Save, RemainsOfKilledRunsGo) {
   ScratchDir dir;
   WriteGameInto(OverviewGame(), dir.path());
-  const std::vector<std::string> stale = {".ship.hst.skyhaul-a1B2c3", ".ship.hst.skyhaul-XXXXXX"};
-  const std::vector<std::string> kept = {".ship.hst.skyhaul-held01",  // another run's, in use
-                                         ".ship.hst.skyhaul-toolong", "ship.hst.skyhaul-abcdef",
-                                         ".hullspec.dat.skyhaul-abcdef"};
+  const std::vector<std::string> stale = {".ship.hst.skyhaul-1", ".ship.hst.skyhaul-8"};
+  const std::vector<std::string> kept = {".ship.hst.skyhaul-2",  // another run's, in use
+                                         ".ship.hst.skyhaul-9", ".ship.hst.skyhaul-a1B2c3",
+                                         "ship.hst.skyhaul-5", ".hullspec.dat.skyhaul-5"};
   for (const std::string& name : stale) ASSERT_TRUE(WriteFileText(dir / name, "left over"));
   for (const std::string& name : kept) ASSERT_TRUE(WriteFileText(dir / name, "not ours"));
-  ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-dir123"));
-  ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-lnk123").c_str()), 0);
-  int held = ::open((dir / ".ship.hst.skyhaul-held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-3"));
+  ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-4").c_str()), 0);
+  int held = ::open((dir / ".ship.hst.skyhaul-2").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -333,8 +333,9 @@ TEST(Save, RemainsOfKilledRunsGo) {
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
   std::set<std::string> entries = kGameFiles;
   entries.insert(kept.begin(), kept.end());
-  entries.insert({".ship.hst.skyhaul-dir123", ".ship.hst.skyhaul-lnk123"});
+  entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4"});
   EXPECT_EQ(EntriesOf(dir.path()), entries);
+  for (const std::string& name : kept) EXPECT_EQ(ReadFileText(dir / name), "not ours") << name;
 }
 
 // A signal that ends the run while the new ship.hst is being written: the

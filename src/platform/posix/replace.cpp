@@ -1,9 +1,13 @@
-// Replacing a file safely: a temporary file beside it, named
-// ".NAME.skyhaul-XXXXXX", takes the new contents and everything else the old
-// file is, reaches the disk and is renamed over it. While a run holds it, it
-// is locked (flock), so that another run can tell it from the remains of a
-// run that was killed. A signal that ends the run removes it.
-#include <dirent.h>
+// Replacing a file safely: a temporary file beside it takes the new contents
+// and everything else the old file is, reaches the disk and is renamed over
+// it. While a run holds it, it is locked (flock), so that another run can
+// tell it from the remains of a run that was killed. A signal that ends the
+// run removes it.
+//
+// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
+// that no running process holds. The remains of a killed run therefore lie
+// under one of those names, where the next run finds them without listing
+// the directory, however many files it holds.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "file_attributes.h"
@@ -21,7 +26,7 @@
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr size_t kTemporaryUniqueLength = 6;  // the XXXXXX of mkostemp
+constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -35,9 +40,11 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The first part of the names of the temporary files beside `target`.
-std::string TemporaryPrefix(const std::string& target) {
-  return "." + BaseNameOf(target) + std::string(kTemporaryMark);
+// The path of the temporary file number `number` (1 to kTemporaryNames)
+// beside `target`.
+std::string TemporaryPath(const std::string& target, int number) {
+  return DirectoryOf(target) + "/." + BaseNameOf(target) + std::string(kTemporaryMark) +
+         std::to_string(number);
 }
 
 // The file a path leads to, through any symbolic links; empty if none.
@@ -58,31 +65,61 @@ void SyncDirectory(const std::string& dir) {
   }
 }
 
-// Removes the entry `name` of `dir` if it is a temporary file that no
-// running process holds.
-void RemoveIfStale(int dir, const char* name) {
-  struct stat entry {};
-  if (::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) return;
-  int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+// Whether `path` still names the file open as `fd`.
+bool StillNamed(int fd, const std::string& path) {
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    ::unlinkat(dir, name, 0);
-  }
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes `path` if it is a regular file that no running process holds.
+void RemoveIfStale(const std::string& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  // The lock first: a file renamed or removed by its run before the lock
+  // came free is no longer the file of that name.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) ::unlink(path.c_str());
   ::close(fd);
+}
+
+// Makes the temporary file `path` and locks it; the remains of a killed run
+// of that name go first. -1 where the name is a running process's, or is
+// taken by something else, or the file cannot be made.
+int TakeTemporaryFile(const std::string& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno != EEXIST) return -1;
+      RemoveIfStale(path);
+      continue;
+    }
+    // Another run may have found the new file unlocked for a moment and
+    // removed it; then the name is free again. A file system without these
+    // locks has nothing to tell the runs apart by, as today.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((locked || errno != EWOULDBLOCK) && StillNamed(fd, path)) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
 FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target) {
-  std::string temp = DirectoryOf(target) + "/" + TemporaryPrefix(target) + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return kNoFile;
-  NoteTemporaryFile(temp);
-  // Held for as long as this process lives; a new file's lock is free.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  return Register(fd, std::move(temp), target);
+  for (int number = 1; number <= kTemporaryNames; ++number) {
+    std::string temp = TemporaryPath(target, number);
+    int fd = TakeTemporaryFile(temp);
+    if (fd >= 0) {
+      NoteTemporaryFile(temp);
+      return Register(fd, std::move(temp), target);
+    }
+    if (errno != EEXIST) break;
+  }
+  return kNoFile;
 }
 
 FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
@@ -175,22 +212,7 @@ void PosixFileSystem::RemoveStaleReplacements(FileHandle original) {
   if (!game_locked_ || open == nullptr) return;
   std::string target = TargetOf(open->path);
   if (target.empty()) return;
-  const std::string prefix = TemporaryPrefix(target);
-  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  int listed = ::dup(dir);
-  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
-  if (entries == nullptr) {
-    if (listed >= 0) ::close(listed);
-    ::close(dir);
-    return;
+  for (int number = 1; number <= kTemporaryNames; ++number) {
+    RemoveIfStale(TemporaryPath(target, number));
   }
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string_view name(entry->d_name);
-    if (name.size() == prefix.size() + kTemporaryUniqueLength && name.starts_with(prefix)) {
-      RemoveIfStale(dir, entry->d_name);
-    }
-  }
-  ::closedir(entries);
-  ::close(dir);
 }

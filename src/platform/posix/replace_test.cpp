@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "native_platform.h"
 #include "tools/test_files.h"
@@ -29,20 +31,27 @@ TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
 }
 
 // A killed run's replacement goes; one that a running process still holds,
-// or that has no lock of the game behind it, stays.
+// or that has no lock of the game behind it, stays. Each run takes the first
+// name no running process holds.
 TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
-  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "killed"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
   const std::string match = dir.path() + "/";
 
-  PosixFileSystem saving;  // a run at work on the same file, through another game
+  PosixFileSystem saving;  // two runs at work on the same file, through other games
+  PosixFileSystem also_saving;
   FileHandle busy_original = saving.OpenExisting(match, "ship.hst");
+  FileHandle other_original = also_saving.OpenExisting(match, "ship.hst");
   ASSERT_NE(busy_original, kNoFile);
+  ASSERT_NE(other_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
+  FileHandle other = also_saving.CreateReplacement(other_original);
   ASSERT_NE(busy, kNoFile);
-  const std::set<std::string> all = EntriesOf(dir.path());
-  ASSERT_EQ(all.size(), 3U);
+  ASSERT_NE(other, kNoFile);
+  const std::set<std::string> all = {"ship.hst", ".ship.hst.skyhaul-1", ".ship.hst.skyhaul-2",
+                                     ".ship.hst.skyhaul-3"};
+  ASSERT_EQ(EntriesOf(dir.path()), all);
 
   PosixFileSystem files;
   FileHandle original = files.OpenExisting(match, "ship.hst");
@@ -52,13 +61,71 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_EQ(files.LockGame(match), LockStatus::kLocked);
   files.RemoveStaleReplacements(original);
   std::set<std::string> left = all;
-  left.erase(".ship.hst.skyhaul-Ab12Cd");
+  left.erase(".ship.hst.skyhaul-3");
   EXPECT_EQ(EntriesOf(dir.path()), left);
 
   saving.DiscardReplacement(busy);
+  also_saving.DiscardReplacement(other);
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
   EXPECT_TRUE(files.Close(original));
   EXPECT_TRUE(saving.Close(busy_original));
+  EXPECT_TRUE(also_saving.Close(other_original));
+}
+
+// The file a killed run left under the first name is replaced by a new one
+// of this run's own; a name that something else holds is passed over.
+TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
+  ASSERT_EQ(::chmod((dir / ".ship.hst.skyhaul-1").c_str(), 0666), 0);
+  PosixFileSystem files;
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
+  ASSERT_NE(original, kNoFile);
+  FileHandle replacement = files.CreateReplacement(original);
+  ASSERT_NE(replacement, kNoFile);
+  EXPECT_EQ(ReadFileText(dir / ".ship.hst.skyhaul-1"), "");
+  EXPECT_EQ(std::filesystem::status(dir / ".ship.hst.skyhaul-1").permissions(),
+            static_cast<std::filesystem::perms>(0600));
+  files.DiscardReplacement(replacement);
+
+  ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-1"));
+  ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-2").c_str()), 0);
+  replacement = files.CreateReplacement(original);
+  ASSERT_NE(replacement, kNoFile);
+  EXPECT_EQ(EntriesOf(dir.path()),
+            (std::set<std::string>{"ship.hst", ".ship.hst.skyhaul-1", ".ship.hst.skyhaul-2",
+                                   ".ship.hst.skyhaul-3"}));
+  EXPECT_EQ(ReadFileText(dir / "ship.hst"), "game");
+  files.DiscardReplacement(replacement);
+  EXPECT_TRUE(files.Close(original));
+}
+
+// When every name is held by a running process there is no replacement:
+// the file is then written in place.
+TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
+  std::vector<int> held;
+  for (int number = 1; number <= 8; ++number) {
+    const std::string name = dir / (".ship.hst.skyhaul-" + std::to_string(number));
+    ASSERT_TRUE(WriteFileText(name, "at work"));
+    held.push_back(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.back(), 0);
+    ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+  }
+  PosixFileSystem files;
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
+  ASSERT_NE(original, kNoFile);
+  EXPECT_EQ(files.CreateReplacement(original), kNoFile);
+  ::close(held.back());  // that run ends: its name is free again
+  held.pop_back();
+  FileHandle replacement = files.CreateReplacement(original);
+  EXPECT_NE(replacement, kNoFile);
+  EXPECT_EQ(ReadFileText(dir / ".ship.hst.skyhaul-8"), "");
+  files.DiscardReplacement(replacement);
+  for (int fd : held) ::close(fd);
+  EXPECT_TRUE(files.Close(original));
 }
 
 TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
