@@ -323,6 +323,7 @@ TEST(Save, RemainsOfKilledRunsGo) {
   for (const std::string& name : kept) ASSERT_TRUE(WriteFileText(dir / name, "not ours"));
   ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-3"));
   ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-4").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / ".ship.hst.skyhaul-5").c_str(), 0600), 0);
   int held = ::open((dir / ".ship.hst.skyhaul-2").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -333,7 +334,7 @@ TEST(Save, RemainsOfKilledRunsGo) {
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
   std::set<std::string> entries = kGameFiles;
   entries.insert(kept.begin(), kept.end());
-  entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4"});
+  entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4", ".ship.hst.skyhaul-5"});
   EXPECT_EQ(EntriesOf(dir.path()), entries);
   for (const std::string& name : kept) EXPECT_EQ(ReadFileText(dir / name), "not ours") << name;
 }
