@@ -97,27 +97,53 @@ TEST(Win32FileSystem, TheLockFileGoesWithTheRun) {
 TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
-  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "killed"));
-  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-toolong", "not ours"));
-  Win32FileSystem saving;  // a run at work on the same file
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "not ours"));
+  Win32FileSystem saving;  // two runs at work on the same file
+  Win32FileSystem also_saving;
   FileHandle busy_original = saving.OpenExisting(dir.path() + "\\", "ship.hst");
   ASSERT_NE(busy_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
   ASSERT_NE(busy, kNoFile);
   EXPECT_TRUE(saving.Close(busy_original));
-  ASSERT_EQ(EntriesBeside(dir), 4);
+  FileHandle other_original = also_saving.OpenExisting(dir.path() + "\\", "ship.hst");
+  ASSERT_NE(other_original, kNoFile);
+  FileHandle other = also_saving.CreateReplacement(other_original);
+  ASSERT_NE(other, kNoFile);
+  EXPECT_TRUE(also_saving.Close(other_original));
+  EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-1"));
+  EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-2"));
+  ASSERT_EQ(EntriesBeside(dir), 5);
 
   Win32FileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
-  EXPECT_EQ(EntriesBeside(dir), 4);  // without the lock nothing goes
+  EXPECT_EQ(EntriesBeside(dir), 5);  // without the lock nothing goes
   ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
   files.RemoveStaleReplacements(original);
-  EXPECT_FALSE(FileExists(dir / ".ship.hst.skyhaul-Ab12Cd"));
-  EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-toolong"));
-  EXPECT_EQ(EntriesBeside(dir), 4);  // with the lock file and the live replacement
+  EXPECT_FALSE(FileExists(dir / ".ship.hst.skyhaul-3"));
+  EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-Ab12Cd"));
+  EXPECT_EQ(EntriesBeside(dir), 5);  // with the lock file and the live replacements
   saving.DiscardReplacement(busy);
+  also_saving.DiscardReplacement(other);
+  EXPECT_EQ(EntriesBeside(dir), 3);
+  EXPECT_TRUE(files.Close(original));
+}
+
+// The file a killed run left under the first name is replaced by a new one.
+TEST(Win32FileSystem, AKilledRunsNameIsTakenOver) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
+  ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
+  Win32FileSystem files;
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
+  ASSERT_NE(original, kNoFile);
+  FileHandle replacement = files.CreateReplacement(original);
+  ASSERT_NE(replacement, kNoFile);
+  EXPECT_EQ(EntriesBeside(dir), 2);
+  files.DiscardReplacement(replacement);
+  EXPECT_EQ(EntriesBeside(dir), 1);
   EXPECT_TRUE(files.Close(original));
 }
 

@@ -1,14 +1,18 @@
-// Replacing a file safely: a temporary file beside it, named
-// ".NAME.skyhaul-XXXXXX" and open without sharing while a run writes it,
-// takes the new contents, reaches the disk and is moved over the old file.
-// Because nobody can delete it while it is open, whatever of that name can
-// be deleted is the remains of a run that was killed.
+// Replacing a file safely: a temporary file beside it, open without sharing
+// while a run writes it, takes the new contents, reaches the disk and is
+// moved over the old file. Because nobody can delete it while it is open,
+// whatever of its name can be deleted is the remains of a run that was
+// killed.
+//
+// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
+// that no running process holds, so that those remains are found without
+// listing the folder.
 #include <aclapi.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "native_platform.h"
@@ -16,7 +20,7 @@
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr size_t kTemporaryUniqueLength = 6;
+constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -28,13 +32,22 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TemporaryPrefix(const std::string& target) {
-  return "." + BaseNameOf(target) + std::string(kTemporaryMark);
+// The path of the temporary file number `number` (1 to kTemporaryNames)
+// beside `target`.
+std::string TemporaryPath(const std::string& target, int number) {
+  return DirectoryOf(target) + "\\." + BaseNameOf(target) + std::string(kTemporaryMark) +
+         std::to_string(number);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+// Deletes `path` if it is a plain file (not a folder or a link) that no
+// running process holds open.
+void RemoveIfStale(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return;
+  }
+  ::DeleteFileA(path.c_str());
 }
 
 // The final path of an open file, links followed, in a form the API takes.
@@ -50,20 +63,6 @@ bool FinalPathOf(HANDLE file, std::string& path) {
     path = path.substr(4);
   }
   return true;
-}
-
-std::string UniqueSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static uint64_t state = 0;
-  state += ::GetTickCount64() ^ (uint64_t{::GetCurrentProcessId()} << 32) ^ 0x9E3779B97F4A7C15ULL;
-  uint64_t mixed = state;
-  std::string suffix;
-  for (size_t i = 0; i < kTemporaryUniqueLength; ++i) {
-    mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix += kLetters[(mixed >> 33) % (sizeof kLetters - 1)];
-  }
-  return suffix;
 }
 
 // A failure that belongs to the place: the file can still be written where
@@ -142,13 +141,18 @@ bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
 
 FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
                                                   unsigned long attributes) {
-  const std::string stem = DirectoryOf(target) + "\\" + TemporaryPrefix(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = stem + UniqueSuffix();
-    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                attributes, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
-    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  for (int number = 1; number <= kTemporaryNames; ++number) {
+    std::string temp = TemporaryPath(target, number);
+    // A killed run's file of that name goes first; a running one's stays,
+    // and so does one being deleted, and the next name is tried.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, attributes, nullptr);
+      if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+      RemoveIfStale(temp);
+    }
   }
   return kNoFile;
 }
@@ -240,22 +244,9 @@ void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
   if (game_lock_ == nullptr || open == nullptr || open->handle == nullptr) return;
   std::string target;
   if (!FinalPathOf(open->handle, target)) return;
-  const std::string dir = DirectoryOf(target);
-  const std::string prefix = Lower(TemporaryPrefix(target));
-  WIN32_FIND_DATAA found{};
-  HANDLE search = ::FindFirstFileA((dir + "\\" + prefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = Lower(found.cFileName);
-    const bool plain =
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    if (plain && name.size() == prefix.size() + kTemporaryUniqueLength &&
-        name.rfind(prefix, 0) == 0) {
-      // Fails for the file of a run still at work, which holds it open.
-      ::DeleteFileA((dir + "\\" + found.cFileName).c_str());
-    }
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
+  for (int number = 1; number <= kTemporaryNames; ++number) {
+    RemoveIfStale(TemporaryPath(target, number));
+  }
 }
 
 bool Win32FileSystem::SizeLimitAllows(uint64_t /*size*/) { return true; }
