@@ -27,8 +27,9 @@
 
 namespace {
 
-// The most memory a run of Skyhaul on the benchmark game took before the log
-// was gathered in memory, measured as below on the development machine.
+// The bound on the memory of a run of Skyhaul on the benchmark game: the
+// figure first recorded for it. Measured as below on the development
+// machine, the build before the log was gathered in memory took 1,168 KB.
 constexpr double kPeakMemoryKb = 1104;
 constexpr int kPeakRuns = 21;
 
