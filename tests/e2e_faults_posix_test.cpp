@@ -1,6 +1,7 @@
 // Bad files and faults a test can make for real, through the built program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "tests/e2e_support.h"
@@ -136,6 +137,65 @@ TEST(Faults, LongAndUnusualDirectoryNames) {
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_EQ(LastLogLine(odd + "/Skyhaul.log"), "Found a tow pair: 1 towing 2.");
   EXPECT_NE(ReadFileBytes(odd + "/ship.hst"), before);
+}
+
+// The report takes the place of a regular file, or of a symbolic link (the
+// link alone, never what it leads to). A FIFO or a device of its name stays,
+// and the run ends with 25 before ship.hst is touched.
+struct ReportPlace {
+  const char* what;
+  bool (*make)(const std::string& path);  // makes what lies under the report's name
+  int exit_code;
+};
+
+void RunWithReportAt(const ReportPlace& place) {
+  SCOPED_TRACE(place.what);
+  ScratchDir dir;
+  WriteOpenGame(dir.path());
+  ASSERT_TRUE(WriteFileText(dir / "elsewhere.txt", "kept\n"));
+  ASSERT_TRUE(place.make(dir / "out.jsonl"));
+  struct stat before {};
+  ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &before), 0);
+  const std::vector<uint8_t> ships = ReadFileBytes(dir / "ship.hst");
+
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "out.jsonl"}));
+  EXPECT_EQ(result.exit_code, place.exit_code);
+  EXPECT_EQ(ReadFileText(dir / "elsewhere.txt"), "kept\n");
+  struct stat after {};
+  ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &after), 0);
+  if (place.exit_code == 0) {
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(ReadFileText(dir / "out.jsonl").rfind("{\"line\":\"Found a tow pair: 1 towing 2.\"", 0),
+              0U);
+    EXPECT_NE(ReadFileBytes(dir / "ship.hst"), ships);
+  } else {
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ships);
+    EXPECT_EQ(LastLogLine(dir / "Skyhaul.log"), "Program aborted!");
+  }
+  EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"Skyhaul.log", "elsewhere.txt",
+                                                          "hullspec.dat", "out.jsonl", "ship.hst"}));
+}
+
+TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
+  const ReportPlace places[] = {
+      {"a regular file", [](const std::string& p) { return WriteFileText(p, "old\n"); }, 0},
+      {"a link to another file",
+       [](const std::string& p) { return ::symlink("elsewhere.txt", p.c_str()) == 0; }, 0},
+      {"a dangling link", [](const std::string& p) { return ::symlink("gone", p.c_str()) == 0; }, 0},
+      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, 25},
+  };
+  for (const ReportPlace& place : places) RunWithReportAt(place);
+}
+
+TEST(Faults, AReportNeverReplacesADevice) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "making a device node needs root";
+  RunWithReportAt({"the null device",
+                   [](const std::string& p) {
+                     return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+                   },
+                   25});
 }
 
 }  // namespace

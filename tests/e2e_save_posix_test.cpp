@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -371,6 +372,55 @@ TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
     EXPECT_EQ(::read(fd, now.data(), now.size()), static_cast<ssize_t>(now.size()));
     ::close(fd);
     EXPECT_EQ(now, records);
+  }
+}
+
+// A signal that comes while ship.hst is rewritten in place (it has a second
+// name) waits for the last record: the run then ends by it, with every
+// record new. A tracer makes each write slow, so that the signal comes
+// between the first record's write and the last's.
+TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
+  const std::vector<std::string> tracer = {"/usr/bin/strace", "-D", "-qq", "-o", "/dev/null",
+                                           "-e", "trace=write", "-e", "inject=write:delay_enter=3000"};
+  if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs strace, and leave to trace a process";
+  }
+  // Changes at the first records and at the last.
+  GameFixture game;
+  game.hulls = {{15, 2}};
+  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
+                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100},
+                {499, 1, 900, 900, 5, 0, 0, 5, 15, 7, 500, 100},
+                {500, 2, 900, 900, 8, 30, 40, 7, 15, 0, 0, 100}};
+  ScratchDir reference;
+  WriteGameInto(game, reference.path());
+  const std::vector<uint8_t> old_bytes = ReadFileBytes(reference / "ship.hst");
+  ASSERT_EQ(RunSkyhaulBinary(In(reference.path())).exit_code, 0);
+  const std::vector<uint8_t> new_bytes = ReadFileBytes(reference / "ship.hst");
+  ASSERT_NE(std::vector<uint8_t>(new_bytes.end() - 107, new_bytes.end()),
+            std::vector<uint8_t>(old_bytes.end() - 107, old_bytes.end()));
+
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDir dir;
+    WriteGameInto(game, dir.path());
+    ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
+    const timespec unchanged = StatOf(dir / "ship.hst").st_mtim;
+    RunOptions options = In(dir.path());
+    options.run_under = tracer;
+    StartedRun run = StartSkyhaulBinary(options);
+    bool writing = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writing && std::chrono::steady_clock::now() < give_up) {
+      const timespec now = StatOf(dir / "ship.hst").st_mtim;
+      writing = now.tv_sec != unchanged.tv_sec || now.tv_nsec != unchanged.tv_nsec;
+      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(writing) << "ship.hst was never written";
+    ASSERT_EQ(::kill(run.pid, signal_number), 0);
+    RunResult result = FinishSkyhaulBinary(run);
+    EXPECT_EQ(result.signal, signal_number);
+    EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes) << "ship.hst is half rewritten";
   }
 }
 

@@ -102,4 +102,42 @@ TEST(Options, AReportThatCannotBeWrittenLeavesTheShipFile) {
       (std::vector<std::string>{"", "Error writing to the report file.", "Program aborted!"}));
 }
 
+// A report is never put where a file of the game lies, nor where the next
+// run would take it for one, nor over a folder: the run ends with 25 and the
+// game's files stay as they were.
+TEST(Options, AReportNeverTakesTheNameOfAGameFile) {
+  const char* const kPaths[] = {
+      "ship.hst",          // the ship file itself
+      "../HULLSPEC.DAT",   // the hull file, in another case
+      "hullspec.dat",      // a new hull file in the match folder, found before the game's
+      "Skyhaul.log",       // the log this run writes
+      "sub/../ship.hst.",  // a trailing dot, which Windows drops
+      "sub",               // a folder
+  };
+  for (const char* path : kPaths) {
+    SCOPED_TRACE(path);
+    ScratchDir dir;
+    const std::string match = dir / "game1";
+    ASSERT_TRUE(MakeDirectory(match));
+    ASSERT_TRUE(MakeDirectory(match + "/sub"));
+    WriteGameInto(SampleGame(), match);
+    ASSERT_EQ(std::rename((match + "/hullspec.dat").c_str(), (dir / "hullspec.dat").c_str()), 0);
+    const std::vector<uint8_t> ships = ReadFileBytes(match + "/ship.hst");
+    const std::vector<uint8_t> hulls = ReadFileBytes(dir / "hullspec.dat");
+
+    RunResult result = RunSkyhaulBinary(In(match, {"--report", path}));
+    EXPECT_EQ(result.exit_code, 25);
+    EXPECT_EQ(ReadFileBytes(match + "/ship.hst"), ships);
+    EXPECT_EQ(ReadFileBytes(dir / "hullspec.dat"), hulls);
+    EXPECT_EQ(EntriesOf(match), (std::set<std::string>{"Skyhaul.log", "ship.hst", "sub"}));
+    EXPECT_EQ(EntriesOf(match + "/sub"), std::set<std::string>{});
+    std::vector<std::string> log = LogWithoutTime(match + "/Skyhaul.log");
+    ASSERT_GE(log.size(), 3U);
+    EXPECT_EQ(log[0], kOpeningLine[0]);
+    EXPECT_EQ(
+        std::vector<std::string>(log.end() - 3, log.end()),
+        (std::vector<std::string>{"", "Error writing to the report file.", "Program aborted!"}));
+  }
+}
+
 }  // namespace

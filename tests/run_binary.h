@@ -22,6 +22,9 @@ struct RunOptions {
   bool may_give_away = false;  // unprivileged, but allowed to change a file's owner
   int time_limit_seconds = 0;  // killed when it runs longer; 0 for no limit
   long file_size_limit = 0;    // the largest file it may write, in bytes; 0 for none
+  // A command the program runs under, such as a tracer, its first word a
+  // full path; not together with `unprivileged` (POSIX only).
+  std::vector<std::string> run_under;
   // Called in the new process just before the program starts (POSIX only).
   std::function<void()> before_start;
 };

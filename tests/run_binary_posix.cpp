@@ -66,6 +66,7 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
       std::abort();
     }
   }
+  argv.insert(argv.end(), options.run_under.begin(), options.run_under.end());
   argv.push_back(binary);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 

@@ -113,6 +113,18 @@ FileFailure ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandl
   return failure;
 }
 
+// Nothing ends the process while it lives.
+class RewriteInPlace {
+ public:
+  explicit RewriteInPlace(FileSystem& files) : files_(files) { files_.BeginRewriteInPlace(); }
+  ~RewriteInPlace() { files_.EndRewriteInPlace(); }
+  RewriteInPlace(const RewriteInPlace&) = delete;
+  RewriteInPlace& operator=(const RewriteInPlace&) = delete;
+
+ private:
+  FileSystem& files_;
+};
+
 // The records go into ship.hst where it is; every write is made, and
 // checked once after the last. A file-size limit that would stop the writes
 // part of the way is found first, so that the file is left untouched.
@@ -123,6 +135,7 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
     files.Close(file);
     return kWriteShipFile;
   }
+  const RewriteInPlace rewrite(files);
   bool written = true;
   for (int ship = 1; ship <= ships.count; ++ship) {
     if (files.Write(file, ships[ship].bytes) != kShipRecordSize) written = false;

@@ -42,7 +42,7 @@ void FakeSpeaker::Delay(int milliseconds) {
 }
 
 bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
-  log.push_back({op, file});
+  log.push_back({op, file, rewriting_in_place});
   return operations() == fail_at ||
          std::find(also_fail_at.begin(), also_fail_at.end(), operations()) != also_fail_at.end();
 }
@@ -127,6 +127,16 @@ FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
 
 void FaultyFileSystem::RemoveStaleReplacements(FileHandle original) {
   real_.RemoveStaleReplacements(original);
+}
+
+void FaultyFileSystem::BeginRewriteInPlace() {
+  rewriting_in_place = true;
+  real_.BeginRewriteInPlace();
+}
+
+void FaultyFileSystem::EndRewriteInPlace() {
+  real_.EndRewriteInPlace();
+  rewriting_in_place = false;
 }
 
 bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {

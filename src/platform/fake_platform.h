@@ -95,6 +95,8 @@ class FaultyFileSystem final : public FileSystem {
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
   void RemoveStaleReplacements(FileHandle original) override;
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
   bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
 
@@ -103,6 +105,7 @@ class FaultyFileSystem final : public FileSystem {
   struct Operation {
     FileOp op;
     std::string file;
+    bool in_rewrite = false;  // made while a file was rewritten in place
   };
 
   int fail_at = 0;                // 0: nothing fails; operations count from 1
@@ -113,6 +116,7 @@ class FaultyFileSystem final : public FileSystem {
   int lock_busy_tries = 0;           // so many tries find the game's lock held elsewhere
   uint64_t size_limit = UINT64_MAX;  // the file-size limit, in bytes
   std::vector<Operation> log;        // every operation, in order
+  bool rewriting_in_place = false;   // between BeginRewriteInPlace and its end
 
   int operations() const { return static_cast<int>(log.size()); }
   // How many directories the file system has read to find names in them.

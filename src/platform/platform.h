@@ -144,6 +144,13 @@ class FileSystem {
   // the replacement of a run still at work is never taken.
   virtual void RemoveStaleReplacements(FileHandle original) = 0;
 
+  // Between these two a file is rewritten where it stands: whatever would
+  // end the process meanwhile (an interrupt, a terminating signal, the
+  // console closing) waits until the rewrite is over, so that no file is
+  // left half old and half new.
+  virtual void BeginRewriteInPlace() = 0;
+  virtual void EndRewriteInPlace() = 0;
+
   // Whether this process may write a file up to `size` bytes long.
   virtual bool SizeLimitAllows(uint64_t size) = 0;
 

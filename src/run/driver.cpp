@@ -63,11 +63,15 @@ void VisitPositions(RunState& state) {
   if (failure != kNoTowFailure) Abort(state, failure);
 }
 
-void SaveAndCloseLog(RunState& state) {
+void SaveShips(RunState& state) {
   FlushLog(state);  // the log names every change before ship.hst has them
   FileFailure failure =
       SaveShipFile(*state.platform.files, state.settings.Places(), state.game.ships);
   if (failure != kNoFileFailure) Abort(state, failure);
+}
+
+void SaveAndCloseLog(RunState& state) {
+  SaveShips(state);
   if (!CloseLog(state)) Abort(state, kCloseLogFile);
 }
 
@@ -75,7 +79,10 @@ int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
   if (!InitRun(state, parameters)) return 0;
   VisitPositions(state);
   PrepareReportFile(state);
-  if (!state.settings.DryRun) SaveAndCloseLog(state);
+  if (!state.settings.DryRun) SaveShips(state);
+  // While the log is open, so that a report that cannot be put in place is
+  // the log's last word.
   CommitReportFile(state);
+  if (!CloseLog(state)) Abort(state, kCloseLogFile);
   return 0;
 }

@@ -15,11 +15,14 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters);
 // failure ends the run through Abort.
 void VisitPositions(RunState& state);
 
-// Writes ship.hst back and closes the log; a failure ends the run through
-// Abort with its code.
+// Writes the log gathered so far, then ship.hst; a failure ends the run
+// through Abort with its code.
+void SaveShips(RunState& state);
+
+// SaveShips, then closes the log.
 void SaveAndCloseLog(RunState& state);
 
 // The run from start to normal end; returns the exit code 0. Every failure
 // ends the process through Abort instead. A dry run writes neither ship.hst
-// nor the log; a report is put in place only once the run has succeeded.
+// nor the log; a report is put in place only once ship.hst has been saved.
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters);

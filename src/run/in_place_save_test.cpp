@@ -97,6 +97,11 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   ASSERT_EQ(writes.size(), 500U) << "one write for each record";
   ASSERT_EQ(syncs.size(), 1U);
   ASSERT_EQ(closes.size(), 1U);
+  // Nothing ends the process from the first record's write to the close.
+  for (size_t i = 0; i < in_place.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    EXPECT_EQ(in_place[i].in_rewrite, n >= writes.front() && n <= closes.front()) << "operation " << n;
+  }
 
   // A failed record write takes half of its record, then the rest are all
   // made: the file holds the new records before it, half of it, the new

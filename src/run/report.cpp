@@ -2,6 +2,9 @@
 
 #include <span>
 
+#include "files/data_files.h"
+#include "run/log.h"
+
 namespace {
 
 std::string JsonString(std::string_view text) {
@@ -45,6 +48,28 @@ std::string JsonArray(const std::vector<T>& items, Print print) {
   return out + "]";
 }
 
+bool SameNameButForCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the last name of `path` is that of a file the game is made of, in
+// any case: a report there would take its place, or be read for it by the
+// next run. Windows drops trailing dots and blanks from a name.
+bool NamesAGameFile(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\:");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
+    if (SameNameButForCase(name, game_file)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ReportLine(const Decision& d) {
@@ -73,6 +98,7 @@ std::string ReportLine(const Decision& d) {
 }
 
 FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+  if (NamesAGameFile(path)) return kNoFile;
   FileHandle file = files.CreateNewVersion(path);
   if (file == kNoFile) return kNoFile;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

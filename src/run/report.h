@@ -21,5 +21,6 @@ std::string ReportLine(const Decision& decision);
 
 // Writes `text` completely into a new file that is to take the place of the
 // file `path` (named as the host names it); kNoFile when that fails, with
-// nothing left behind. CommitReplacement puts it in place.
+// nothing left behind, and for a path whose last name is ship.hst,
+// hullspec.dat or Skyhaul.log in any case. CommitReplacement puts it in place.
 FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "files/data_files.h"
@@ -247,6 +248,53 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
     SCOPED_TRACE(step_failure == ReplaceStatus::kFailed ? "data lost" : "refused by the place");
     FailEachFileOperationInTurn(step_failure);
   }
+}
+
+// Each failing operation on the report ends the run with 25, and the log
+// says so last: before ship.hst is saved it stays untouched, and once only
+// putting the report in place has failed, it holds the new records.
+TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
+  std::vector<uint8_t> old_bytes;
+  std::vector<uint8_t> new_bytes;
+  std::vector<FaultyFileSystem::Operation> operations;
+  std::vector<std::string> decisions;
+  {
+    TestRun clean;
+    clean.Write(OverviewGame());
+    old_bytes = ReadFileBytes(clean.dir / "ship.hst");
+    ASSERT_EQ(RunSkyhaul(*clean.state, {"--report", clean.dir / "r.jsonl", clean.dir.path()}), 0);
+    new_bytes = ReadFileBytes(clean.dir / "ship.hst");
+    operations = clean.platform->files.log;
+    decisions = clean.LogLines();
+  }
+  ASSERT_NE(old_bytes, new_bytes);
+  int report_operations = 0;
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (operations[i].file != "new version") continue;
+    ++report_operations;
+    const bool commit = operations[i].op == FileOp::kCommitReplacement;
+    SCOPED_TRACE("failing operation " + std::to_string(i + 1));
+    TestRun run;
+    run.Write(OverviewGame());
+    pid_t child = ::fork();
+    if (child == 0) {
+      run.platform->files.fail_at = static_cast<int>(i + 1);
+      ::_exit(RunSkyhaul(*run.state, {"--report", run.dir / "r.jsonl", run.dir.path()}));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 25);
+    EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), commit ? new_bytes : old_bytes);
+    EXPECT_EQ(EntriesOf(run.dir.path()),
+              (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+    std::vector<std::string> expected = decisions;
+    expected.insert(expected.end(), {"", "Error writing to the report file.", "Program aborted!"});
+    std::vector<std::string> log = run.LogLines();
+    ASSERT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(std::equal(log.begin() + 2, log.end(), expected.begin() + 2));
+  }
+  EXPECT_GE(report_operations, 4);  // made, written, closed, put in place
 }
 
 // Whole runs on the fault layer, which counts the directories read.

@@ -9,6 +9,7 @@
 
 #include "dos_path.h"
 #include "native_platform.h"
+#include "signals.h"
 
 namespace {
 
@@ -160,6 +161,10 @@ bool PosixFileSystem::Close(FileHandle file) {
   open->fd = -1;
   return ::close(fd) == 0;
 }
+
+void PosixFileSystem::BeginRewriteInPlace() { HoldEndingSignals(); }
+
+void PosixFileSystem::EndRewriteInPlace() { ReleaseEndingSignals(); }
 
 bool PosixFileSystem::SizeLimitAllows(uint64_t size) {
   rlimit limit{};

@@ -112,12 +112,14 @@ int TakeTemporaryFile(const std::string& path) {
 FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, number);
+    // A signal between making the file and noting it would leave it behind.
+    HoldEndingSignals();
     int fd = TakeTemporaryFile(temp);
-    if (fd >= 0) {
-      NoteTemporaryFile(temp);
-      return Register(fd, std::move(temp), target);
-    }
-    if (errno != EEXIST) break;
+    const int error = errno;
+    if (fd >= 0) NoteTemporaryFile(temp);
+    ReleaseEndingSignals();
+    if (fd >= 0) return Register(fd, std::move(temp), target);
+    if (error != EEXIST) break;
   }
   return kNoFile;
 }
@@ -166,8 +168,16 @@ ReplaceStatus PosixFileSystem::FinishReplacement(FileHandle original, FileHandle
 ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->replaces.empty()) return ReplaceStatus::kFailed;
-  if (::rename(open->path.c_str(), open->replaces.c_str()) != 0) return ReplaceStatusOf(errno);
+  // Once renamed, the temporary name is free for another run's file, which
+  // a signal must not remove in its stead.
+  HoldEndingSignals();
+  if (::rename(open->path.c_str(), open->replaces.c_str()) != 0) {
+    const int error = errno;
+    ReleaseEndingSignals();
+    return ReplaceStatusOf(error);
+  }
   ForgetTemporaryFile(open->path);
+  ReleaseEndingSignals();
   open->path.clear();
   SyncDirectory(DirectoryOf(open->replaces));
   bool closed = open->fd < 0 || Close(replacement);
@@ -180,6 +190,7 @@ void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   if (!open->path.empty()) {
+    HoldEndingSignals();  // as in CommitReplacement: the freed name is not this run's
     // In a sticky directory a file already given to another owner goes
     // only once it is this process's again.
     if (::unlink(open->path.c_str()) != 0 && (errno == EPERM || errno == EACCES) && open->fd >= 0 &&
@@ -187,13 +198,24 @@ void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
       ::unlink(open->path.c_str());
     }
     ForgetTemporaryFile(open->path);
+    ReleaseEndingSignals();
     open->path.clear();
   }
   if (open->fd >= 0) Close(replacement);
 }
 
 FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
-  FileHandle file = CreateTemporaryBeside(std::string(host_path));
+  const std::string path(host_path);
+  // The rename takes the place of whatever has that name: only a regular
+  // file, or a symbolic link (the link alone goes), is replaced; a device, a
+  // FIFO, a socket or a directory stays.
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) == 0) {
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) return kNoFile;
+  } else if (errno != ENOENT) {
+    return kNoFile;
+  }
+  FileHandle file = CreateTemporaryBeside(path);
   if (file == kNoFile) return kNoFile;
   // A new file's permissions, as creating it by name would have given it.
   const mode_t mask = ::umask(0);

@@ -154,6 +154,24 @@ bool TerminalReadyForKeys() {
   return true;
 }
 
+namespace {
+int g_ending_held = 0;  // how many holds are in force
+sigset_t g_mask_before_hold{};
+}  // namespace
+
+void HoldEndingSignals() {
+  if (g_ending_held++ > 0) return;
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  sigprocmask(SIG_BLOCK, &set, &g_mask_before_hold);
+}
+
+void ReleaseEndingSignals() {
+  if (g_ending_held == 0 || --g_ending_held > 0) return;
+  sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
+
 void NoteTemporaryFile(const std::string& path) {
   if (path.size() >= PATH_MAX) return;
   HandlersHeld held;

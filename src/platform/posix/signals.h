@@ -23,6 +23,11 @@ void EndTerminalKeyWait();
 // alone: changing or reading it would stop the process.
 bool TerminalReadyForKeys();
 
+// Between these two the signals that end the process wait; one that came
+// meanwhile ends it once they are released. Pairs may nest.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+
 // A file that a signal ending the process removes; forgotten once it has
 // been renamed or removed. At most a few are noted at a time.
 void NoteTemporaryFile(const std::string& path);

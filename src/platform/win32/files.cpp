@@ -5,6 +5,21 @@
 
 #include "native_platform.h"
 
+namespace {
+
+// Set while no file is being rewritten in place. Ctrl-C, Ctrl-Break and the
+// console closing are handled on a thread of their own: this handler holds
+// that thread until the rewrite is over, then lets the usual handling end
+// the process.
+HANDLE g_no_rewrite = nullptr;
+
+BOOL WINAPI WaitForTheRewrite(DWORD /*event*/) {
+  ::WaitForSingleObject(g_no_rewrite, INFINITE);
+  return FALSE;
+}
+
+}  // namespace
+
 Win32FileSystem::~Win32FileSystem() {
   for (OpenFile& open : files_) {
     if (open.handle != nullptr) ::CloseHandle(open.handle);
@@ -115,4 +130,17 @@ bool Win32FileSystem::Close(FileHandle file) {
   HANDLE handle = open->handle;
   open->handle = nullptr;
   return ::CloseHandle(handle) != 0;
+}
+
+void Win32FileSystem::BeginRewriteInPlace() {
+  if (g_no_rewrite == nullptr) g_no_rewrite = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  if (g_no_rewrite == nullptr) return;
+  ::ResetEvent(g_no_rewrite);
+  ::SetConsoleCtrlHandler(WaitForTheRewrite, TRUE);
+}
+
+void Win32FileSystem::EndRewriteInPlace() {
+  if (g_no_rewrite == nullptr) return;
+  ::SetEvent(g_no_rewrite);
+  ::SetConsoleCtrlHandler(WaitForTheRewrite, FALSE);
 }

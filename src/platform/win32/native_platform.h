@@ -75,6 +75,8 @@ class Win32FileSystem final : public FileSystem {
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
   void RemoveStaleReplacements(FileHandle original) override;
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
   bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
 

@@ -236,7 +236,13 @@ void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
 }
 
 FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
-  return CreateTemporaryBeside(std::string(host_path), FILE_ATTRIBUTE_NORMAL);
+  // A folder of that name stays: the move would fail only at the end.
+  const std::string path(host_path);
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kNoFile;
+  }
+  return CreateTemporaryBeside(path, FILE_ATTRIBUTE_NORMAL);
 }
 
 void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
