@@ -69,10 +69,17 @@ TEST(GameLock, ASecondRunWaitsForTheFirst) {
   EXPECT_TRUE(StillRunning(second));
   EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "the first run's log\r\n");
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+  // The screen, a pipe here, says why the run waits while it waits.
+  std::string waiting(kWaiting.size() + 1, '\0');
+  ASSERT_EQ(::fcntl(second.screen, F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(::read(second.screen, waiting.data(), waiting.size()),
+            static_cast<ssize_t>(waiting.size()));
+  EXPECT_EQ(waiting, kWaiting + "\n");
+  ASSERT_EQ(::fcntl(second.screen, F_SETFL, 0), 0);
   first.Release();
   RunResult result = FinishSkyhaulBinary(second);
   ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(result.screen.rfind(kWaiting + "\n", 0), 0U) << result.screen;
+  EXPECT_EQ(result.screen.rfind(kOpeningLine[0] + "\n", 0), 0U) << result.screen;
   EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
 }

@@ -8,6 +8,7 @@ void TakeGameLock(RunState& state) {
   if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   state.platform.console->WriteLine(
       "Another run of Skyhaul is at work on this game; waiting up to 60 seconds for it to end.");
+  state.platform.console->Flush();  // seen now, even where the screen is gathered
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
     if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
