@@ -165,8 +165,9 @@ void RunWithReportAt(const ReportPlace& place) {
   ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &after), 0);
   if (place.exit_code == 0) {
     EXPECT_TRUE(S_ISREG(after.st_mode));
-    EXPECT_EQ(ReadFileText(dir / "out.jsonl").rfind("{\"line\":\"Found a tow pair: 1 towing 2.\"", 0),
-              0U);
+    EXPECT_EQ(
+        ReadFileText(dir / "out.jsonl").rfind("{\"line\":\"Found a tow pair: 1 towing 2.\"", 0),
+        0U);
     EXPECT_NE(ReadFileBytes(dir / "ship.hst"), ships);
   } else {
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -174,8 +175,9 @@ void RunWithReportAt(const ReportPlace& place) {
     EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ships);
     EXPECT_EQ(LastLogLine(dir / "Skyhaul.log"), "Program aborted!");
   }
-  EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"Skyhaul.log", "elsewhere.txt",
-                                                          "hullspec.dat", "out.jsonl", "ship.hst"}));
+  EXPECT_EQ(EntriesOf(dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "elsewhere.txt", "hullspec.dat", "out.jsonl",
+                                   "ship.hst"}));
 }
 
 TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
@@ -183,7 +185,8 @@ TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
       {"a regular file", [](const std::string& p) { return WriteFileText(p, "old\n"); }, 0},
       {"a link to another file",
        [](const std::string& p) { return ::symlink("elsewhere.txt", p.c_str()) == 0; }, 0},
-      {"a dangling link", [](const std::string& p) { return ::symlink("gone", p.c_str()) == 0; }, 0},
+      {"a dangling link", [](const std::string& p) { return ::symlink("gone", p.c_str()) == 0; },
+       0},
       {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, 25},
   };
   for (const ReportPlace& place : places) RunWithReportAt(place);

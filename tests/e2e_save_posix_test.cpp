@@ -380,8 +380,15 @@ TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
 // record new. A tracer makes each write slow, so that the signal comes
 // between the first record's write and the last's.
 TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
-  const std::vector<std::string> tracer = {"/usr/bin/strace", "-D", "-qq", "-o", "/dev/null",
-                                           "-e", "trace=write", "-e", "inject=write:delay_enter=3000"};
+  const std::vector<std::string> tracer = {"/usr/bin/strace",
+                                           "-D",
+                                           "-qq",
+                                           "-o",
+                                           "/dev/null",
+                                           "-e",
+                                           "trace=write",
+                                           "-e",
+                                           "inject=write:delay_enter=3000"};
   if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs strace, and leave to trace a process";
   }

@@ -100,7 +100,8 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   // Nothing ends the process from the first record's write to the close.
   for (size_t i = 0; i < in_place.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
-    EXPECT_EQ(in_place[i].in_rewrite, n >= writes.front() && n <= closes.front()) << "operation " << n;
+    EXPECT_EQ(in_place[i].in_rewrite, n >= writes.front() && n <= closes.front())
+        << "operation " << n;
   }
 
   // A failed record write takes half of its record, then the rest are all
