@@ -112,6 +112,8 @@ TEST(Options, AReportNeverTakesTheNameOfAGameFile) {
       "hullspec.dat",      // a new hull file in the match folder, found before the game's
       "Skyhaul.log",       // the log this run writes
       "sub/../ship.hst.",  // a trailing dot, which Windows drops
+      "c:Skyhaul.LOG",     // after a drive
+      "ship.hst::$DATA",   // a stream of the file, on Windows
       "sub",               // a folder
   };
   for (const char* path : kPaths) {

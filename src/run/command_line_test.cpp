@@ -157,6 +157,8 @@ TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
       {"--dry-run", "--bogus"},
       {"--report"},
       {"--report="},
+      {"--report", ""},
+      {"--report", "a.jsonl", "--report", ""},
       {"--"},
       // Long options do not count, the rest still does.
       {"--dry-run", "a", "b", "/tcs"},

@@ -23,7 +23,9 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
       options.version = true;
     } else if (parameter == "--dry-run") {
       options.dry_run = true;
-    } else if (parameter == kReportOption && i + 1 < parameters.size()) {
+    } else if (parameter == kReportOption && i + 1 < parameters.size() &&
+               !parameters[i + 1].empty()) {
+      // An empty name, such as an unset shell variable, names no file.
       options.report = parameters[++i];
     } else if (parameter.rfind(std::string(kReportOption) + "=", 0) == 0 &&
                parameter.size() > kReportOption.size() + 1) {

@@ -57,17 +57,27 @@ bool SameNameButForCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether the last name of `path` is that of a file the game is made of, in
-// any case: a report there would take its place, or be read for it by the
-// next run. Windows drops trailing dots and blanks from a name.
-bool NamesAGameFile(std::string_view path) {
-  const size_t separator = path.find_last_of("/\\:");
-  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+bool IsGameFileName(std::string_view name) {
+  // Windows drops trailing dots and blanks from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
     if (SameNameButForCase(name, game_file)) return true;
   }
   return false;
+}
+
+// Whether the last name of `path` is that of a file the game is made of, in
+// any case: a report there would take its place, or be read for it by the
+// next run. Each piece between colons counts, since on Windows a colon
+// follows a drive and leads to a stream of a file ("ship.hst::$DATA").
+bool NamesAGameFile(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  for (size_t colon = name.find(':'); colon != std::string_view::npos; colon = name.find(':')) {
+    if (IsGameFileName(name.substr(0, colon))) return true;
+    name.remove_prefix(colon + 1);
+  }
+  return IsGameFileName(name);
 }
 
 }  // namespace
