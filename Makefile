@@ -64,6 +64,9 @@ bench:
 
 # skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under
 # Wine, which keeps its own prefix in the build folder, whoever runs it.
+# Under a loaded Wine a test process now and then dies as it starts, before
+# its first line, so a test that fails gets a second try (a failing test
+# fails both).
 windows:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
