@@ -82,28 +82,31 @@ TEST(Paths, ThroughADirectoryThatMayBeSearchedButNotListed) {
   if (!UnprivilegedRunsPossible()) {
     GTEST_SKIP() << "needs root, setpriv and the user nobody to run as another user";
   }
-  for (bool relative : {false, true}) {
-    SCOPED_TRACE(relative ? "relative" : "absolute");
+  // Typed exactly, from elsewhere and from beside it, and in capitals, which
+  // its lower-cased form finds without a listing.
+  for (const char* typed : {"/Priv/game", "Priv/game", "Priv/GAME"}) {
+    SCOPED_TRACE(typed);
     ScratchDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     ASSERT_TRUE(MakeDirectory(dir / "Priv"));
-    ASSERT_TRUE(MakeDirectory(dir / "Priv/Game"));
-    WriteGameInto(OverviewGame(), dir / "Priv/Game");
+    ASSERT_TRUE(MakeDirectory(dir / "Priv/game"));
+    WriteGameInto(OverviewGame(), dir / "Priv/game");
     // hullspec.dat in the game directory, the unlistable one, found by its name.
     ASSERT_EQ(
-        ::rename((dir / "Priv/Game/hullspec.dat").c_str(), (dir / "Priv/hullspec.dat").c_str()), 0);
+        ::rename((dir / "Priv/game/hullspec.dat").c_str(), (dir / "Priv/hullspec.dat").c_str()), 0);
     ASSERT_EQ(::chmod((dir / "Priv").c_str(), 0711), 0);
-    ASSERT_EQ(::chmod((dir / "Priv/Game").c_str(), 0777), 0);
-    for (const char* file : {"Priv/Game/ship.hst", "Priv/hullspec.dat"}) {
+    ASSERT_EQ(::chmod((dir / "Priv/game").c_str(), 0777), 0);
+    for (const char* file : {"Priv/game/ship.hst", "Priv/hullspec.dat"}) {
       ASSERT_EQ(::chmod((dir / file).c_str(), 0666), 0);
     }
-    std::vector<uint8_t> before = ReadFileBytes(dir / "Priv/Game/ship.hst");
-    RunOptions options = In(dir.path(), {relative ? "Priv/Game" : dir / "Priv/Game"});
+    std::vector<uint8_t> before = ReadFileBytes(dir / "Priv/game/ship.hst");
+    const std::string path = typed[0] == '/' ? dir.path() + typed : std::string(typed);
+    RunOptions options = In(dir.path(), {path});
     options.unprivileged = true;
     RunResult result = RunSkyhaulBinary(options);
     ASSERT_EQ(result.exit_code, 0) << result.screen;
-    EXPECT_NE(ReadFileBytes(dir / "Priv/Game/ship.hst"), before);
-    EXPECT_EQ(LastLogLine(dir / "Priv/Game/Skyhaul.log"), "Found a tow pair: 10 towing 12.");
+    EXPECT_NE(ReadFileBytes(dir / "Priv/game/ship.hst"), before);
+    EXPECT_EQ(LastLogLine(dir / "Priv/game/Skyhaul.log"), "Found a tow pair: 10 towing 12.");
   }
 }
 
@@ -113,10 +116,12 @@ TEST(Paths, OnlyALetterAndAColonNameADriveAndAPathThatExistsComesFirst) {
     const char* typed;
     int exit_code;
     const char* rewritten;  // "" for none
+    const char* file = "";  // a plain file of this name beside the games
   };
   const Case cases[] = {
       {{"x:b", "b"}, "x:b", 0, "x:b"},
-      {{"b"}, "x:b", 0, "b"},  // a drive, dropped, where no such directory exists
+      {{"b"}, "x:b", 0, "b", "x:b"},  // a file of that name is no directory
+      {{"b"}, "x:b", 0, "b"},         // a drive, dropped, where no such directory exists
       {{"b"}, "X:B", 0, "b"},
       {{"1:b", "b"}, "1:b", 0, "1:b"},
       {{"b"}, "1:b", 15, ""},  // no drive: a directory that does not exist
@@ -128,6 +133,9 @@ TEST(Paths, OnlyALetterAndAColonNameADriveAndAPathThatExistsComesFirst) {
     for (const std::string& game : c.games) {
       ASSERT_TRUE(MakeDirectory(dir / game));
       WriteGameInto(OverviewGame(), dir / game);
+    }
+    if (*c.file != '\0') {
+      ASSERT_TRUE(WriteFileText(dir / c.file, "not a game"));
     }
     auto before = ShipFiles(dir.path(), c.games);
     RunResult result = RunSkyhaulBinary(In(dir.path(), {c.typed}));

@@ -311,7 +311,9 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
       {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
       // Whether an earlier log has another case is seen only in a listing.
       {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
-      {"two levels typed in another case", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 2},
+      // Names in capitals whose lower-cased forms exist need no listing.
+      {"two levels typed in capitals", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
+      {"the match directory in capitals", "a/b/c/d/e/MATCH", "Skyhaul.log", "ship.hst", false, 1},
       {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
        true, 1},
   };

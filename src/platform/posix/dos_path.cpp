@@ -24,24 +24,28 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// `typed` where it exists in `dir`, else the entry that `wanted` matches
-// ignoring case; empty when neither is there. The directory is listed only in
-// the second case.
+// `typed` where it exists in `dir`, else `wanted` itself where it exists,
+// else the entry that `wanted` matches ignoring case; empty when none is
+// there. The directory is listed only in the last case, so a directory that
+// may be entered but not read still yields either name.
 std::string Resolve(const std::string& dir, std::string_view typed, std::string_view wanted,
                     HostEntries& host) {
   std::string as_typed(typed);
   if (host.Exists(dir + as_typed)) return as_typed;
+  std::string exact(wanted);
+  if (exact != as_typed && host.Exists(dir + exact)) return exact;
   const std::vector<std::string>* names = host.Names(dir);
   return names == nullptr ? std::string() : FindIgnoringCase(*names, wanted);
 }
 
 // Whether `dos_dir` starts with a drive to be dropped: a letter and a colon,
-// unless the first component, colon and all, exists as typed.
+// unless the first component, colon and all, is a directory as typed.
 bool StartsWithDrive(std::string_view dos_dir, HostEntries& host) {
   if (dos_dir.size() < 2 || !IsLetter(dos_dir[0]) || dos_dir[1] != ':') return false;
   size_t end = 0;
   while (end < dos_dir.size() && !IsSeparator(dos_dir[end])) ++end;
-  return !host.Exists(std::string(dos_dir.substr(0, end)));
+  // With a '/' after it, only a directory (or a link to one) exists.
+  return !host.Exists(std::string(dos_dir.substr(0, end)) + "/");
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 //
 // '\' and '/' both separate directories. Each component is used as typed
 // where an entry of that very name exists, so a typed path that exists is
-// taken as it stands and no directory on it is listed. Only where a
-// component is missing is its directory listed, and the component matched
-// without regard to case: its lower-cased form exactly first, else the first
-// match in byte order, as DOS would find it. A component that matches
-// nothing is kept as typed.
+// taken as it stands and no directory on it is listed. Where a component is
+// missing its lower-cased form is tried, and only where that is missing too
+// is its directory listed and the component matched without regard to
+// case: the first match in byte order, as DOS would find it. A component
+// that matches nothing is kept as typed.
 //
 // A letter and a colon at the start ("c:") name a drive, which is dropped
 // ("c:" alone is the current directory, "c:\" the root), unless the first
-// component with its colon exists as typed: a directory named "x:b" is taken
-// for itself, not for "b" on drive x.
+// component with its colon is a directory as typed: a directory named "x:b"
+// is taken for itself, not for "b" on drive x.
 #pragma once
 
 #include <string>

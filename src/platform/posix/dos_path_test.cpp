@@ -55,20 +55,21 @@ TEST(MapDosDirectory, TriesEachNameAsTypedBeforeIgnoringCase) {
       // Two games whose names differ only in case: the one typed is the one used.
       {"Game1\\", "Game1/", {}},
       {"game1\\", "game1/", {}},
-      {"GAME1\\", "game1/", {""}},  // the lower-cased form before the first in byte order
+      {"GAME1\\", "game1/", {}},  // the lower-cased form, which needs no listing
       {"Game2\\", "Game2/", {}},
       {"GAME2\\", "GAME2/", {}},
       {"game2\\", "GAME2/", {""}},  // the first in byte order
-      {"gAmE3/Sub/", "Game3/sub/", {"", "Game3/"}},
-      {"Game3\\SUB\\", "Game3/sub/", {"Game3/"}},
+      {"gAmE3/Sub/", "Game3/sub/", {""}},
+      {"Game3\\SUB\\", "Game3/sub/", {}},
+      {"Game3\\SUb\\", "Game3/sub/", {}},
       {"home\\Host\\", "home/Host/", {}},
-      {"home\\HOST\\", "home/host/", {"home/"}},
+      {"home\\HOST\\", "home/host/", {}},
       // Nothing below a missing directory is looked up.
       {"missing\\deeper\\", "missing/deeper/", {""}},
       {".\\game3\\..\\", "./Game3/../", {"./"}},
       {"", "", {}},
       {"\\", "/", {}},
-      {"/Srv//Priv\\GAME\\", "/srv/Priv/Game/", {"/", "/srv/Priv/"}},
+      {"/Srv//Priv\\GAME\\", "/srv/Priv/Game/", {"/srv/Priv/"}},
   };
   for (const Case& c : cases) {
     FakeTree tree({
@@ -105,14 +106,18 @@ TEST(MapDosDirectory, ADirectoryThatMayBeSearchedButNotListed) {
   // Mode 0711: its entries can be reached by name, but not read.
   FakeTree tree({{"/", {"srv"}},
                  {"/srv/", {"Priv"}},
-                 {"/srv/Priv/", {"Game"}},
-                 {"/srv/Priv/Game/", {"ship.hst"}}},
+                 {"/srv/Priv/", {"Game", "game2"}},
+                 {"/srv/Priv/Game/", {"ship.hst"}},
+                 {"/srv/Priv/game2/", {}}},
                 {"/srv/Priv/"});
   EXPECT_EQ(MapDosDirectory("/srv/Priv/Game/", tree), "/srv/Priv/Game/");
   EXPECT_EQ(FindEntry("/srv/Priv/Game/", "ship.hst", tree), "/srv/Priv/Game/ship.hst");
-  // A part typed in another case cannot be matched there, and is kept.
+  // A part in capitals is found there by its lower-cased form.
+  EXPECT_EQ(MapDosDirectory("/srv/Priv/GAME2/", tree), "/srv/Priv/game2/");
+  EXPECT_TRUE(tree.listed.empty());
+  // One in another case still needs the listing it cannot have, and is kept.
   EXPECT_EQ(MapDosDirectory("/SRV/Priv/GAME/", tree), "/srv/Priv/GAME/");
-  EXPECT_TRUE(tree.listed == Listed({"/", "/srv/Priv/"}));
+  EXPECT_TRUE(tree.listed == Listed({"/srv/Priv/"}));
 }
 
 TEST(MapDosDirectory, OnlyALetterAndAColonAtTheStartIsADrive) {
@@ -123,15 +128,23 @@ TEST(MapDosDirectory, OnlyALetterAndAColonAtTheStartIsADrive) {
   const Case cases[] = {
       {"x:b\\", "x:b/"},  // a directory of that very name is no drive and a path
       {"X:b\\", "b/"},    // that name as typed is absent: drive X
-      {"y:b\\", "b/"},     {"y:B\\", "b/"},   {"1:b\\", "1:b/"},
+      {"y:b\\", "b/"},
+      {"y:B\\", "b/"},
+      {"1:b\\", "1:b/"},
       {"2:b\\", "2:b/"},  // no drive, and no such directory
-      {"c:", ""},          {"c:\\", "/"},     {"C:\\SRV\\", "/srv/"},
-      {"c:srv\\", "srv/"}, {"x:", ""},        {"x:\\srv\\", "/srv/"},
-      {"b:x:b\\", "x:b/"}, {"::b\\", "::b/"},
+      {"c:", ""},
+      {"c:\\", "/"},
+      {"C:\\SRV\\", "/srv/"},
+      {"c:srv\\", "srv/"},
+      {"x:", ""},
+      {"x:\\srv\\", "/srv/"},
+      {"b:x:b\\", "x:b/"},
+      {"::b\\", "::b/"},
+      {"w:b\\", "b/"},  // a file of that name is no directory: drive w
   };
   for (const Case& c : cases) {
     FakeTree tree({
-        {"", {"x:b", "b", "1:b", "srv"}},
+        {"", {"x:b", "w:b", "b", "1:b", "srv"}},
         {"x:b/", {}},
         {"b/", {}},
         {"1:b/", {}},

@@ -96,7 +96,9 @@ FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_v
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
   int fd = OpenGameFile(typed);
   if (fd >= 0) return Register(fd, std::move(typed));
-  if (errno != ENOENT) return kNoFile;
+  // Missing as typed, or a file where the path wants a directory ("x:b" a
+  // file, which makes "x:" a drive).
+  if (errno != ENOENT && errno != ENOTDIR) return kNoFile;
   std::string path = FindEntry(MapDosDirectory(dos_dir, directories_), name, directories_);
   if (path == typed) return kNoFile;
   fd = OpenGameFile(path);
