@@ -390,7 +390,7 @@ TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
                                            "-e",
                                            "inject=write:delay_enter=3000"};
   if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "needs strace, and leave to trace a process";
+    GTEST_SKIP() << "needs strace, and permission to trace a process";
   }
   // Changes at the first records and at the last.
   GameFixture game;

@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // On this platform '/' separates directories as '\' does.
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -6,6 +6,13 @@ const std::array<std::string_view, 12> MonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+std::string ToLowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::string IntToText(int16_t value, int width) {
   std::string text = std::to_string(value);
   width = std::min(width, 20);

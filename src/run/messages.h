@@ -28,6 +28,9 @@ extern const std::array<std::string_view, 12> MonthNames;
 // field of that width, or that many '+' where the number does not fit.
 std::string IntToText(int16_t value, int width);
 
+// `text` with the letters A to Z made lower case, and nothing else changed.
+std::string ToLowerAscii(std::string text);
+
 // The message of an error code; empty for 0 and below.
 std::string_view ErrorMessage(int code);
 

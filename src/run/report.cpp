@@ -4,6 +4,7 @@
 
 #include "files/data_files.h"
 #include "run/log.h"
+#include "run/messages.h"
 
 namespace {
 
@@ -48,20 +49,12 @@ std::string JsonArray(const std::vector<T>& items, Print print) {
   return out + "]";
 }
 
-bool SameNameButForCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsGameFileName(std::string_view name) {
   // Windows drops trailing dots and blanks from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  const std::string lower = ToLowerAscii(std::string(name));
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
-    if (SameNameButForCase(name, game_file)) return true;
+    if (lower == ToLowerAscii(std::string(game_file))) return true;
   }
   return false;
 }

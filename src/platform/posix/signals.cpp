@@ -19,13 +19,21 @@ struct TemporaryFile {
 };
 TemporaryFile g_temporary_files[4];
 
+int g_ending_held = 0;  // how many holds of the ending signals are in force
+sigset_t g_mask_before_hold{};
+
 volatile sig_atomic_t g_key_mode = 0;  // the terminal is in its mode; g_saved_mode is to come back
 termios g_saved_mode{};
 
-sigset_t HandledSignals() {
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+sigset_t HandledSignals() {
+  sigset_t set = EndingSignals();
   sigaddset(&set, SIGTSTP);
   return set;
 }
@@ -154,16 +162,9 @@ bool TerminalReadyForKeys() {
   return true;
 }
 
-namespace {
-int g_ending_held = 0;  // how many holds are in force
-sigset_t g_mask_before_hold{};
-}  // namespace
-
 void HoldEndingSignals() {
   if (g_ending_held++ > 0) return;
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  const sigset_t set = EndingSignals();
   sigprocmask(SIG_BLOCK, &set, &g_mask_before_hold);
 }
 
