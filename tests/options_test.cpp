@@ -39,12 +39,22 @@ TEST(Options, UnknownLongOptionShowsTheUsageScreen) {
   ScratchDir dir;
   WriteGameInto(SampleGame(), dir.path());
   const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
-  for (const char* option : {"--bogus", "--dry-run=yes", "--report"}) {
-    RunResult result = RunSkyhaulBinary(In(dir.path(), {option}));
-    EXPECT_EQ(result.exit_code, 255) << option;
-    EXPECT_NE(result.screen.find("Usage: Skyhaul [/no1]"), std::string::npos) << option;
+  const std::vector<std::vector<std::string>> refused = {
+      {"--bogus"},
+      {"--dry-run=yes"},
+      {"--report"},
+      // An option taken for the report's name would make this a real run.
+      {"--report", "--dry-run"},
+      {"--report=--dry-run"},
+      {"--report", "a.jsonl", "--report", "b.jsonl"},
+  };
+  for (const std::vector<std::string>& arguments : refused) {
+    RunResult result = RunSkyhaulBinary(In(dir.path(), arguments));
+    EXPECT_EQ(result.exit_code, 255) << arguments.back();
+    EXPECT_NE(result.screen.find("Usage: Skyhaul [/no1]"), std::string::npos) << arguments.back();
   }
   EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
+  for (const char* name : {"--dry-run", "a.jsonl", "b.jsonl"}) EXPECT_FALSE(FileExists(dir / name));
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
 }
 

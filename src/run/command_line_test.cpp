@@ -159,6 +159,11 @@ TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
       {"--report="},
       {"--report", ""},
       {"--report", "a.jsonl", "--report", ""},
+      // A report name that is an option, and a second report.
+      {"--report", "--dry-run", "game1"},
+      {"--report=--dry-run"},
+      {"--report", "a.jsonl", "--report", "b.jsonl"},
+      {"--report=a.jsonl", "--report=a.jsonl"},
       {"--"},
       // Long options do not count, the rest still does.
       {"--dry-run", "a", "b", "/tcs"},
@@ -193,7 +198,8 @@ TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
       {{"--dry-run", "/bf4", "game1"}, true, "", 4, "game1\\", ""},
       {{"/bf4", "--report", "Out/R.json", "game1"}, false, "Out/R.json", 4, "game1\\", ""},
       {{"--report=R.jsonl", "a", "b", "/no1", "--dry-run"}, true, "R.jsonl", 0, "b\\", "a\\"},
-      {{"--report", "--dry-run"}, false, "--dry-run", 0, "", "..\\"},  // the file named so
+      {{"--report", "./--dry-run"}, false, "./--dry-run", 0, "", "..\\"},  // the file named so
+      {{"--report", "-"}, false, "-", 0, "", "..\\"},
       {{"/BF2", "--dry-run"}, true, "", 2, "", "..\\"},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,7 @@ struct LongOptions {
   bool help = false;     // --help
   bool version = false;  // --version
   bool dry_run = false;  // --dry-run
-  bool unknown = false;  // a "--" parameter that is no option, or --report without a file
+  bool unknown = false;  // a "--" parameter that is no option, or a report name refused
   std::string report;    // --report FILE or --report=FILE, as typed
 };
 

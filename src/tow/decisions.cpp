@@ -100,7 +100,7 @@ void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view middle, int16_t second, std::string_view tail) {
   Begin(r, kind, TextBuilder().Add(lead).Add(first).Add(middle).Add(second).Add(tail), first);
-  if (second != 0) Name(r, second);
+  Name(r, second);
 }
 
 void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,

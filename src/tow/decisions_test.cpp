@@ -111,10 +111,10 @@ TEST(Decisions, PairsAndChainsNameTheirShipsAndChanges) {
 TEST(Decisions, RejectionsGiveTheirReasons) {
   TowScene scene;
   scene.settings.OneEngineTow = false;
-  Stage(scene, "1>1:1 2>9:1 3>9:1 5>600:1");
+  Stage(scene, "1>1:1 2>9:1 3>9:1 5>600:1 6>0:1");
   scene.Set(2, ShipField::Neutronium, 0);
   scene.SetHull(2, 2);
-  for (int16_t n : {1, 2, 5}) scene.Set(n, ShipField::Hull, 2);  // only ship 3 has one engine
+  for (int16_t n : {1, 2, 5, 6}) scene.Set(n, ShipField::Hull, 2);  // only ship 3 has one engine
   scene.Resolve();
   ExpectDecisions(
       scene, {
@@ -134,6 +134,12 @@ TEST(Decisions, RejectionsGiveTheirReasons) {
                   {{5, 5}, {600, -1}},
                   {},
                   {{5, M, 7, 0}, {5, T, 600, 0}}},
+                 // Ship 0 is named too, though no record has that number.
+                 {DecisionKind::kRejected,
+                  RejectReason::kNonPresent,
+                  {{6, 6}, {0, -1}},
+                  {},
+                  {{6, M, 7, 0}}},
              });
 }
 
