@@ -157,7 +157,7 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
     std::string path = machine.Argument(report[1], cwd);
     if (!IsAbsolute(path)) path = cwd + "/" + path;
     const std::string text = ReadFileText(ExampleMachine::Native(path));
-    EXPECT_EQ(text.rfind("{\"line\":", 0), 0U) << "no report at " << report[1];
+    EXPECT_EQ(text.rfind("{\"record\":\"run\",", 0), 0U) << "no report at " << report[1];
   }
   if (example.exit_code == 0 && has("--version")) {
     EXPECT_EQ(result.screen.rfind("Skyhaul ", 0), 0U) << result.screen;

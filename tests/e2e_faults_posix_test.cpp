@@ -165,9 +165,7 @@ void RunWithReportAt(const ReportPlace& place) {
   ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &after), 0);
   if (place.exit_code == 0) {
     EXPECT_TRUE(S_ISREG(after.st_mode));
-    EXPECT_EQ(
-        ReadFileText(dir / "out.jsonl").rfind("{\"line\":\"Found a tow pair: 1 towing 2.\"", 0),
-        0U);
+    EXPECT_EQ(ReadFileText(dir / "out.jsonl").rfind("{\"record\":\"run\",", 0), 0U);
     EXPECT_NE(ReadFileBytes(dir / "ship.hst"), ships);
   } else {
     EXPECT_EQ(after.st_mode, before.st_mode);

@@ -13,12 +13,28 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> ParseReport(const std::string& path) {
+std::vector<json> ParseLines(const std::string& path) {
   std::vector<json> objects;
   std::istringstream in(ReadFileText(path));
   std::string line;
   while (std::getline(in, line)) objects.push_back(json::parse(line));  // aborts on bad JSON
   return objects;
+}
+
+// FNV-1a of 64 bits, as the report's fingerprints are documented to be.
+std::string Fnv1a64(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (uint8_t byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+json FingerprintOf(const std::vector<uint8_t>& bytes) {
+  return {{"size", bytes.size()}, {"hash", Fnv1a64(bytes)}};
 }
 
 void SetFieldAt(std::vector<uint8_t>& file, int ship, int offset, int value) {
@@ -35,8 +51,22 @@ struct Run {
   ScratchDir dir;
   std::vector<uint8_t> before;
   std::vector<std::string> log;  // the decisions
-  std::vector<json> report;
+  json run_record;
+  std::vector<json> report;  // the decisions
+  json end_record;
 };
+
+// Splits the report into its first line, its decisions and its last line.
+void ReadReport(Run& run, const std::string& path) {
+  std::vector<json> lines = ParseLines(path);
+  ASSERT_GE(lines.size(), 2U);
+  run.run_record = lines.front();
+  run.end_record = lines.back();
+  EXPECT_EQ(run.run_record.at("record"), "run");
+  EXPECT_EQ(run.end_record.at("record"), "end");
+  run.report.assign(lines.begin() + 1, lines.end() - 1);
+  for (const json& d : run.report) EXPECT_EQ(d.at("record"), "decision");
+}
 
 std::unique_ptr<Run> RunSampleWithReport(const std::vector<std::string>& more) {
   auto run = std::make_unique<Run>();
@@ -49,7 +79,7 @@ std::unique_ptr<Run> RunSampleWithReport(const std::vector<std::string>& more) {
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   std::vector<std::string> log = SplitLogLines(ReadFileText(run->dir / "Skyhaul.log"));
   if (log.size() >= 2) run->log.assign(log.begin() + 2, log.end());
-  run->report = ParseReport(run->dir / "out.jsonl");
+  ReadReport(*run, run->dir / "out.jsonl");
   return run;
 }
 
@@ -132,10 +162,72 @@ TEST(Report, KindsReasonsPositionsAndStrengths) {
   }
 }
 
+TEST(Report, TheFirstLineTellsTheRunAndTheLastHowItEnded) {
+  auto run = RunSampleWithReport({"/bf4", "/tcs"});
+  const std::string dir = run->dir.path();
+  EXPECT_EQ(
+      run->run_record,
+      json::parse(R"({"record":"run","schema":1,"version":")" + std::string(SKYHAUL_VERSION) + R"(",
+      "settings":{"one_engine_tow":true,"tow_cloaked_ships":true,"break_free_mode":4},
+      "dry_run":false,"ship_file":")" +
+                  dir + R"(/ship.hst","hull_file":")" + dir + R"(/hullspec.dat","log_file":")" +
+                  dir + R"(/Skyhaul.log","ship_count":500,"ship_file_read":)" +
+                  FingerprintOf(run->before).dump() + "}"));
+  EXPECT_EQ(
+      run->end_record,
+      json::parse(R"({"record":"end","decisions":19,"ship_file_written":true,"ship_file_saved":)" +
+                  FingerprintOf(ReadFileBytes(run->dir / "ship.hst")).dump() + "}"));
+  EXPECT_EQ(run->report.size(), 19U);
+}
+
+// Each decision goes to the players it concerns: the owner of the ship whose
+// order it is and the owners of the ships it changed.
+TEST(Report, PlayersAreTheOrderOwnerAndTheOwnersOfChangedShips) {
+  auto run = RunSampleWithReport({"/no1"});
+  std::vector<std::pair<std::string, json>> got;
+  for (const json& d : run->report) got.emplace_back(d.at("line"), d.at("players"));
+  const std::vector<std::pair<std::string, json>> expected = {
+      {"Found a tow pair: 1 towing 2.", {1, 2}},
+      {"Breaking tow chain from 4 to 5.", {1}},
+      {"Found a tow pair: 3 towing 4.", {1}},
+      {"Ship 6 losing a multiple tow.", {4}},
+      {"Ship 8 losing a multiple tow.", {6}},
+      {"Resulting tow pair: 7 towing 9.", {5, 7}},
+      {"Strongest ship of a tow ring: 11.", {2}},
+      {"Breaking tow chain from 10 to 11.", {1}},
+      {"Found a pair from a tow ring: 11 towing 12.", {2, 3}},
+      {"Breaking tow chain from 12 to 10.", {3}},
+      {"Remaining ship of tow ring: 10.", {1}},
+  };
+  ASSERT_GE(got.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << i;
+}
+
+// A non-present ship 0 is named like any other number without a record.
+TEST(Report, ATargetOfShipZeroIsListedWithoutOwner) {
+  ScratchDir dir;
+  GameFixture game;
+  game.ships = {{229, 11, 500, 500, 5, 0, 0, 5, 1, 7, 0, 10}};
+  game.hulls = {{1, 2}};
+  WriteGameInto(game, dir.path());
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "r.jsonl"}));
+  ASSERT_EQ(result.exit_code, 0) << result.screen;
+  std::vector<json> lines = ParseLines(dir / "r.jsonl");
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[1], json::parse(R"({"record":"decision",
+      "line":"Ship 229 trying to tow non-present ship 0.","kind":"rejected","reason":"non-present",
+      "x":500,"y":500,"ships":[{"ship":229,"owner":11},{"ship":0,"owner":null}],
+      "changes":[{"ship":229,"field":"Mission","before":7,"after":0}],"players":[11]})"));
+}
+
 TEST(Report, ADryRunWritesTheReportAndNothingElse) {
   auto run = RunSampleWithReport({"--dry-run"});
   EXPECT_EQ(ReadFileBytes(run->dir / "ship.hst"), run->before);
   EXPECT_FALSE(FileExists(run->dir / "Skyhaul.log"));
+  EXPECT_EQ(run->run_record.at("dry_run"), true);
+  EXPECT_TRUE(run->run_record.at("log_file").is_null());
+  EXPECT_EQ(run->end_record, json::parse(R"({"record":"end","decisions":19,
+      "ship_file_written":false,"ship_file_saved":null})"));
   ASSERT_EQ(run->report.size(), 19U);
   EXPECT_EQ(run->report.front().at("line"), "Found a tow pair: 1 towing 2.");
   EXPECT_EQ(run->report.back().at("line"), "Found a pair from a tow ring: 23 towing 22.");

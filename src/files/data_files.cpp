@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +16,30 @@ int16_t ShipCountOf(int64_t record_bytes) {
   return 0;
 }
 
-FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships) {
+// Reads from the file's position to its end.
+bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
+  constexpr size_t kChunkSize = size_t{64} * 1024;
+  for (;;) {
+    const size_t had = bytes.size();
+    bytes.resize(had + kChunkSize);
+    const int64_t got = files.Read(file, std::span<uint8_t>(bytes.data() + had, kChunkSize));
+    if (got < 0) return false;
+    bytes.resize(had + static_cast<size_t>(got));
+    if (got < static_cast<int64_t>(kChunkSize)) return true;
+  }
+}
+
+// The head and the tail of the open ship.hst around the `count` records read.
+bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame& frame) {
+  frame.head.assign(kShipFileHeadSize, 0);
+  frame.tail.clear();
+  return files.Seek(file, 0) && files.Read(file, frame.head) == kShipFileHeadSize &&
+         files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))) &&
+         ReadToEnd(files, file, frame.tail);
+}
+
+FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+                      GameFileFacts* facts) {
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
@@ -28,14 +52,23 @@ FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
     return kReadShipFile;
   }
   ships.count = count;
+  if (facts != nullptr) {
+    facts->ship_path = files.FullPath(file);
+    if (!ReadFrame(files, file, count, facts->frame)) {
+      files.Close(file);
+      return kReadShipFile;
+    }
+  }
   if (!files.Close(file)) return kCloseShipFile;
   return kNoFileFailure;
 }
 
-FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game) {
+FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
+                      GameFileFacts* facts) {
   bool positioned = false;
   FileHandle file = OpenDataFile(files, places, kHullFileName, 0, positioned);
   if (file == kNoFile) return kOpenHullFile;
+  if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   if (!positioned || files.Read(file, records) != kHullFileSize) {
     files.Close(file);
@@ -162,9 +195,10 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
   return kNoFile;
 }
 
-FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game) {
-  if (FileFailure failure = LoadShips(files, places, game.ships)) return failure;
-  return LoadHulls(files, places, game);
+FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
+                          GameFileFacts* facts) {
+  if (FileFailure failure = LoadShips(files, places, game.ships, facts)) return failure;
+  return LoadHulls(files, places, game, facts);
 }
 
 FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "files/file_failure.h"
+#include "files/fingerprint.h"
 #include "files/records.h"
 #include "platform/platform.h"
 
@@ -28,11 +30,20 @@ struct SearchPlaces {
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
                         uint16_t position, bool& positioned);
 
+// Where the game's files were found, and the bytes of ship.hst around its
+// records: what a report tells of the files a run read.
+struct GameFileFacts {
+  std::string ship_path;  // absolute
+  std::string hull_path;
+  ShipFileFrame frame;
+};
+
 // Reads ship.hst into the ship table and hullspec.dat into the hull table.
 // The ship table's count is 999 when ship.hst holds 999 records, else 500.
-// 10, 11 or 17 for ship.hst, 13, 14 or 18 for hullspec.dat; on a failure the
-// tables may be partly filled.
-FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game);
+// With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
+// for hullspec.dat; on a failure the tables may be partly filled.
+FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
+                          GameFileFacts* facts = nullptr);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
 // keeping its head and whatever follows the records. The new contents go to a

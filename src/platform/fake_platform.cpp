@@ -11,6 +11,10 @@ void FakeConsole::Emit(const std::string& bytes) {
 void FakeConsole::Write(std::string_view text) { Emit(cursor_.Text(text)); }
 void FakeConsole::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
 void FakeConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
+void FakeConsole::WriteDiagnostic(std::string_view line) {
+  diagnostics += line;
+  diagnostics += '\n';
+}
 
 KeyState FakeKeyboard::Poll() {
   ++polls;
@@ -68,6 +72,14 @@ FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_vi
   if (Fails(FileOp::kCreate, std::string(name))) return kNoFile;
   return Named(real_.CreateText(dos_dir, name), std::string(name));
 }
+
+FileHandle FaultyFileSystem::OpenToRead(std::string_view host_path) {
+  if (Fails(FileOp::kOpen, std::string(host_path))) return kNoFile;
+  return Named(real_.OpenToRead(host_path), std::string(host_path));
+}
+
+// Asks nothing of the disk, so it is no operation that can fail.
+std::string FaultyFileSystem::FullPath(FileHandle file) { return real_.FullPath(file); }
 
 bool FaultyFileSystem::Seek(FileHandle file, uint64_t offset) {
   return !Fails(FileOp::kSeek, file) && real_.Seek(file, offset);

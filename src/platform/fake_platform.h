@@ -18,8 +18,10 @@ class FakeConsole final : public Console {
   void WriteLine(std::string_view text) override;
   void StartFreshLine() override;
   void Flush() override { ++flushes; }
+  void WriteDiagnostic(std::string_view line) override;
 
-  std::string output;  // the bytes as a line-oriented screen gets them
+  std::string output;       // the bytes as a line-oriented screen gets them
+  std::string diagnostics;  // the lines for standard error, each ended by '\n'
   int flushes = 0;
   bool echo_to_stderr = false;  // lets a test that ends the process see them
 
@@ -83,6 +85,8 @@ class FaultyFileSystem final : public FileSystem {
  public:
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
+  FileHandle OpenToRead(std::string_view host_path) override;
+  std::string FullPath(FileHandle file) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;

@@ -23,6 +23,8 @@ class Console {
   virtual void StartFreshLine() = 0;
   // Shows all text written so far.
   virtual void Flush() = 0;
+  // A line for people, apart from the screen: standard error.
+  virtual void WriteDiagnostic(std::string_view line) = 0;
 };
 
 // One key as the keyboard delivers it: an ordinary character, or an extended
@@ -110,6 +112,12 @@ class FileSystem {
   // that one name is emptied; anything else there (a link, a FIFO, a device)
   // is removed, never opened, and a new file made. kNoFile where that fails.
   virtual FileHandle CreateText(std::string_view dos_dir, std::string_view name) = 0;
+  // Opens the existing regular file at `host_path` (a path as this system
+  // names it) for reading only; kNoFile where that cannot be done.
+  virtual FileHandle OpenToRead(std::string_view host_path) = 0;
+  // The absolute path of a file opened or created here, also once it is
+  // closed; empty for an unknown handle.
+  virtual std::string FullPath(FileHandle file) = 0;
   virtual bool Seek(FileHandle file, uint64_t offset) = 0;
   // Reads until `buffer` is full or the file ends; the count read, or -1.
   virtual int64_t Read(FileHandle file, std::span<uint8_t> buffer) = 0;

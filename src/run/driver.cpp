@@ -19,17 +19,39 @@ class RunSink final : public DecisionSink {
   explicit RunSink(RunState& state) : state_(state) {}
   void Take(const Decision& decision) override {
     WriteLogLine(state_, decision.text);
-    if (!state_.settings.ReportFile.empty()) state_.report += ReportLine(decision);
+    if (!state_.settings.ReportFile.empty()) {
+      state_.report += ReportLine(decision);
+      ++state_.report_decisions;
+    }
   }
 
  private:
   RunState& state_;
 };
 
+// The report's first line, once the game's files are read.
+void StartReport(RunState& state) {
+  const Settings& settings = state.settings;
+  ReportRun run;
+  run.one_engine_tow = settings.OneEngineTow;
+  run.tow_cloaked_ships = settings.TowCloakedShips;
+  run.break_free_mode = settings.BreakFreeMode;
+  run.dry_run = settings.DryRun;
+  run.ship_file = state.files_read.ship_path;
+  run.hull_file = state.files_read.hull_path;
+  if (state.log != kNoFile) run.log_file = state.platform.files->FullPath(state.log);
+  run.ship_count = state.game.ships.count;
+  run.ship_file_read = FingerprintOf(state.files_read.frame, state.game.ships);
+  state.report = ReportRunRecord(run);
+}
+
 // The report goes to its place only once the run has succeeded; until then it
-// waits, complete, beside it.
+// waits, complete, beside it. Its last line tells the file the save is to
+// make: ship.hst's own head and tail around the new records.
 void PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return;
+  const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
+  state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
   state.new_report = PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
   if (state.new_report == kNoFile) Abort(state, kWriteReportFile);
 }
@@ -51,8 +73,11 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
   }
   TakeGameLock(state);
   OpenLog(state);
-  FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game);
+  const bool reported = !state.settings.ReportFile.empty();
+  FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
+                                      reported ? &state.files_read : nullptr);
   if (failure != kNoFileFailure) Abort(state, failure);
+  if (reported) StartReport(state);
   return true;
 }
 

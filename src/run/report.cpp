@@ -1,5 +1,6 @@
 #include "run/report.h"
 
+#include <algorithm>
 #include <span>
 
 #include "files/data_files.h"
@@ -73,11 +74,56 @@ bool NamesAGameFile(std::string_view path) {
   return IsGameFileName(name);
 }
 
+std::string FingerprintJson(const Fingerprint& print) {
+  return "{\"size\":" + std::to_string(print.size) + ",\"hash\":\"" + HashText(print.hash) + "\"}";
+}
+
+const char* JsonBool(bool value) { return value ? "true" : "false"; }
+
 }  // namespace
 
+std::string ReportRunRecord(const ReportRun& run) {
+  std::string out = "{\"record\":\"run\",\"schema\":" + std::to_string(kReportSchema);
+  out += ",\"version\":" + JsonString(SKYHAUL_VERSION);
+  out += ",\"settings\":{\"one_engine_tow\":" + std::string(JsonBool(run.one_engine_tow)) +
+         ",\"tow_cloaked_ships\":" + JsonBool(run.tow_cloaked_ships) +
+         ",\"break_free_mode\":" + std::to_string(run.break_free_mode) + "}";
+  out += ",\"dry_run\":" + std::string(JsonBool(run.dry_run));
+  out += ",\"ship_file\":" + JsonString(run.ship_file);
+  out += ",\"hull_file\":" + JsonString(run.hull_file);
+  out += ",\"log_file\":" + (run.log_file.empty() ? std::string("null") : JsonString(run.log_file));
+  out += ",\"ship_count\":" + std::to_string(run.ship_count);
+  out += ",\"ship_file_read\":" + FingerprintJson(run.ship_file_read);
+  return out + "}\n";
+}
+
+std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
+  std::string out = "{\"record\":\"end\",\"decisions\":" + std::to_string(decisions);
+  out += ",\"ship_file_written\":" + std::string(JsonBool(saved != nullptr));
+  out += ",\"ship_file_saved\":" + (saved != nullptr ? FingerprintJson(*saved) : "null");
+  return out + "}\n";
+}
+
+std::vector<int16_t> DecisionPlayers(const Decision& d) {
+  std::vector<int16_t> players;
+  auto add_owner_of = [&](int16_t ship) {
+    for (const NamedShip& named : d.ships) {
+      if (named.number == ship && named.has_record) {
+        players.push_back(named.owner);
+        return;
+      }
+    }
+  };
+  if (!d.ships.empty()) add_owner_of(d.ships.front().number);
+  for (const FieldChange& change : d.changes) add_owner_of(change.ship);
+  std::sort(players.begin(), players.end());
+  players.erase(std::unique(players.begin(), players.end()), players.end());
+  return players;
+}
+
 std::string ReportLine(const Decision& d) {
-  std::string out =
-      "{\"line\":" + JsonString(d.text) + ",\"kind\":\"" + DecisionKindName(d.kind) + "\"";
+  std::string out = "{\"record\":\"decision\",\"line\":" + JsonString(d.text) + ",\"kind\":\"" +
+                    DecisionKindName(d.kind) + "\"";
   if (d.kind == DecisionKind::kRejected) {
     out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
   }
@@ -97,6 +143,8 @@ std::string ReportLine(const Decision& d) {
                   "\",\"before\":" + std::to_string(c.before) +
                   ",\"after\":" + std::to_string(c.after) + "}";
          });
+  out +=
+      ",\"players\":" + JsonArray(DecisionPlayers(d), [](int16_t p) { return std::to_string(p); });
   return out + "}\n";
 }
 

@@ -1,23 +1,59 @@
-// The report: every decision of a run as one JSON object a line (JSON
-// Lines), in the order of the log, for hosts that answer their players'
-// questions with a script.
+// The report: the record of a run as JSON objects, one a line (JSON Lines),
+// for hosts that answer their players' questions with a script and for
+// taking the run back. The first line tells the run, then each decision
+// follows in the order of the log, and the last line tells how it ended:
 //
-// {"line":"Ship 21 losing a multiple tow.","kind":"contest-lost","x":1234,"y":2345,
-//  "ships":[{"ship":21,"owner":3}],
+// {"record":"run","schema":1,"version":"1.0.0","settings":{"one_engine_tow":true,
+//  "tow_cloaked_ships":false,"break_free_mode":4},"dry_run":false,
+//  "ship_file":"/g/game1/ship.hst","hull_file":"/g/hullspec.dat",
+//  "log_file":"/g/game1/Skyhaul.log","ship_count":500,
+//  "ship_file_read":{"size":53502,"hash":"89ab01cd23ef4567"}}
+// {"record":"decision","line":"Ship 21 losing a multiple tow.","kind":"contest-lost",
+//  "x":1234,"y":2345,"ships":[{"ship":21,"owner":3}],
 //  "strengths":[{"ship":21,"strength":815},{"ship":22,"strength":1304}],
-//  "changes":[{"ship":21,"field":"Mission","before":7,"after":0},...]}
+//  "changes":[{"ship":21,"field":"Mission","before":7,"after":0},...],"players":[3]}
+// {"record":"end","decisions":1,"ship_file_written":true,
+//  "ship_file_saved":{"size":53502,"hash":"0123456789abcdef"}}
 //
 // "reason" follows "kind" for a rejected order; "owner" is null for a ship
 // number that names no record; "strengths" appears for contests and rings.
+// "players" are the owners the decision concerns: that of the first ship,
+// whose order it is, and those of the ships whose records it changed. A dry
+// run has a null "log_file" and "ship_file_saved".
 #pragma once
 
 #include <string>
 
+#include "files/fingerprint.h"
 #include "platform/platform.h"
 #include "tow/decision.h"
 
+inline constexpr int kReportSchema = 1;
+
+// What the first line tells of the run.
+struct ReportRun {
+  bool one_engine_tow = true;
+  bool tow_cloaked_ships = false;
+  int break_free_mode = 0;
+  bool dry_run = false;
+  std::string ship_file;  // absolute paths
+  std::string hull_file;
+  std::string log_file;  // empty for none
+  int ship_count = 0;
+  Fingerprint ship_file_read;
+};
+
+// The first line of the report, ended by a line feed.
+std::string ReportRunRecord(const ReportRun& run);
+
 // The decision as one line of the report, ended by a line feed.
 std::string ReportLine(const Decision& decision);
+
+// The last line of the report; `saved` is null where ship.hst is not written.
+std::string ReportEndRecord(int decisions, const Fingerprint* saved);
+
+// The owners a decision concerns, ascending, each once.
+std::vector<int16_t> DecisionPlayers(const Decision& decision);
 
 // Writes `text` completely into a new file that is to take the place of the
 // file `path` (named as the host names it); kNoFile when that fails, with

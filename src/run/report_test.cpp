@@ -14,11 +14,13 @@ TEST(ReportLine, WritesEveryFieldOfADecision) {
   rejected.ships = {{11, true, 3}, {600, false, 0}};
   rejected.changes = {{11, ShipField::Mission, 7, 0}, {11, ShipField::TowTarget, 600, 0}};
   EXPECT_EQ(ReportLine(rejected),
-            "{\"line\":\"Ship 11 trying to tow non-present ship 40.\",\"kind\":\"rejected\","
+            "{\"record\":\"decision\","
+            "\"line\":\"Ship 11 trying to tow non-present ship 40.\",\"kind\":\"rejected\","
             "\"reason\":\"non-present\",\"x\":-5,\"y\":2345,"
             "\"ships\":[{\"ship\":11,\"owner\":3},{\"ship\":600,\"owner\":null}],"
             "\"changes\":[{\"ship\":11,\"field\":\"Mission\",\"before\":7,\"after\":0},"
-            "{\"ship\":11,\"field\":\"TowTarget\",\"before\":600,\"after\":0}]}\n");
+            "{\"ship\":11,\"field\":\"TowTarget\",\"before\":600,\"after\":0}],"
+            "\"players\":[3]}\n");
 
   Decision lost;
   lost.kind = DecisionKind::kContestLost;
@@ -28,10 +30,11 @@ TEST(ReportLine, WritesEveryFieldOfADecision) {
   const StrengthValue huge = StrengthValue{1} << 70;
   lost.strengths = {{21, -huge}, {22, 0}};
   EXPECT_EQ(ReportLine(lost),
-            "{\"line\":\"Ship 21 losing a multiple tow.\",\"kind\":\"contest-lost\","
+            "{\"record\":\"decision\","
+            "\"line\":\"Ship 21 losing a multiple tow.\",\"kind\":\"contest-lost\","
             "\"x\":0,\"y\":0,\"ships\":[{\"ship\":21,\"owner\":-1}],"
             "\"strengths\":[{\"ship\":21,\"strength\":-1180591620717411303424},"
-            "{\"ship\":22,\"strength\":0}],\"changes\":[]}\n");
+            "{\"ship\":22,\"strength\":0}],\"changes\":[],\"players\":[-1]}\n");
 }
 
 TEST(ReportLine, EscapesWhatJsonCannotHoldAsIs) {
@@ -39,8 +42,73 @@ TEST(ReportLine, EscapesWhatJsonCannotHoldAsIs) {
   d.kind = DecisionKind::kRingRemaining;
   d.text = "a \"quoted\" back\\slash\ttab\x01";
   const std::string expected =
-      "{\"line\":\"a \\\"quoted\\\" back\\\\slash\\u0009tab\\u0001\",\"kind\":";
+      "{\"record\":\"decision\",\"line\":\"a \\\"quoted\\\" "
+      "back\\\\slash\\u0009tab\\u0001\",\"kind\":";
   EXPECT_EQ(ReportLine(d).substr(0, expected.size()), expected);
+}
+
+// Whose order it was, and whose records changed; never a number without a
+// record, and each player once.
+TEST(DecisionPlayers, TheFirstShipsOwnerAndTheOwnersOfChangedShips) {
+  struct Case {
+    const char* what;
+    std::vector<NamedShip> ships;
+    std::vector<FieldChange> changes;
+    std::vector<int16_t> players;
+  };
+  const FieldChange stop_9{9, ShipField::Warp, 5, 0};
+  const Case cases[] = {
+      {"an order rejected for a ship of another player: only the tower's owner",
+       {{13, true, 4}, {14, true, 7}},
+       {{13, ShipField::Mission, 7, 0}},
+       {4}},
+      {"a pair across players: both", {{8, true, 6}, {9, true, 2}}, {stop_9}, {2, 6}},
+      {"a pair that changed nothing: the tower's owner", {{8, true, 6}, {9, true, 2}}, {}, {6}},
+      {"one player's pair: once", {{8, true, 2}, {9, true, 2}}, {stop_9}, {2}},
+      {"a ship that is no record", {{0, false, 0}}, {}, {}},
+      {"non-present target 0",
+       {{229, true, 11}, {0, false, 0}},
+       {{229, ShipField::Mission, 7, 0}},
+       {11}},
+  };
+  for (const Case& c : cases) {
+    Decision d;
+    d.ships = c.ships;
+    d.changes = c.changes;
+    EXPECT_EQ(DecisionPlayers(d), c.players) << c.what;
+  }
+}
+
+TEST(ReportRecords, TheRunAndItsEnd) {
+  ReportRun run;
+  run.one_engine_tow = false;
+  run.tow_cloaked_ships = true;
+  run.break_free_mode = 4;
+  run.ship_file = "/srv/g/game1/SHIP.HST";
+  run.hull_file = "/srv/g/hull\"spec.dat";
+  run.log_file = "/srv/g/game1/Skyhaul.log";
+  run.ship_count = 999;
+  run.ship_file_read = {106895, 0x0123456789abcdefULL};
+  EXPECT_EQ(
+      ReportRunRecord(run),
+      "{\"record\":\"run\",\"schema\":1,\"version\":\"1.0.0\","
+      "\"settings\":{\"one_engine_tow\":false,\"tow_cloaked_ships\":true,"
+      "\"break_free_mode\":4},\"dry_run\":false,\"ship_file\":\"/srv/g/game1/SHIP.HST\","
+      "\"hull_file\":\"/srv/g/hull\\\"spec.dat\",\"log_file\":\"/srv/g/game1/Skyhaul.log\","
+      "\"ship_count\":999,\"ship_file_read\":{\"size\":106895,\"hash\":\"0123456789abcdef\"}}\n");
+  run.dry_run = true;
+  run.log_file.clear();
+  const std::string dry = ReportRunRecord(run);
+  EXPECT_NE(dry.find(",\"dry_run\":true,"), std::string::npos);
+  EXPECT_NE(dry.find(",\"log_file\":null,"), std::string::npos);
+
+  const Fingerprint saved{53502, 0xfedcba9876543210ULL};
+  EXPECT_EQ(ReportEndRecord(19, &saved),
+            "{\"record\":\"end\",\"decisions\":19,\"ship_file_written\":true,"
+            "\"ship_file_saved\":{\"size\":53502,\"hash\":\"fedcba9876543210\"}}\n");
+  EXPECT_EQ(ReportEndRecord(0, nullptr),
+            "{\"record\":\"end\",\"decisions\":0,\"ship_file_written\":false,"
+            "\"ship_file_saved\":null}\n");
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ struct RunState {
   GameTables game;
   FileHandle log = kNoFile;
   std::string log_lines;            // lines for the log, not yet written
+  GameFileFacts files_read;         // kept for a report: where the files lie, ship.hst's frame
   std::string report;               // the report's lines so far
+  int report_decisions = 0;         // the decision lines among them
   FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
   Platform platform;
 };

@@ -50,6 +50,17 @@ void PosixConsole::Flush() {
   gathered_.clear();
 }
 
+void PosixConsole::WriteDiagnostic(std::string_view line) {
+  std::string bytes(line);
+  bytes += '\n';
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
 void PosixConsole::Write(std::string_view text) {
   cursor_.AddText(Pending(), text);
   Sent();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "dos_path.h"
 #include "native_platform.h"
@@ -116,6 +117,35 @@ FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_vie
   if (fd < 0) return kNoFile;
   directories_.Added(dir, path.substr(dir.size()));
   return Register(fd, std::move(path));
+}
+
+FileHandle PosixFileSystem::OpenToRead(std::string_view host_path) {
+  std::string path(host_path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
+  struct stat info {};
+  int flags = 0;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return Register(fd, std::move(path));
+}
+
+std::string PosixFileSystem::FullPath(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return {};
+  // The directory resolved, the file's own name kept: a link keeps its name.
+  const size_t slash = open->path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : open->path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? open->path : open->path.substr(slash + 1);
+  char* resolved = ::realpath(dir.c_str(), nullptr);
+  if (resolved == nullptr) return open->path;
+  std::string full(resolved);
+  std::free(resolved);
+  if (full.back() != '/') full += '/';
+  return full + name;
 }
 
 bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {

@@ -22,6 +22,7 @@ class PosixConsole final : public Console {
   void WriteLine(std::string_view text) override;
   void StartFreshLine() override;
   void Flush() override;
+  void WriteDiagnostic(std::string_view line) override;
 
  private:
   std::string& Pending();
@@ -65,6 +66,8 @@ class PosixFileSystem final : public FileSystem {
 
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
+  FileHandle OpenToRead(std::string_view host_path) override;
+  std::string FullPath(FileHandle file) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;

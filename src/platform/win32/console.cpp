@@ -35,6 +35,15 @@ void WriteAll(const std::string& bytes) {
 
 Win32Console::~Win32Console() { Flush(); }
 
+void Win32Console::WriteDiagnostic(std::string_view line) {
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
+  std::string bytes(line);
+  bytes += "\r\n";
+  DWORD written = 0;
+  ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 // Text for a terminal goes out as each call ends; text for a pipe or file is
 // gathered, in room kept from the start.
 std::string& Win32Console::Pending() {

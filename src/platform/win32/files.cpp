@@ -80,6 +80,27 @@ FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_vie
   return Register(file, std::move(path));
 }
 
+FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
+  std::string path(host_path);
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return kNoFile;
+  }
+  return Register(file, std::move(path));
+}
+
+std::string Win32FileSystem::FullPath(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return {};
+  char full[MAX_PATH * 4];
+  const DWORD length = ::GetFullPathNameA(open->path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return open->path;
+  return std::string(full, length);
+}
+
 bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr || offset > static_cast<uint64_t>(LLONG_MAX)) {
