@@ -40,7 +40,10 @@ CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::strin
   Settings& settings = state.settings;
   LongOptions options;
   const std::vector<std::string> parameters = TakeLongOptions(typed, options);
-  if (options.help || options.unknown) ShowUsage(state);
+  // An undo writes no report of its own.
+  if (options.help || options.unknown || (!options.undo.empty() && !options.report.empty())) {
+    ShowUsage(state);
+  }
   if (parameters.size() > 3) ShowUsage(state);
   for (const std::string& parameter : parameters) {
     if (IsHelpRequest(parameter)) ShowUsage(state);
@@ -48,6 +51,7 @@ CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::strin
   if (options.version) return CommandLineAction::kShowVersion;
   settings.DryRun = options.dry_run;
   settings.ReportFile = options.report;
+  settings.UndoReport = options.undo;
   settings.MatchDir.clear();
   settings.GameDir.clear();
   settings.TypedMatchDir.clear();

@@ -9,6 +9,7 @@
 #include "run/log.h"
 #include "run/messages.h"
 #include "run/report.h"
+#include "run/undo.h"
 #include "tow/resolve.h"
 
 namespace {
@@ -64,6 +65,57 @@ void CommitReportFile(RunState& state) {
   state.new_report = kNoFile;
 }
 
+// The whole text of the file at `path`; false where it cannot be read or is
+// larger than any report of a run.
+bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text) {
+  constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
+  constexpr size_t kChunkSize = size_t{64} * 1024;
+  FileHandle file = files.OpenToRead(path);
+  if (file == kNoFile) return false;
+  bool read = true;
+  text.clear();
+  while (read && text.size() <= kLargestReport) {
+    const size_t had = text.size();
+    text.resize(had + kChunkSize);
+    const int64_t got = files.Read(
+        file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data() + had), kChunkSize));
+    read = got >= 0;
+    text.resize(had + static_cast<size_t>(got < 0 ? 0 : got));
+    if (got < static_cast<int64_t>(kChunkSize)) break;
+  }
+  return files.Close(file) && read && text.size() <= kLargestReport;
+}
+
+// Takes the run of the report back: every file is read and every check made
+// before the log is created or ship.hst is touched, so that an undo that is
+// refused changes nothing.
+int UndoFromReport(RunState& state) {
+  Settings& settings = state.settings;
+  TakeGameLock(state);
+  FileFailure failure =
+      LoadGameFiles(*state.platform.files, settings.Places(), state.game, &state.files_read);
+  if (failure != kNoFileFailure) Abort(state, failure);
+  std::string text;
+  if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text)) {
+    state.platform.console->WriteDiagnostic("skyhaul: undo: " + settings.UndoReport +
+                                            ": the report cannot be read");
+    Abort(state, kUndoRefused);
+  }
+  UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
+  if (!undo.done) {
+    state.platform.console->WriteDiagnostic("skyhaul: undo: " + settings.UndoReport + ": " +
+                                            undo.refusal);
+    Abort(state, kUndoRefused);
+  }
+  OpenLog(state);
+  for (int16_t ship : undo.ships) {
+    WriteLogLine(state, "Ship " + IntToText(ship, 0) + " restored as it was before the run.");
+  }
+  if (!settings.DryRun) SaveShips(state);
+  if (!CloseLog(state)) Abort(state, kCloseLogFile);
+  return 0;
+}
+
 }  // namespace
 
 bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
@@ -71,6 +123,7 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
     state.platform.console->WriteLine(VersionLine());
     return false;
   }
+  if (!state.settings.UndoReport.empty()) return true;
   TakeGameLock(state);
   OpenLog(state);
   const bool reported = !state.settings.ReportFile.empty();
@@ -102,6 +155,7 @@ void SaveAndCloseLog(RunState& state) {
 
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
   if (!InitRun(state, parameters)) return 0;
+  if (!state.settings.UndoReport.empty()) return UndoFromReport(state);
   VisitPositions(state);
   PrepareReportFile(state);
   if (!state.settings.DryRun) SaveShips(state);

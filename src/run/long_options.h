@@ -12,6 +12,7 @@ struct LongOptions {
   bool dry_run = false;  // --dry-run
   bool unknown = false;  // a "--" parameter that is no option, or a report name refused
   std::string report;    // --report FILE or --report=FILE, as typed
+  std::string undo;      // --undo REPORT or --undo=REPORT, as typed
 };
 
 // The parameters that are left once every long option is taken out of them.

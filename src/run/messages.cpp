@@ -42,6 +42,7 @@ std::string_view ErrorMessage(int code) {
       return "Non-towing ship is towed by less than two towers. This should not happen now.";
     case kOneShipLeftInRing: return "Just one ship left in tow list. This should not happen now.";
     case kWriteReportFile: return "Error writing to the report file.";
+    case kUndoRefused: return "Error taking back the run of the report file.";
     default: return code > 0 ? "This error is not documented." : "";
   }
 }

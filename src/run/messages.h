@@ -20,6 +20,7 @@ enum ErrorCode : int16_t {
   kCloseLogFile = 19,
   kNoShipsAtPosition = 20,
   kWriteReportFile = 25,
+  kUndoRefused = 26,
 };
 
 extern const std::array<std::string_view, 12> MonthNames;

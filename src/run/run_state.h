@@ -23,6 +23,7 @@ struct Settings {
   std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written
   std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
+  std::string UndoReport;  // the report of the run to take back; empty for a run
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
   SearchPlaces Places() const { return {TypedMatchDir, TypedGameDir}; }

@@ -1,0 +1,31 @@
+// A reader of JSON text (RFC 8259), enough to take back what the report
+// wrote: objects, arrays, strings, numbers, true, false and null. Integers
+// that fit 64 bits are kept as such; any other number is only known to be one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct JsonValue {
+  enum class Type : uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
+  Type type = Type::kNull;
+  bool boolean = false;
+  bool integral = false;  // a number that is an integer of 64 bits, held in `integer`
+  int64_t integer = 0;
+  std::string text;  // a string, its escapes resolved
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;  // in the order of the text
+
+  // The member `key` of an object; null when there is none or this is no object.
+  const JsonValue* Find(std::string_view key) const;
+  bool IsString(std::string_view expected) const {
+    return type == Type::kString && text == expected;
+  }
+};
+
+// Reads `text` as exactly one JSON value, blanks around it allowed; false for
+// anything else, such as a value nested deeper than 64 levels.
+bool ParseJson(std::string_view text, JsonValue& value);

@@ -1,0 +1,23 @@
+// Taking a run back: from the report of a run, ship.hst as that run read it.
+// Every change the report lists is undone, last first, in the ship table as
+// it is loaded now; the run is taken back only when the file now is the one
+// the run saved and the file restored is the one it read, by fingerprint.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/data_files.h"
+#include "files/records.h"
+
+struct UndoOutcome {
+  bool done = false;
+  std::string refusal;         // why not, for people, when not done
+  std::vector<int16_t> ships;  // the ships restored, ascending
+};
+
+// Restores in `ships` (loaded from the file `now`) what the run of
+// `report_text` changed. When refused, `ships` may be partly restored and is
+// not to be saved.
+UndoOutcome UndoRun(std::string_view report_text, const GameFileFacts& now, ShipTable& ships);

@@ -1,0 +1,223 @@
+// --undo through the built program: a run taken back byte for byte, and every
+// report that cannot be taken back refused with nothing touched.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+// A game full of tows: ships crowded on a few positions, each towing a random
+// ship or none, with random warps, waypoints and fuel.
+GameFixture TowHeavyGame(int16_t ship_count, unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) {
+    return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  GameFixture game;
+  game.ship_count = ship_count;
+  game.hulls = {{1, 1}, {15, 2}, {22, 6}, {44, 2}};
+  const int16_t hulls[] = {1, 15, 22, 44};
+  for (int16_t n = 1; n <= ship_count; ++n) {
+    FixtureShip ship;
+    ship.number = n;
+    ship.owner = pick(1, 11);
+    ship.x = ship.y = static_cast<int16_t>(1000 + 10 * pick(0, 40));
+    ship.warp = pick(0, 9);
+    ship.dx = pick(-80, 80);
+    ship.dy = pick(-80, 80);
+    ship.engine = pick(1, 9);
+    ship.hull = hulls[pick(0, 3)];
+    ship.mission = pick(0, 3) == 0 ? 0 : 7;
+    ship.tow = pick(0, 5) == 0 ? pick(-1, ship_count + 1) : pick(1, ship_count);
+    ship.fuel = pick(0, 7) == 0 ? 0 : pick(1, 300);
+    game.ships.push_back(ship);
+  }
+  return game;
+}
+
+struct Game {
+  ScratchDir dir;
+  std::string ship_file() const { return dir / "game1/ship.hst"; }
+};
+
+// The game laid out as a host keeps it, with `ship_file` as its ship.hst.
+void LayOut(Game& game, const GameFixture& fixture, const std::vector<uint8_t>& ship_file) {
+  ASSERT_TRUE(FileExists(game.dir / "game1") || MakeDirectory(game.dir / "game1"));
+  WriteGameInto(fixture, game.dir / "game1");
+  ASSERT_TRUE(WriteFileBytes(game.ship_file(), ship_file));
+}
+
+RunResult RunIn(const Game& game, std::vector<std::string> arguments) {
+  arguments.push_back("game1");
+  return RunSkyhaulBinary(In(game.dir.path(), arguments));
+}
+
+TEST(Undo, TakesARunBackByteForByte) {
+  struct Case {
+    const char* what;
+    GameFixture game;
+    std::string tail;  // bytes after the records, which the save keeps
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"the sample game", SampleGame(), "", "/bf4"},
+      {"500 ships full of tows", TowHeavyGame(500, 7), "", "/bf5"},
+      {"500 ships with bytes after the records", TowHeavyGame(500, 8), "kept after the records",
+       "/bf1"},
+      {"999 ships full of tows", TowHeavyGame(999, 9), "", "/bf3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    std::vector<uint8_t> original = ShipFileBytes(c.game);
+    original.insert(original.end(), c.tail.begin(), c.tail.end());
+    LayOut(game, c.game, original);
+
+    RunResult run = RunIn(game, {c.mode, "--report", "run.jsonl"});
+    ASSERT_EQ(run.exit_code, 0) << run.screen;
+    const std::vector<uint8_t> settled = ReadFileBytes(game.ship_file());
+    ASSERT_NE(settled, original) << "the run changed nothing to take back";
+
+    RunResult undo = RunIn(game, {"--undo", "run.jsonl"});
+    ASSERT_EQ(undo.exit_code, 0) << undo.screen;
+    EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
+
+    // A second undo finds the file it would take back gone.
+    RunResult again = RunIn(game, {"--undo=run.jsonl"});
+    EXPECT_EQ(again.exit_code, 26) << again.screen;
+    EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
+  }
+}
+
+TEST(Undo, LogsEachShipRestoredAndADryRunOnlyShowsThem) {
+  Game game;
+  LayOut(game, SampleGame(), ShipFileBytes(SampleGame()));
+  ASSERT_EQ(RunIn(game, {"/no1", "--report", "run.jsonl"}).exit_code, 0);
+  const std::vector<uint8_t> settled = ReadFileBytes(game.ship_file());
+  const std::string run_log = ReadFileText(game.dir / "game1/Skyhaul.log");
+  // Every ship whose record a decision of the sample game changed.
+  const std::vector<std::string> restored = {
+      "Ship 2 restored as it was before the run.",  "Ship 4 restored as it was before the run.",
+      "Ship 6 restored as it was before the run.",  "Ship 8 restored as it was before the run.",
+      "Ship 9 restored as it was before the run.",  "Ship 10 restored as it was before the run.",
+      "Ship 12 restored as it was before the run.", "Ship 13 restored as it was before the run.",
+      "Ship 15 restored as it was before the run.", "Ship 17 restored as it was before the run.",
+      "Ship 18 restored as it was before the run.", "Ship 20 restored as it was before the run.",
+      "Ship 22 restored as it was before the run.",
+  };
+
+  RunResult dry = RunIn(game, {"--dry-run", "--undo", "run.jsonl"});
+  ASSERT_EQ(dry.exit_code, 0) << dry.screen;
+  EXPECT_NE(dry.screen.find(restored.front() + "\n"), std::string::npos) << dry.screen;
+  EXPECT_NE(dry.screen.find(restored.back() + "\n"), std::string::npos) << dry.screen;
+  EXPECT_EQ(ReadFileBytes(game.ship_file()), settled);
+  EXPECT_EQ(ReadFileText(game.dir / "game1/Skyhaul.log"), run_log);
+
+  RunResult undo = RunIn(game, {"--undo", "run.jsonl"});
+  ASSERT_EQ(undo.exit_code, 0) << undo.screen;
+  EXPECT_EQ(LogWithoutTime(game.dir / "game1/Skyhaul.log"), Join({kOpeningLine[0]}, restored));
+}
+
+// Each report that cannot be taken back, and ship.hst, the log and the
+// report left exactly as they were.
+TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> run;  // how the report was made
+    // What happened between the run and the undo, to the report's text or
+    // to the game.
+    void (*after)(Game& game, std::string& report);
+  };
+  const Case cases[] = {
+      {"ship.hst changed since the run",
+       {"--report", "run.jsonl"},
+       [](Game& game, std::string&) {
+         std::vector<uint8_t> bytes = ReadFileBytes(game.ship_file());
+         bytes[2 + 107 * 30 + 7] ^= 1;  // ship 31's warp, which no decision names
+         ASSERT_TRUE(WriteFileBytes(game.ship_file(), bytes));
+       }},
+      {"the report of a dry run",
+       {"--dry-run", "--report", "run.jsonl"},
+       [](Game&, std::string&) {}},
+      {"a report without its end, as a run that failed would leave it",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) { report.erase(report.rfind("{\"record\":\"end\"")); }},
+      {"a report that lost a decision",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) {
+         const size_t second = report.find("\n{\"record\":\"decision\"") + 1;
+         report.erase(second, report.find('\n', second) + 1 - second);
+       }},
+      {"the report of another game",
+       {"--report", "run.jsonl"},
+       [](Game& game, std::string&) { WriteGameInto(TowHeavyGame(500, 3), game.dir / "game1"); }},
+      {"a report whose changes do not lead back to the file read",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) {
+         const size_t before = report.find("\"before\":") + 9;
+         report.insert(before, "1");
+       }},
+      {"a report of a newer schema",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) {
+         report.replace(report.find("\"schema\":1"), 10, "\"schema\":2");
+       }},
+      {"no JSON",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) { report = "not a report\n"; }},
+      {"no report at all",
+       {"--report", "run.jsonl"},
+       [](Game& game, std::string&) { std::remove((game.dir / "run.jsonl").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    LayOut(game, SampleGame(), ShipFileBytes(SampleGame()));
+    ASSERT_EQ(RunIn(game, c.run).exit_code, 0);
+    std::string report = ReadFileText(game.dir / "run.jsonl");
+    c.after(game, report);
+    if (FileExists(game.dir / "run.jsonl")) {
+      ASSERT_TRUE(WriteFileText(game.dir / "run.jsonl", report));
+    }
+    ASSERT_TRUE(WriteFileText(game.dir / "game1/Skyhaul.log", "the last log\r\n"));
+    const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
+
+    for (const char* dry : {"--dry-run", "--undo=run.jsonl"}) {
+      std::vector<std::string> arguments = {"--undo", "run.jsonl"};
+      if (std::string(dry) == "--dry-run") arguments.push_back(dry);
+      RunResult undo = RunIn(game, arguments);
+      EXPECT_EQ(undo.exit_code, 26) << undo.screen;
+      EXPECT_NE(undo.screen.find("\nError taking back the run of the report file.\n"
+                                 "Program aborted!\n"),
+                std::string::npos)
+          << undo.screen;
+      EXPECT_EQ(ReadFileBytes(game.ship_file()), before);
+      EXPECT_EQ(ReadFileText(game.dir / "game1/Skyhaul.log"), "the last log\r\n");
+      if (FileExists(game.dir / "run.jsonl")) {
+        EXPECT_EQ(ReadFileText(game.dir / "run.jsonl"), report);
+      }
+    }
+  }
+}
+
+TEST(Undo, AnUndoWritesNoReportOfItsOwn) {
+  Game game;
+  LayOut(game, SampleGame(), ShipFileBytes(SampleGame()));
+  const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--undo", "run.jsonl", "--report", "new.jsonl"},
+                                             {"--undo", "a.jsonl", "--undo", "b.jsonl"},
+                                             {"--undo", "--dry-run"},
+                                             {"--undo="}}) {
+    RunResult result = RunIn(game, arguments);
+    EXPECT_EQ(result.exit_code, 255) << arguments[1];
+    EXPECT_NE(result.screen.find("Usage: Skyhaul"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFileBytes(game.ship_file()), before);
+  EXPECT_FALSE(FileExists(game.dir / "new.jsonl"));
+}
+
+}  // namespace
