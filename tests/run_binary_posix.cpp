@@ -44,6 +44,14 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
   int out[2] = {-1, -1};
   int in[2] = {-1, -1};
   if (!options.output_closed) Pipe(out);
+  // A file rather than a pipe, so that neither stream waits for the other.
+  int errors = -1;
+  if (options.keep_errors) {
+    char name[] = "/tmp/skyhaul-errors-XXXXXX";
+    errors = ::mkstemp(name);
+    if (errors < 0) std::abort();
+    ::unlink(name);
+  }
   if (options.input == Input::kPipe) {
     Pipe(in);
     if (!options.piped.empty() && ::write(in[1], options.piped.data(), options.piped.size()) !=
@@ -79,6 +87,10 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
       ::dup2(out[1], STDOUT_FILENO);
     }
     if (options.error_closed) ::close(STDERR_FILENO);
+    if (errors >= 0) {
+      ::dup2(errors, STDERR_FILENO);
+      ::close(errors);
+    }
     switch (options.input) {
       case Input::kEndOfInput: {
         int null = ::open("/dev/null", O_RDONLY);
@@ -110,6 +122,7 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
   run.screen = out[0];
   run.input_read = in[0];
   run.input_write = in[1];
+  run.errors = errors;
   return run;
 }
 
@@ -124,6 +137,12 @@ RunResult FinishSkyhaulBinary(StartedRun& run) {
   ::waitpid(run.pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (run.errors >= 0) {
+    ::lseek(run.errors, 0, SEEK_SET);
+    result.errors = ReadAll(run.errors);
+    ::close(run.errors);
+    run.errors = -1;
+  }
   if (run.input_write >= 0) {
     ::close(run.input_write);
     result.left_in_pipe = ReadAll(run.input_read);

@@ -52,7 +52,9 @@ void LayOut(Game& game, const GameFixture& fixture, const std::vector<uint8_t>& 
 
 RunResult RunIn(const Game& game, std::vector<std::string> arguments) {
   arguments.push_back("game1");
-  return RunSkyhaulBinary(In(game.dir.path(), arguments));
+  RunOptions options = In(game.dir.path(), arguments);
+  options.keep_errors = true;
+  return RunSkyhaulBinary(options);
 }
 
 TEST(Undo, TakesARunBackByteForByte) {
@@ -88,6 +90,8 @@ TEST(Undo, TakesARunBackByteForByte) {
     // A second undo finds the file it would take back gone.
     RunResult again = RunIn(game, {"--undo=run.jsonl"});
     EXPECT_EQ(again.exit_code, 26) << again.screen;
+    EXPECT_EQ(again.errors,
+              "skyhaul: undo: run.jsonl: ship.hst is no longer the file that run saved\n");
     EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
   }
 }
@@ -126,6 +130,7 @@ TEST(Undo, LogsEachShipRestoredAndADryRunOnlyShowsThem) {
 TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
   struct Case {
     const char* what;
+    const char* reason;  // after "skyhaul: undo: run.jsonl: "; {dir} the scratch directory
     std::vector<std::string> run;  // how the report was made
     // What happened between the run and the undo, to the report's text or
     // to the game.
@@ -133,6 +138,7 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
   };
   const Case cases[] = {
       {"ship.hst changed since the run",
+       "ship.hst is no longer the file that run saved",
        {"--report", "run.jsonl"},
        [](Game& game, std::string&) {
          std::vector<uint8_t> bytes = ReadFileBytes(game.ship_file());
@@ -140,35 +146,50 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
          ASSERT_TRUE(WriteFileBytes(game.ship_file(), bytes));
        }},
       {"the report of a dry run",
+       "it is no report of a run that can be taken back: it is the report of a dry run, which "
+       "wrote nothing",
        {"--dry-run", "--report", "run.jsonl"},
        [](Game&, std::string&) {}},
       {"a report without its end, as a run that failed would leave it",
+       "it is no report of a run that can be taken back: it has no record of the run's end: the "
+       "run did not finish",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) { report.erase(report.rfind("{\"record\":\"end\"")); }},
       {"a report that lost a decision",
+       "it is no report of a run that can be taken back: it does not hold the decisions its end "
+       "record counts",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) {
          const size_t second = report.find("\n{\"record\":\"decision\"") + 1;
          report.erase(second, report.find('\n', second) + 1 - second);
        }},
       {"the report of another game",
+       "it is the report of another game, whose ship.hst was {dir}/game9/ship.hst",
        {"--report", "run.jsonl"},
-       [](Game& game, std::string&) { WriteGameInto(TowHeavyGame(500, 3), game.dir / "game1"); }},
+       [](Game& game, std::string& report) {
+         WriteGameInto(TowHeavyGame(500, 3), game.dir / "game1");
+         const std::string path = game.dir / "game1/ship.hst";
+         report.replace(report.find(path), path.size(), game.dir / "game9/ship.hst");
+       }},
       {"a report whose changes do not lead back to the file read",
+       "the file restored would not be the file that run read",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) {
          const size_t before = report.find("\"before\":") + 9;
          report.insert(before, "1");
        }},
       {"a report of a newer schema",
+       "it is no report of a run that can be taken back: its schema is not 1",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) {
          report.replace(report.find("\"schema\":1"), 10, "\"schema\":2");
        }},
       {"no JSON",
+       "it is no report of a run that can be taken back: line 1 is no JSON object",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) { report = "not a report\n"; }},
       {"no report at all",
+       "the report cannot be read",
        {"--report", "run.jsonl"},
        [](Game& game, std::string&) { std::remove((game.dir / "run.jsonl").c_str()); }},
   };
@@ -185,11 +206,16 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
     ASSERT_TRUE(WriteFileText(game.dir / "game1/Skyhaul.log", "the last log\r\n"));
     const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
 
-    for (const char* dry : {"--dry-run", "--undo=run.jsonl"}) {
-      std::vector<std::string> arguments = {"--undo", "run.jsonl"};
-      if (std::string(dry) == "--dry-run") arguments.push_back(dry);
+    std::string reason = c.reason;
+    if (reason.find("{dir}") != std::string::npos) {
+      reason.replace(reason.find("{dir}"), 5, game.dir.path());
+    }
+    for (bool dry_run : {true, false}) {
+      std::vector<std::string> arguments = {"--undo=run.jsonl"};
+      if (dry_run) arguments.push_back("--dry-run");
       RunResult undo = RunIn(game, arguments);
       EXPECT_EQ(undo.exit_code, 26) << undo.screen;
+      EXPECT_EQ(undo.errors, "skyhaul: undo: run.jsonl: " + reason + "\n");
       EXPECT_NE(undo.screen.find("\nError taking back the run of the report file.\n"
                                  "Program aborted!\n"),
                 std::string::npos)
