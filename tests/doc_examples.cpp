@@ -75,6 +75,7 @@ bool MentionsProgram(std::string_view line) {
 
 struct Comment {
   bool synopsis = false;
+  bool output = false;  // the block is what the recipe before it prints
   DocExample example;
 };
 
@@ -96,6 +97,10 @@ bool ParseComment(const std::string& body, int line, Comment& comment, std::stri
     comment.synopsis = true;
     return true;
   }
+  if (words.size() == 1 && words[0] == "output") {
+    comment.output = true;
+    return true;
+  }
   if (words.size() < 3 || words[0] != "example") {
     error = Where(line) + "a comment 'example SYNTAX exit=CODE ...' or 'synopsis' expected";
     return false;
@@ -106,6 +111,8 @@ bool ParseComment(const std::string& body, int line, Comment& comment, std::stri
     comment.example.syntax = ExampleSyntax::kCmd;
   } else if (words[1] == "crontab") {
     comment.example.syntax = ExampleSyntax::kCrontab;
+  } else if (words[1] == "report") {
+    comment.example.syntax = ExampleSyntax::kReport;
   } else {
     error = Where(line) + "unknown syntax '" + words[1] + "'";
     return false;
@@ -159,7 +166,18 @@ bool TakeBlock(std::optional<Comment>& pending, int first_line,
     }
     return true;
   }
-  if (!pending->synopsis) {
+  if (pending->output) {
+    if (examples.empty() || examples.back().syntax != ExampleSyntax::kReport ||
+        examples.back().has_output) {
+      error = Where(pending->example.line) + "an output block follows no recipe";
+      return false;
+    }
+    examples.back().has_output = true;
+    for (const ExampleLine& line : block) examples.back().output.push_back(line.text);
+  } else if (pending->example.syntax == ExampleSyntax::kReport) {
+    pending->example.lines = block;
+    examples.push_back(pending->example);
+  } else if (!pending->synopsis) {
     if (!names_program) {
       error = Where(pending->example.line) + "the example's block does not run the program";
       return false;
@@ -190,7 +208,8 @@ bool ExtractMarkdown(const std::vector<std::string>& lines, std::vector<DocExamp
     const int number = static_cast<int>(i) + 1;
     const std::string& line = lines[i];
     if (std::optional<std::string> body = HtmlComment(line)) {
-      if (StartsWith(Trim(*body), "example") || Trim(*body) == "synopsis") {
+      if (StartsWith(Trim(*body), "example") || Trim(*body) == "synopsis" ||
+          Trim(*body) == "output") {
         if (!SetPending(pending, *body, number, error)) return false;
       }
       continue;
@@ -303,7 +322,7 @@ bool ExtractRoff(const std::vector<std::string>& lines, std::vector<DocExample>&
     const std::string& line = lines[i];
     if (StartsWith(line, ".\\\"")) {
       std::string body = Trim(line.substr(3));
-      if (StartsWith(body, "example") || body == "synopsis") {
+      if (StartsWith(body, "example") || body == "synopsis" || body == "output") {
         if (!SetPending(pending, body, number, error)) return false;
       }
       continue;

@@ -8,7 +8,10 @@
 //   roff:      .\" example SYNTAX exit=CODE game=DIR match=DIR       then an .EX/.EE block
 //   text:      <!-- example SYNTAX exit=CODE game=DIR match=DIR -->  then lines indented by 4
 //
-// SYNTAX is sh, cmd or crontab; CODE is the exit code each run of the block
+// SYNTAX is sh, cmd or crontab, or report for a recipe: shell commands run
+// where a real report of the sample game lies as report.jsonl; a recipe may be
+// followed by a comment "output" and a block of what it prints. CODE is the
+// exit code each run of the block
 // ends with; game and match name the directories in which the example expects
 // the game's files (hullspec.dat in the game directory, ship.hst in the match
 // directory), written as the document writes them. A comment "synopsis"
@@ -21,7 +24,7 @@
 #include <vector>
 
 enum class DocFormat { kMarkdown, kRoff, kText };
-enum class ExampleSyntax { kSh, kCmd, kCrontab };
+enum class ExampleSyntax { kSh, kCmd, kCrontab, kReport };
 
 struct ExampleLine {
   int number = 0;  // in the document, from 1
@@ -35,6 +38,8 @@ struct DocExample {
   std::string game;  // empty when the example names none
   std::string match;
   std::vector<ExampleLine> lines;  // the block, as a reader copies it
+  bool has_output = false;         // a recipe whose output the document shows
+  std::vector<std::string> output;
 };
 
 // False, with a message naming the line, for markup it cannot take.

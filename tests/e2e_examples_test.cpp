@@ -196,6 +196,7 @@ void RunDocument(const Document& document) {
   int runs = 0;
   int usage_screens = 0;
   for (const DocExample& example : examples) {
+    if (example.syntax == ExampleSyntax::kReport) continue;  // the recipes' own test runs them
     std::string cwd;  // as the document names it; empty: where the reader happens to be
     for (const ExampleLine& line : example.lines) {
       std::vector<ExampleStep> steps;

@@ -1,0 +1,83 @@
+// The report recipes of the README and the manual page, run with jq on a real
+// report of the sample game.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/doc_examples.h"
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+struct Document {
+  const char* path;  // under the source tree
+  DocFormat format;
+};
+
+std::string ReadDocument(const char* path) {
+  return ReadFileText(std::string(SKYHAUL_SOURCE_DIR) + "/" + path);
+}
+
+// A recipe may run the program by its name, as an installed one is run.
+std::string BinaryDirectory() {
+  const std::string binary = SKYHAUL_BINARY;
+  return binary.substr(0, binary.rfind('/'));
+}
+
+// Runs each report recipe of a document where the sample game and a real
+// report of its run with /no1 lie, as report.jsonl, and holds what it prints against the output the
+// document shows.
+void RunRecipes(const Document& document) {
+  if (std::system("command -v jq >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "jq is not installed: the report recipes of " << document.path
+                 << " are not run (apt-get install jq)";
+  }
+  std::vector<DocExample> examples;
+  std::string error;
+  ASSERT_TRUE(ExtractExamples(ReadDocument(document.path), document.format, examples, error))
+      << document.path << " " << error;
+  int recipes = 0;
+  for (const DocExample& example : examples) {
+    if (example.syntax != ExampleSyntax::kReport) continue;
+    ++recipes;
+    SCOPED_TRACE(std::string(document.path) + " line " + std::to_string(example.line));
+    ScratchDir dir;
+    WriteGameInto(SampleGame(), dir.path());
+    RunResult run = RunSkyhaulBinary(In(dir.path(), {"/no1", "--report", "report.jsonl"}));
+    ASSERT_EQ(run.exit_code, 0) << run.screen;
+    std::string script;
+    for (const ExampleLine& line : example.lines) script += line.text + "\n";
+    ASSERT_TRUE(WriteFileText(dir / ".recipe.sh", script));
+    const std::string command = "cd '" + dir.path() + "' && PATH='" + BinaryDirectory() +
+                                "':\"$PATH\" sh .recipe.sh 2>.recipe.errors";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, example.exit_code) << script;
+    EXPECT_EQ(ReadFileText(dir / ".recipe.errors"), "") << script;
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < printed.size();) {
+      const size_t end = printed.find('\n', start);
+      lines.push_back(printed.substr(start, end - start));
+      start = end == std::string::npos ? printed.size() : end + 1;
+    }
+    if (example.has_output) {
+      EXPECT_EQ(lines, example.output) << script;
+    } else {
+      EXPECT_FALSE(lines.empty()) << "the recipe printed nothing: " << script;
+    }
+  }
+  EXPECT_GT(recipes, 0) << document.path << " shows no report recipe";
+}
+
+TEST(DocumentRecipes, Readme) { RunRecipes({"README.md", DocFormat::kMarkdown}); }
+
+TEST(DocumentRecipes, ManualPage) { RunRecipes({"docs/skyhaul.1", DocFormat::kRoff}); }
+
+}  // namespace
