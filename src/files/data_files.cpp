@@ -17,7 +17,8 @@ int16_t ShipCountOf(int64_t record_bytes) {
 
 FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  FileHandle file =
+      OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
@@ -34,7 +35,7 @@ FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
 
 FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kHullFileName, 0, positioned);
+  FileHandle file = OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned);
   if (file == kNoFile) return kOpenHullFile;
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   if (!positioned || files.Read(file, records) != kHullFileSize) {
@@ -151,10 +152,10 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
 }  // namespace
 
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        uint16_t position, bool& positioned) {
+                        OpenMode mode, uint16_t position, bool& positioned) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
-    FileHandle file = files.OpenExisting(dir, name);
+    FileHandle file = files.OpenExisting(dir, name, mode);
     if (file == kNoFile) continue;
     positioned = files.Seek(file, position);
     return file;
@@ -169,7 +170,8 @@ FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 
 FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
+                                 kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
   files.RemoveStaleReplacements(file);
   FileHandle replacement = files.CreateReplacement(file);

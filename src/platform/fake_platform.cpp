@@ -59,14 +59,21 @@ FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
   return handle;
 }
 
-FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
-  if (Fails(FileOp::kOpen, std::string(name))) return kNoFile;
-  return Named(real_.OpenExisting(dos_dir, name), std::string(name));
+FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                          OpenMode mode) {
+  const bool fails = Fails(FileOp::kOpen, std::string(name));
+  log.back().mode = mode;
+  if (fails) return kNoFile;
+  return Named(real_.OpenExisting(dos_dir, name, mode), std::string(name));
 }
 
 FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   if (Fails(FileOp::kCreate, std::string(name))) return kNoFile;
   return Named(real_.CreateText(dos_dir, name), std::string(name));
+}
+
+bool FaultyFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+  return !Fails(FileOp::kCanCreate, std::string(name)) && real_.CanCreateText(dos_dir, name);
 }
 
 bool FaultyFileSystem::Seek(FileHandle file, uint64_t offset) {
