@@ -4,42 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/e2e_support.h"
+#include "tests/immutable_posix.h"
 #include "tests/run_binary.h"
 #include "tools/fixture_games.h"
 
 namespace {
-
-// Runs chattr on `path`; false where it is refused (no root, or a file
-// system without the attribute, such as tmpfs).
-bool Chattr(const std::string& flag, const std::string& path) {
-  const std::string command = "chattr " + flag + " '" + path + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-// Takes the immutable attribute off what a case made immutable, so that the
-// scratch directory can go.
-class ImmutableEntries {
- public:
-  ImmutableEntries() = default;
-  ImmutableEntries(const ImmutableEntries&) = delete;
-  ImmutableEntries& operator=(const ImmutableEntries&) = delete;
-  ~ImmutableEntries() {
-    for (const std::string& path : paths_) Chattr("-i", path);
-  }
-  bool Make(const std::string& path) {
-    if (!Chattr("+i", path)) return false;
-    paths_.push_back(path);
-    return true;
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // Every entry below `dir`, with what lstat tells of it and a regular file's
 // contents: what a run that changes nothing leaves as it was.
