@@ -41,7 +41,8 @@ bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame&
 FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
                       GameFileFacts* facts) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  FileHandle file =
+      OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
@@ -66,7 +67,7 @@ FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
 FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
                       GameFileFacts* facts) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kHullFileName, 0, positioned);
+  FileHandle file = OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned);
   if (file == kNoFile) return kOpenHullFile;
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
@@ -184,10 +185,10 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
 }  // namespace
 
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        uint16_t position, bool& positioned) {
+                        OpenMode mode, uint16_t position, bool& positioned) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
-    FileHandle file = files.OpenExisting(dir, name);
+    FileHandle file = files.OpenExisting(dir, name, mode);
     if (file == kNoFile) continue;
     positioned = files.Seek(file, position);
     return file;
@@ -203,7 +204,8 @@ FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 
 FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, kShipFileHeadSize, positioned);
+  FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
+                                 kShipFileHeadSize, positioned);
   if (file == kNoFile) return kOpenShipFile;
   files.RemoveStaleReplacements(file);
   FileHandle replacement = files.CreateReplacement(file);

@@ -1,6 +1,7 @@
 // Finding, reading and writing the game's files. Both are searched for in the
 // match directory, then the game directory, then the current directory; a
-// file that cannot be opened for writing counts as absent in that place.
+// file that may not be written counts as absent in that place, though only
+// the save opens one for writing.
 // Every failure is returned as its code; none of these ends the run.
 #pragma once
 
@@ -24,11 +25,12 @@ struct SearchPlaces {
   std::string_view GameDir;
 };
 
-// Opens the first `name` of the three places, positioned at `position`;
-// kNoFile when it opens in none of them. `positioned` tells whether the
-// positioning worked; the caller reports a failure with its next read or write.
+// Opens the first `name` of the three places for `mode`, positioned at
+// `position`; kNoFile when it opens in none of them. `positioned` tells
+// whether the positioning worked; the caller reports a failure with its next
+// read or write.
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        uint16_t position, bool& positioned);
+                        OpenMode mode, uint16_t position, bool& positioned);
 
 // Where the game's files were found, and the bytes of ship.hst around its
 // records: what a report tells of the files a run read.

@@ -63,9 +63,12 @@ FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
   return handle;
 }
 
-FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
-  if (Fails(FileOp::kOpen, std::string(name))) return kNoFile;
-  return Named(real_.OpenExisting(dos_dir, name), std::string(name));
+FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                          OpenMode mode) {
+  const bool fails = Fails(FileOp::kOpen, std::string(name));
+  log.back().mode = mode;
+  if (fails) return kNoFile;
+  return Named(real_.OpenExisting(dos_dir, name, mode), std::string(name));
 }
 
 FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
@@ -80,6 +83,10 @@ FileHandle FaultyFileSystem::OpenToRead(std::string_view host_path) {
 
 // Asks nothing of the disk, so it is no operation that can fail.
 std::string FaultyFileSystem::FullPath(FileHandle file) { return real_.FullPath(file); }
+
+bool FaultyFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+  return !Fails(FileOp::kCanCreate, std::string(name)) && real_.CanCreateText(dos_dir, name);
+}
 
 bool FaultyFileSystem::Seek(FileHandle file, uint64_t offset) {
   return !Fails(FileOp::kSeek, file) && real_.Seek(file, offset);

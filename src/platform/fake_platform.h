@@ -68,6 +68,7 @@ class FakeClock final : public Clock {
 enum class FileOp {
   kOpen,
   kCreate,
+  kCanCreate,
   kSeek,
   kRead,
   kWrite,
@@ -83,10 +84,13 @@ enum class FileOp {
 // operation numbered `fail_at`, counting from 1 over all operations.
 class FaultyFileSystem final : public FileSystem {
  public:
-  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
   std::string FullPath(FileHandle file) override;
+  // A failure of this operation is the answer that the text file cannot be
+  // created.
+  bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
@@ -109,7 +113,8 @@ class FaultyFileSystem final : public FileSystem {
   struct Operation {
     FileOp op;
     std::string file;
-    bool in_rewrite = false;  // made while a file was rewritten in place
+    bool in_rewrite = false;          // made while a file was rewritten in place
+    OpenMode mode = OpenMode::kRead;  // for kOpen: what the file was opened for
   };
 
   int fail_at = 0;                // 0: nothing fails; operations count from 1

@@ -90,6 +90,13 @@ enum class ReplaceStatus : uint8_t {
   kFailed,  // the data could not be written
 };
 
+// What an existing file is opened for. A file only read is never opened for
+// writing, so that programs that watch files for writes see none.
+enum class OpenMode : uint8_t {
+  kRead,
+  kReadWrite,
+};
+
 enum class LockStatus : uint8_t {
   kLocked,       // this process holds it
   kBusy,         // another process holds it
@@ -103,10 +110,13 @@ enum class LockStatus : uint8_t {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens the existing file `name` in `dos_dir` for reading and writing,
-  // neither creating nor truncating it. kNoFile when it cannot be opened for
-  // both, or it is read-only (no one may write it), or no regular file.
-  virtual FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) = 0;
+  // Opens the existing file `name` in `dos_dir` for reading only or for
+  // reading and writing, neither creating nor truncating it. Either way a
+  // file this process may not write counts as absent: kNoFile when it could
+  // not be opened for writing, or it is read-only (no one may write it), or
+  // no regular file. Only kReadWrite opens it for writing.
+  virtual FileHandle OpenExisting(std::string_view dos_dir, std::string_view name,
+                                  OpenMode mode) = 0;
   // Creates the text file `name` in `dos_dir` afresh, in the place of the
   // entry there whose name equals `name` but for case: a regular file of
   // that one name is emptied; anything else there (a link, a FIFO, a device)
@@ -118,6 +128,10 @@ class FileSystem {
   // The absolute path of a file opened or created here, also once it is
   // closed; empty for an unknown handle.
   virtual std::string FullPath(FileHandle file) = 0;
+  // Whether CreateText with these names would succeed, found without
+  // creating, opening or changing anything, so that a run that writes
+  // nothing fails where one that writes would.
+  virtual bool CanCreateText(std::string_view dos_dir, std::string_view name) = 0;
   virtual bool Seek(FileHandle file, uint64_t offset) = 0;
   // Reads until `buffer` is full or the file ends; the count read, or -1.
   virtual int64_t Read(FileHandle file, std::span<uint8_t> buffer) = 0;

@@ -6,9 +6,15 @@
 #include "run/messages.h"
 
 void OpenLog(RunState& state) {
-  // A dry run shows the log on the screen only.
-  if (!state.settings.DryRun) {
-    state.log = state.platform.files->CreateText(state.settings.TypedMatchDir, kLogFileName);
+  // A dry run shows the log on the screen only, but fails where the real
+  // run could not make it.
+  FileSystem& files = *state.platform.files;
+  if (state.settings.DryRun) {
+    if (!files.CanCreateText(state.settings.TypedMatchDir, kLogFileName)) {
+      Abort(state, kOpenLogFile);
+    }
+  } else {
+    state.log = files.CreateText(state.settings.TypedMatchDir, kLogFileName);
     if (state.log == kNoFile) Abort(state, kOpenLogFile);
   }
   WriteLogLine(state, ProgramCreditLine());

@@ -12,7 +12,8 @@
 #include "run/run_state.h"
 
 // Creates the log anew and writes its two opening lines; aborts with 15 when
-// it cannot be created.
+// it cannot be created. A dry run creates none, and aborts where one could
+// not be created.
 void OpenLog(RunState& state);
 
 // Writes one line to the console, then to the log; aborts with 16 when the

@@ -99,6 +99,62 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
   }
 }
 
+// What a run opens each file for, and what it does about the log: a dry run
+// opens both game files for reading and only asks whether the log could be
+// made; a real run opens a file for writing only to save ship.hst.
+TEST(Run, OnlyTheSaveOpensAFileForWriting) {
+  struct Case {
+    bool dry_run;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {true, {"asks about Skyhaul.log", "reads ship.hst", "reads hullspec.dat"}},
+      {false,
+       {"makes Skyhaul.log", "reads ship.hst", "reads hullspec.dat", "reads and writes ship.hst"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dry_run ? "dry run" : "real run");
+    TestRun run;
+    run.Write(OverviewGame());
+    std::vector<std::string> parameters = run.Parameters();
+    if (c.dry_run) parameters.insert(parameters.begin(), "--dry-run");
+    ASSERT_EQ(RunSkyhaul(*run.state, parameters), 0);
+    std::vector<std::string> steps;
+    for (const FaultyFileSystem::Operation& o : run.platform->files.log) {
+      if (o.op == FileOp::kCanCreate) steps.push_back("asks about " + o.file);
+      if (o.op == FileOp::kCreate) steps.push_back("makes " + o.file);
+      if (o.op == FileOp::kOpen) {
+        steps.push_back((o.mode == OpenMode::kRead ? "reads " : "reads and writes ") + o.file);
+      }
+    }
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
+// Where the log could not be made, a dry run ends with 15 before it loads
+// the game, with the real run's lines on the screen, and makes no log.
+TEST(RunDeathTest, ADryRunEndsWith15WhereTheLogCouldNotBeMade) {
+  int asks = 0;  // the number of the operation that asks about the log
+  {
+    TestRun clean;
+    clean.Write(OverviewGame());
+    ASSERT_EQ(RunSkyhaul(*clean.state, {"--dry-run", clean.dir.path()}), 0);
+    const std::vector<FaultyFileSystem::Operation>& log = clean.platform->files.log;
+    for (size_t i = 0; i < log.size() && asks == 0; ++i) {
+      if (log[i].op == FileOp::kCanCreate) asks = static_cast<int>(i + 1);
+    }
+  }
+  ASSERT_NE(asks, 0);
+  TestRun run;
+  run.Write(OverviewGame());
+  run.platform->files.fail_at = asks;
+  run.platform->console.echo_to_stderr = true;
+  EXPECT_EXIT(RunSkyhaul(*run.state, {"--dry-run", run.dir.path()}), testing::ExitedWithCode(15),
+              "^\nError opening file 'Skyhaul.log'.\nProgram aborted!\n"
+              "Press any key to continue ...\n$");
+  EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+}
+
 // The exit code that a failure of each operation of a clean run ends with:
 // 0 where the run goes on without it (a lock another run held for a moment,
 // a failed positioning the save does not use, no file to replace the ship

@@ -11,20 +11,25 @@
 #include "dos_path.h"
 #include "native_platform.h"
 #include "signals.h"
+#include "write_access.h"
 
 namespace {
 
-// Opens a game file for reading and writing, if it is one: a regular file
-// that someone may write. A file with no write permission bit is read-only
-// for every user, root too, as the DOS attribute was. Nothing that is not a
-// regular file makes the open wait.
-int OpenGameFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+// Opens a game file, if it is one: a regular file that someone may write,
+// and that this process may write. A file with no write permission bit is
+// read-only for every user, root too, as the DOS attribute was. Whether this
+// process may write it is asked of the system rather than tried, so that a
+// file opened for reading is never opened for writing. Nothing that is not
+// a regular file makes the open wait.
+int OpenGameFile(const std::string& path, OpenMode mode) {
+  const int access = mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY;
+  int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
   int flags = 0;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 ||
-      (flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      !MayWrite(path) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     errno = EACCES;
     return -1;
@@ -80,6 +85,16 @@ int OpenFreshLog(const std::string& path) {
   return -1;
 }
 
+// Whether OpenFreshLog(path), in the host directory `dir`, would succeed:
+// its decisions, each asked of the system instead of carried out.
+bool CouldOpenFreshLog(const std::string& dir, const std::string& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT && MayAddEntry(dir);
+  if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) return MayWrite(path);
+  // No directory is ever removed for the log.
+  return !S_ISDIR(entry.st_mode) && MayRemoveEntry(dir, path, entry);
+}
+
 }  // namespace
 
 FileHandle PosixFileSystem::Register(int fd, std::string path, std::string replaces) {
@@ -92,27 +107,35 @@ PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
+FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                         OpenMode mode) {
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
-  int fd = OpenGameFile(typed);
+  int fd = OpenGameFile(typed, mode);
   if (fd >= 0) return Register(fd, std::move(typed));
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
   if (errno != ENOENT && errno != ENOTDIR) return kNoFile;
   std::string path = FindEntry(MapDosDirectory(dos_dir, directories_), name, directories_);
   if (path == typed) return kNoFile;
-  fd = OpenGameFile(path);
+  fd = OpenGameFile(path, mode);
   if (fd < 0) return kNoFile;
   return Register(fd, std::move(path));
 }
 
-FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
-  std::string dir = MapDosDirectory(dos_dir, directories_);
+std::string PosixFileSystem::TextPlace(std::string_view dos_dir, std::string_view name,
+                                       std::string& dir) {
+  dir = MapDosDirectory(dos_dir, directories_);
   // An entry of that name in any case, a dangling link too, is the log's place.
   std::string path = dir + std::string(name);
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0) path = FindEntry(dir, name, directories_);
+  return path;
+}
+
+FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+  std::string dir;
+  std::string path = TextPlace(dos_dir, name, dir);
   int fd = OpenFreshLog(path);
   if (fd < 0) return kNoFile;
   directories_.Added(dir, path.substr(dir.size()));
@@ -146,6 +169,12 @@ std::string PosixFileSystem::FullPath(FileHandle file) {
   std::free(resolved);
   if (full.back() != '/') full += '/';
   return full + name;
+}
+
+bool PosixFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+  std::string dir;
+  std::string path = TextPlace(dos_dir, name, dir);
+  return CouldOpenFreshLog(dir, path);
 }
 
 bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {

@@ -1,11 +1,20 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "native_platform.h"
 #include "tools/test_files.h"
@@ -35,7 +44,7 @@ TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
   ASSERT_TRUE(WriteFileText(dir / "Game1/SKYHAUL.LOG", "old"));
   PosixFileSystem files;
   std::string dos_dir = dir.path() + "\\game1\\";
-  FileHandle ship = files.OpenExisting(dos_dir, "ship.hst");
+  FileHandle ship = files.OpenExisting(dos_dir, "ship.hst", OpenMode::kRead);
   ASSERT_NE(ship, kNoFile);
   EXPECT_TRUE(files.Close(ship));
   // The log replaces the file of its name in any case.
@@ -46,51 +55,163 @@ TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
   EXPECT_FALSE(FileExists(dir / "Game1/Skyhaul.log"));
 }
 
-TEST(PosixFileSystem, AGameFileIsARegularFileThatSomeoneMayWrite) {
+// Sets or clears inode flags of the entry at `path`, as chattr does (+i,
+// +a); false where the system refuses (no root, no such flags here).
+bool SetInodeFlags(const std::string& path, int flags, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int now = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+  now = on ? now | flags : now & ~flags;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+  ::close(fd);
+  return done;
+}
+
+// Inode flags set on entries, taken off again when it goes, so that their
+// scratch directory can be removed.
+class InodeFlags {
+ public:
+  InodeFlags() = default;
+  InodeFlags(const InodeFlags&) = delete;
+  InodeFlags& operator=(const InodeFlags&) = delete;
+  ~InodeFlags() {
+    for (const auto& [path, flags] : set_) SetInodeFlags(path, flags, false);
+  }
+  bool Set(const std::string& path, int flags) {
+    if (!SetInodeFlags(path, flags, true)) return false;
+    set_.emplace_back(path, flags);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::string, int>> set_;
+};
+
+// Runs `work` in a child process as the user nobody: its answer (0 to 99),
+// or -1 where the child cannot become nobody (not root, no such user).
+int AsNobody(const std::function<int()>& work) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr || ::geteuid() != 0) return -1;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 100) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
   struct Case {
     const char* name;
-    bool (*make)(const std::string& path);
+    bool (*make)(const std::string& path, InodeFlags& flags);
+    bool as_nobody;  // opened by the user nobody, who owns nothing here
     bool opens;
   };
   const Case cases[] = {
-      {"a writable file", [](const std::string& p) { return WriteFileText(p, "abc"); }, true},
+      {"a writable file", [](const std::string& p, InodeFlags&) { return WriteFileText(p, "abc"); },
+       false, true},
       {"a file only its owner may write",
-       [](const std::string& p) {
+       [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0;
        },
-       true},
+       false, true},
+      // It may be read, but not written, by this user.
+      {"another user's file only its owner may write",
+       [](const std::string& p, InodeFlags&) {
+         return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0;
+       },
+       true, false},
+      {"a file anyone may write, of another user",
+       [](const std::string& p, InodeFlags&) {
+         return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0666) == 0;
+       },
+       true, true},
       // Read-only for every user, root too, as the DOS attribute was.
       {"a file no one may write",
-       [](const std::string& p) {
+       [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0444) == 0;
        },
-       false},
+       false, false},
+      {"an immutable file",
+       [](const std::string& p, InodeFlags& f) {
+         return WriteFileText(p, "abc") && f.Set(p, FS_IMMUTABLE_FL);
+       },
+       false, false},
+      // Only appending is allowed, and the save writes over the records.
+      {"an append-only file",
+       [](const std::string& p, InodeFlags& f) {
+         return WriteFileText(p, "abc") && f.Set(p, FS_APPEND_FL);
+       },
+       false, false},
       {"a link to a writable file",
-       [](const std::string& p) {
+       [](const std::string& p, InodeFlags&) {
          return WriteFileText(p + ".target", "abc") &&
                 ::symlink((p + ".target").c_str(), p.c_str()) == 0;
        },
-       true},
-      {"a directory", [](const std::string& p) { return MakeDirectory(p); }, false},
+       false, true},
+      {"a directory", [](const std::string& p, InodeFlags&) { return MakeDirectory(p); }, false,
+       false},
       // It must not wait for a writer.
-      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, false},
-      {"a socket", [](const std::string& p) { return MakeSocket(p); }, false},
+      {"a FIFO", [](const std::string& p, InodeFlags&) { return ::mkfifo(p.c_str(), 0666) == 0; },
+       false, false},
+      {"a socket", [](const std::string& p, InodeFlags&) { return MakeSocket(p); }, false, false},
   };
+  std::string not_made;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    ASSERT_TRUE(c.make(dir / "ship.hst"));
-    PosixFileSystem files;
-    FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst");
-    EXPECT_EQ(file != kNoFile, c.opens);
-    if (file == kNoFile) continue;
-    // Only a file is read: a FIFO would wait for a writer.
-    if (c.opens) {
-      uint8_t bytes[3] = {};
-      EXPECT_EQ(files.Read(file, bytes), 3);
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (mode == OpenMode::kRead ? ", for reading" : ", for reading and writing"));
+      ScratchDir dir;
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+      InodeFlags flags;
+      if (!c.make(dir / "ship.hst", flags)) {
+        not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
+        continue;
+      }
+      // What the file holds, and whether writing through the handle works.
+      struct Outcome {
+        bool opened = false;
+        int64_t read = -1;
+        int64_t written = -1;
+      };
+      const auto open = [&dir, mode] {
+        Outcome outcome;
+        PosixFileSystem files;
+        FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst", mode);
+        outcome.opened = file != kNoFile;
+        if (!outcome.opened) return outcome;
+        uint8_t bytes[3] = {};
+        outcome.read = files.Read(file, bytes);
+        outcome.written = files.Seek(file, 3) ? files.Write(file, Bytes("d")) : -1;
+        EXPECT_TRUE(files.Close(file));
+        return outcome;
+      };
+      if (c.as_nobody) {
+        const int opened = AsNobody([&open] { return open().opened ? 1 : 0; });
+        if (opened < 0) {
+          not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
+          continue;
+        }
+        EXPECT_EQ(opened == 1, c.opens);
+        continue;
+      }
+      const Outcome outcome = open();
+      EXPECT_EQ(outcome.opened, c.opens);
+      if (!outcome.opened) continue;
+      EXPECT_EQ(outcome.read, 3);
+      // Opened for reading, it takes no write.
+      EXPECT_EQ(outcome.written, mode == OpenMode::kReadWrite ? 1 : -1);
     }
-    EXPECT_TRUE(files.Close(file));
   }
+  if (!not_made.empty()) GTEST_SKIP() << "could not be made here (needs root): " << not_made;
 }
 
 struct EntryState {
@@ -194,6 +315,168 @@ TEST(PosixFileSystem, ALogPlaceThatCannotBeMadeFreshFails) {
   EXPECT_EQ(files.CreateText(dir.path() + "/", "Skyhaul.log"), kNoFile);
   EXPECT_TRUE(StateOf(dir / "Skyhaul.log").present);
   EXPECT_EQ(files.CreateText(dir.path() + "/missing/", "Skyhaul.log"), kNoFile);
+}
+
+// Each entry of a directory and the directory itself, as lstat tells them:
+// what a look that changes nothing leaves as it was.
+std::string Snapshot(const std::string& dir) {
+  std::string all;
+  std::set<std::string> names = EntriesOf(dir);
+  names.insert(".");
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (::lstat((dir + "/" + name).c_str(), &info) != 0) return "cannot look at " + name;
+    all += name + " " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mode) + " " +
+           std::to_string(info.st_nlink) + " " + std::to_string(info.st_size) + " " +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
+  }
+  return all;
+}
+
+// CanCreateText answers what CreateText then does, and leaves everything as
+// it was; the answers are written out, and CreateText is tried after each.
+TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
+  struct Case {
+    const char* name;
+    // Makes the match directory's contents; `dir` is the match directory.
+    bool (*make)(const std::string& dir, InodeFlags& flags);
+    bool as_nobody;     // asked by the user nobody
+    const char* below;  // where the log goes, below the match directory
+    bool can;
+  };
+  const Case cases[] = {
+      {"no log yet", [](const std::string&, InodeFlags&) { return true; }, false, "", true},
+      {"an earlier log in capitals",
+       [](const std::string& d, InodeFlags&) { return WriteFileText(d + "/SKYHAUL.LOG", "old"); },
+       false, "", true},
+      {"a link to another file",
+       [](const std::string& d, InodeFlags&) {
+         return ::symlink((d + "/other").c_str(), (d + "/Skyhaul.log").c_str()) == 0;
+       },
+       false, "", true},
+      {"a dangling link in lower case",
+       [](const std::string& d, InodeFlags&) {
+         return ::symlink("nowhere/new.log", (d + "/skyhaul.log").c_str()) == 0;
+       },
+       false, "", true},
+      {"a hard link to another file",
+       [](const std::string& d, InodeFlags&) {
+         return ::link((d + "/other").c_str(), (d + "/Skyhaul.log").c_str()) == 0;
+       },
+       false, "", true},
+      {"a FIFO",
+       [](const std::string& d, InodeFlags&) {
+         return ::mkfifo((d + "/Skyhaul.log").c_str(), 0666) == 0;
+       },
+       false, "", true},
+      {"a directory",
+       [](const std::string& d, InodeFlags&) { return MakeDirectory(d + "/Skyhaul.log"); }, false,
+       "", false},
+      {"a directory in capitals",
+       [](const std::string& d, InodeFlags&) { return MakeDirectory(d + "/SKYHAUL.LOG"); }, false,
+       "", false},
+      {"no such directory", [](const std::string&, InodeFlags&) { return true; }, false, "missing/",
+       false},
+      {"a file where the directory should be",
+       [](const std::string& d, InodeFlags&) { return WriteFileText(d + "/file", "x"); }, false,
+       "file/", false},
+      {"an immutable directory",
+       [](const std::string& d, InodeFlags& f) { return f.Set(d, FS_IMMUTABLE_FL); }, false, "",
+       false},
+      // New entries may be made in it, but none removed.
+      {"an append-only directory",
+       [](const std::string& d, InodeFlags& f) { return f.Set(d, FS_APPEND_FL); }, false, "", true},
+      {"a link in an append-only directory",
+       [](const std::string& d, InodeFlags& f) {
+         return ::symlink("other", (d + "/Skyhaul.log").c_str()) == 0 && f.Set(d, FS_APPEND_FL);
+       },
+       false, "", false},
+      {"an immutable log",
+       [](const std::string& d, InodeFlags& f) {
+         return WriteFileText(d + "/Skyhaul.log", "old") &&
+                f.Set(d + "/Skyhaul.log", FS_IMMUTABLE_FL);
+       },
+       false, "", false},
+      {"an append-only log",
+       [](const std::string& d, InodeFlags& f) {
+         return WriteFileText(d + "/Skyhaul.log", "old") && f.Set(d + "/Skyhaul.log", FS_APPEND_FL);
+       },
+       false, "", false},
+      {"a directory this user may not write",
+       [](const std::string& d, InodeFlags&) { return ::chmod(d.c_str(), 0555) == 0; }, true, "",
+       false},
+      // The earlier log is emptied where it stands.
+      {"a log anyone may write in a directory this user may not write",
+       [](const std::string& d, InodeFlags&) {
+         return WriteFileText(d + "/Skyhaul.log", "old") &&
+                ::chmod((d + "/Skyhaul.log").c_str(), 0666) == 0 && ::chmod(d.c_str(), 0555) == 0;
+       },
+       true, "", true},
+      {"a FIFO in a directory this user may not write",
+       [](const std::string& d, InodeFlags&) {
+         return ::mkfifo((d + "/Skyhaul.log").c_str(), 0666) == 0 && ::chmod(d.c_str(), 0755) == 0;
+       },
+       true, "", false},
+      {"a log only its owner may write",
+       [](const std::string& d, InodeFlags&) {
+         return WriteFileText(d + "/Skyhaul.log", "old") &&
+                ::chmod((d + "/Skyhaul.log").c_str(), 0644) == 0 && ::chmod(d.c_str(), 0777) == 0;
+       },
+       true, "", false},
+      {"another user's link in a sticky directory",
+       [](const std::string& d, InodeFlags&) {
+         return ::symlink("other", (d + "/Skyhaul.log").c_str()) == 0 &&
+                ::chmod(d.c_str(), 01777) == 0;
+       },
+       true, "", false},
+      {"this user's own link in a sticky directory",
+       [](const std::string& d, InodeFlags&) {
+         const passwd* nobody = ::getpwnam("nobody");
+         return nobody != nullptr && ::symlink("other", (d + "/Skyhaul.log").c_str()) == 0 &&
+                ::lchown((d + "/Skyhaul.log").c_str(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+                ::chmod(d.c_str(), 01777) == 0;
+       },
+       true, "", true},
+  };
+  std::string not_made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const std::string match = root / "match";
+    ASSERT_TRUE(MakeDirectory(match));
+    ASSERT_TRUE(WriteFileText(match + "/other", "not a log"));
+    InodeFlags flags;  // goes before the scratch directory does
+    if (!c.make(match, flags)) {
+      not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
+      continue;
+    }
+    const std::string before = Snapshot(match);
+    const std::string dos_dir = match + "\\" + c.below;
+    // Each 1 for yes, 0 for no, as a child's exit code can carry it.
+    const auto ask = [&dos_dir] {
+      PosixFileSystem files;
+      return files.CanCreateText(dos_dir, "Skyhaul.log") ? 1 : 0;
+    };
+    const auto create = [&dos_dir] {
+      PosixFileSystem files;
+      FileHandle log = files.CreateText(dos_dir, "Skyhaul.log");
+      if (log == kNoFile) return 0;
+      files.Close(log);
+      return 1;
+    };
+    const int can = c.as_nobody ? AsNobody(ask) : ask();
+    if (can < 0) {
+      not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
+      continue;
+    }
+    EXPECT_EQ(can == 1, c.can);
+    EXPECT_EQ(Snapshot(match), before);
+    EXPECT_EQ(ReadFileText(match + "/other"), "not a log");
+    const int created = c.as_nobody ? AsNobody(create) : create();
+    EXPECT_EQ(created == 1, c.can) << "CreateText does otherwise";
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "could not be made here (needs root): " << not_made;
 }
 
 TEST(DirectoryCache, ReadsEachDirectoryOnceWhateverPathLeadsThere) {

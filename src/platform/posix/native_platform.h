@@ -64,10 +64,11 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
   std::string FullPath(FileHandle file) override;
+  bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
@@ -97,6 +98,9 @@ class PosixFileSystem final : public FileSystem {
   FileHandle Register(int fd, std::string path, std::string replaces = {});
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target);
+  // The path the text file `name` in `dos_dir` is made at, and in `dir` the
+  // host directory it is in.
+  std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir);
 
   std::vector<OpenFile> files_;
   DirectoryCache directories_;

@@ -41,8 +41,8 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
 
   PosixFileSystem saving;  // two runs at work on the same file, through other games
   PosixFileSystem also_saving;
-  FileHandle busy_original = saving.OpenExisting(match, "ship.hst");
-  FileHandle other_original = also_saving.OpenExisting(match, "ship.hst");
+  FileHandle busy_original = saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
+  FileHandle other_original = also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(busy_original, kNoFile);
   ASSERT_NE(other_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
@@ -54,7 +54,7 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_EQ(EntriesOf(dir.path()), all);
 
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(match, "ship.hst");
+  FileHandle original = files.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesOf(dir.path()), all);  // without the lock nothing goes
@@ -80,7 +80,7 @@ TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   ASSERT_EQ(::chmod((dir / ".ship.hst.skyhaul-1").c_str(), 0666), 0);
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
@@ -115,7 +115,7 @@ TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
     ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   ::close(held.back());  // that run ends: its name is free again
@@ -133,7 +133,7 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
   ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0604), 0);
   PosixFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);

@@ -18,6 +18,23 @@ BOOL WINAPI WaitForTheRewrite(DWORD /*event*/) {
   return FALSE;
 }
 
+// Whether the open file may be written: it is no read-only file on no
+// read-only volume. Asked of both opens, so that a system that lets some
+// users write read-only files (Wine as root) finds the same file for loading
+// and saving.
+bool MayBeWritten(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  DWORD volume = 0;
+  // A system that cannot tell has no read-only volumes.
+  return !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume, nullptr,
+                                          0) ||
+         (volume & FILE_READ_ONLY_VOLUME) == 0;
+}
+
 }  // namespace
 
 Win32FileSystem::~Win32FileSystem() {
@@ -37,12 +54,19 @@ Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_view name) {
+FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                         OpenMode mode) {
   std::string path = std::string(dos_dir) + std::string(name);
-  // A read-only file, or a directory, does not open for writing.
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A directory does not open as a file. Other processes may read it
+  // meanwhile, but not write it.
+  const DWORD access = mode == OpenMode::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE file = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (!MayBeWritten(file)) {
+    ::CloseHandle(file);
+    return kNoFile;
+  }
   return Register(file, std::move(path));
 }
 
@@ -99,6 +123,24 @@ std::string Win32FileSystem::FullPath(FileHandle file) {
   const DWORD length = ::GetFullPathNameA(open->path.c_str(), sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) return open->path;
   return std::string(full, length);
+}
+
+// Best effort, from the attributes alone: the directory is there, and the
+// entry of that name is none that CreateText refuses, a directory or a
+// read-only file.
+bool Win32FileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+  const std::string dir(dos_dir);
+  const DWORD dir_attributes = ::GetFileAttributesA(dir.empty() ? "." : dir.c_str());
+  if (dir_attributes == INVALID_FILE_ATTRIBUTES ||
+      (dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return false;
+  }
+  const std::string path = dir + std::string(name);
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  // A link of either kind is removed, whatever it leads to.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
 bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {

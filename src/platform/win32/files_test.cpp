@@ -12,29 +12,6 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
-  ScratchDir dir;
-  ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
-  Win32FileSystem files;
-  FileHandle ship = files.OpenExisting(dir.path() + "\\", "ship.hst");  // names ignore case here
-  ASSERT_NE(ship, kNoFile);
-  EXPECT_TRUE(files.Close(ship));
-  ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
-  EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat"), kNoFile);
-
-  ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
-  HANDLE probe = ::CreateFileA((dir / "SHIP.HST").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    // Wine lets root write any file, as Linux does.
-    ::CloseHandle(probe);
-    ::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL);
-    GTEST_SKIP() << "this system lets the process write read-only files";
-  }
-  EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst"), kNoFile);
-  ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
-}
-
 int EntriesBeside(const ScratchDir& dir) {
   int entries = 0;
   WIN32_FIND_DATAA found{};
@@ -47,12 +24,74 @@ int EntriesBeside(const ScratchDir& dir) {
   return entries;
 }
 
+TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+    SCOPED_TRACE(mode == OpenMode::kRead ? "for reading" : "for reading and writing");
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
+    Win32FileSystem files;
+    FileHandle ship =
+        files.OpenExisting(dir.path() + "\\", "ship.hst", mode);  // names ignore case here
+    ASSERT_NE(ship, kNoFile);
+    uint8_t bytes[3] = {};
+    EXPECT_EQ(files.Read(ship, bytes), 3);
+    // Only the open for writing may write.
+    ASSERT_TRUE(files.Seek(ship, 0));
+    EXPECT_EQ(files.Write(ship, Bytes("x")), mode == OpenMode::kReadWrite ? 1 : -1);
+    EXPECT_TRUE(files.Close(ship));
+    ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
+    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode), kNoFile);
+    // Read-only for every user, as on DOS, even where the system would let
+    // this process write it (Wine as root).
+    ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst", mode), kNoFile);
+    ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+// Whether the log could be made is told from the attributes, and asking
+// leaves everything as it was.
+TEST(Win32FileSystem, TellsWhetherTheLogCouldBeMade) {
+  struct Case {
+    const char* name;
+    bool (*make)(const ScratchDir& dir);
+    const char* dir;  // the log's directory below the scratch directory
+    bool can;
+  };
+  const Case cases[] = {
+      {"no log yet", [](const ScratchDir&) { return true; }, "", true},
+      {"an earlier log",
+       [](const ScratchDir& d) { return WriteFileText(d / "SKYHAUL.LOG", "old"); }, "", true},
+      {"a read-only log",
+       [](const ScratchDir& d) {
+         return WriteFileText(d / "Skyhaul.log", "old") &&
+                ::SetFileAttributesA((d / "Skyhaul.log").c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       "", false},
+      {"a directory of that name",
+       [](const ScratchDir& d) { return MakeDirectory(d / "Skyhaul.log"); }, "", false},
+      {"no such directory", [](const ScratchDir&) { return true; }, "missing\\", false},
+      {"a file where the directory should be",
+       [](const ScratchDir& d) { return WriteFileText(d / "file", "x"); }, "file\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_TRUE(c.make(dir));
+    const int entries = EntriesBeside(dir);
+    Win32FileSystem files;
+    EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log"), c.can);
+    EXPECT_EQ(EntriesBeside(dir), entries);
+    ::SetFileAttributesA((dir / "Skyhaul.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
   for (bool commit : {true, false}) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
     Win32FileSystem files;
-    FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
+    FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
     ASSERT_NE(replacement, kNoFile);
@@ -101,12 +140,14 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "not ours"));
   Win32FileSystem saving;  // two runs at work on the same file
   Win32FileSystem also_saving;
-  FileHandle busy_original = saving.OpenExisting(dir.path() + "\\", "ship.hst");
+  FileHandle busy_original =
+      saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(busy_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
   ASSERT_NE(busy, kNoFile);
   EXPECT_TRUE(saving.Close(busy_original));
-  FileHandle other_original = also_saving.OpenExisting(dir.path() + "\\", "ship.hst");
+  FileHandle other_original =
+      also_saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(other_original, kNoFile);
   FileHandle other = also_saving.CreateReplacement(other_original);
   ASSERT_NE(other, kNoFile);
@@ -116,7 +157,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_EQ(EntriesBeside(dir), 5);
 
   Win32FileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesBeside(dir), 5);  // without the lock nothing goes
@@ -137,7 +178,7 @@ TEST(Win32FileSystem, AKilledRunsNameIsTakenOver) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   Win32FileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
@@ -154,7 +195,7 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
     GTEST_SKIP() << "no hard links here";
   }
   Win32FileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst");
+  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   EXPECT_TRUE(files.Close(original));

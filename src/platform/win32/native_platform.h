@@ -62,10 +62,11 @@ class Win32FileSystem final : public FileSystem {
   Win32FileSystem(const Win32FileSystem&) = delete;
   Win32FileSystem& operator=(const Win32FileSystem&) = delete;
 
-  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name) override;
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
   std::string FullPath(FileHandle file) override;
+  bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;

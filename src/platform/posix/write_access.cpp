@@ -1,0 +1,61 @@
+#include "write_access.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+// What the attributes keep from a file's contents: no writing to an
+// immutable one, only appending to an append-only one, no writing to one
+// that is checked against its hash.
+uint64_t NoWriting() {
+  uint64_t attributes = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+#ifdef STATX_ATTR_VERITY
+  attributes |= STATX_ATTR_VERITY;
+#endif
+  return attributes;
+}
+
+// What keeps an entry in its directory, and a directory's entries in it.
+inline constexpr uint64_t kNoRemoving = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+
+// Whether the entry at `path` has any of `attributes`. A system that cannot
+// tell has none of them; the other checks then decide.
+bool HasAttribute(const char* path, int flags, uint64_t attributes) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path, flags, STATX_TYPE, &info) != 0) return false;
+  return (info.stx_attributes & attributes) != 0;
+}
+
+const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+
+}  // namespace
+
+// AT_EACCESS asks for this process's effective user, as an open would; the
+// system answers EROFS for a read-only file system and EPERM for an
+// immutable file.
+bool MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+         !HasAttribute(path.c_str(), 0, NoWriting());
+}
+
+// An append-only directory takes new entries, so only the access is asked.
+bool MayAddEntry(const std::string& dir) {
+  return ::faccessat(AT_FDCWD, DirectoryPath(dir), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool MayRemoveEntry(const std::string& dir, const std::string& path, const struct stat& entry) {
+  const char* at = DirectoryPath(dir);
+  struct stat parent {};
+  if (!MayAddEntry(dir) || ::stat(at, &parent) != 0 || HasAttribute(at, 0, kNoRemoving) ||
+      HasAttribute(path.c_str(), AT_SYMLINK_NOFOLLOW, kNoRemoving)) {
+    return false;
+  }
+  // In a sticky directory (/tmp) only the owner of the entry or of the
+  // directory removes it, or root.
+  const uid_t user = ::geteuid();
+  return (parent.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user ||
+         parent.st_uid == user;
+}

@@ -1,0 +1,22 @@
+// Whether this process may write a file, or add or remove a directory's
+// entries, asked of the system without opening anything for writing or
+// changing anything. The answers take in what the permission bits leave
+// out: access lists, read-only file systems, and the immutable and
+// append-only attributes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+// Whether the file at `path` (links followed) could be opened by this
+// process for writing, other than only to append.
+bool MayWrite(const std::string& path);
+
+// Whether this process may make an entry in the host directory `dir` ("" for
+// the current directory).
+bool MayAddEntry(const std::string& dir);
+
+// Whether this process may remove the entry at `path` in the host directory
+// `dir`, which is not a directory; `entry` is its lstat.
+bool MayRemoveEntry(const std::string& dir, const std::string& path, const struct stat& entry);
