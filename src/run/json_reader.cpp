@@ -57,14 +57,16 @@ class Reader {
     }
     for (;;) {
       SkipBlanks();
-      std::pair<std::string, JsonValue> member;
-      if (Peek() != '"' || !String(member.first)) return false;
+      std::string name;
+      if (Peek() != '"' || !String(name)) return false;
       SkipBlanks();
       if (Peek() != ':') return false;
       ++at_;
       SkipBlanks();
-      if (!Value(member.second, depth + 1)) return false;
-      value.members.push_back(std::move(member));
+      JsonValue member;
+      if (!Value(member, depth + 1)) return false;
+      value.names.push_back(std::move(name));
+      value.values.push_back(std::move(member));
       SkipBlanks();
       if (Peek() == '}') {
         ++at_;
@@ -221,8 +223,8 @@ class Reader {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
   if (type != Type::kObject) return nullptr;
-  for (const auto& member : members) {
-    if (member.first == key) return &member.second;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == key) return &values[i];
   }
   return nullptr;
 }

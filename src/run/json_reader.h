@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 struct JsonValue {
@@ -17,7 +16,10 @@ struct JsonValue {
   int64_t integer = 0;
   std::string text;  // a string, its escapes resolved
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in the order of the text
+  // An object's members in the order of the text: names and values side by
+  // side, since a pair cannot hold the type it is part of.
+  std::vector<std::string> names;
+  std::vector<JsonValue> values;
 
   // The member `key` of an object; null when there is none or this is no object.
   const JsonValue* Find(std::string_view key) const;
