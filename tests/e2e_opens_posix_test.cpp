@@ -168,7 +168,7 @@ TEST(Opens, AGameFileThisUserMayNotWriteIsSkippedForLoading) {
             ASSERT_EQ(::chmod((dir + file).c_str(), 0666), 0);
           }
         }
-        const std::string skipped = match + "/" + name;
+        const std::string skipped = (match + "/").append(name);
         ASSERT_EQ(::truncate(skipped.c_str(), 10), 0);
         ImmutableEntries immutable;  // goes before the scratch directory
         if (!c.make(skipped, immutable)) {
