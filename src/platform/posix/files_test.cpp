@@ -102,10 +102,11 @@ int AsNobody(const std::function<int()>& work) {
     ::_exit(work());
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 100) {
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the child run as nobody did not end by itself";
     return -1;
   }
-  return WEXITSTATUS(status);
+  return WEXITSTATUS(status) >= 100 ? -1 : WEXITSTATUS(status);
 }
 
 TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
