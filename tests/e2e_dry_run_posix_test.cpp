@@ -17,17 +17,24 @@ namespace {
 // Every entry below `dir`, with what lstat tells of it and a regular file's
 // contents: what a run that changes nothing leaves as it was.
 std::string TreeState(const std::string& dir) {
-  std::string state;
   struct stat info {};
   if (::lstat(dir.c_str(), &info) != 0) return "missing " + dir;
-  state += dir + " mode " + std::to_string(info.st_mode) + " inode " + std::to_string(info.st_ino) +
-           " links " + std::to_string(info.st_nlink) + " size " + std::to_string(info.st_size) +
-           " changed " + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + "\n";
+  std::string state = dir;
+  for (long long field :
+       {static_cast<long long>(info.st_mode), static_cast<long long>(info.st_ino),
+        static_cast<long long>(info.st_nlink), static_cast<long long>(info.st_size),
+        static_cast<long long>(info.st_mtim.tv_sec),
+        static_cast<long long>(info.st_mtim.tv_nsec)}) {
+    state += ' ';
+    state += std::to_string(field);
+  }
   if (S_ISREG(info.st_mode)) {
-    state += " holding " + std::to_string(Fingerprint(ReadFileBytes(dir))) + "\n";
-  } else if (S_ISDIR(info.st_mode)) {
-    for (const std::string& name : EntriesOf(dir)) state += TreeState(dir + "/" + name);
+    state += " holding ";
+    state += std::to_string(Fingerprint(ReadFileBytes(dir)));
+  }
+  state += '\n';
+  if (S_ISDIR(info.st_mode)) {
+    for (const std::string& name : EntriesOf(dir)) state += TreeState((dir + "/").append(name));
   }
   return state;
 }

@@ -104,6 +104,12 @@ TEST(Opens, OnlyTheSaveOpensAGameFileForWriting) {
     options.arguments.push_back(match);
     options.run_under = {"/usr/bin/strace",   "-f", "-qq", "-s", "4096", "-e",
                          "trace=open,openat", "-o", trace};
+    // A sanitized build cannot look for leaks while it is traced.
+    options.before_start = [] {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string settings = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", settings.c_str(), 1);
+    };
     const RunResult result = RunSkyhaulBinary(options);
     ASSERT_EQ(result.exit_code, 0) << result.screen;
 
@@ -168,7 +174,7 @@ TEST(Opens, AGameFileThisUserMayNotWriteIsSkippedForLoading) {
             ASSERT_EQ(::chmod((dir + file).c_str(), 0666), 0);
           }
         }
-        const std::string skipped = match + "/" + name;
+        const std::string skipped = (match + "/").append(name);
         ASSERT_EQ(::truncate(skipped.c_str(), 10), 0);
         ImmutableEntries immutable;  // goes before the scratch directory
         if (!c.make(skipped, immutable)) {

@@ -102,10 +102,11 @@ int AsNobody(const std::function<int()>& work) {
     ::_exit(work());
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 100) {
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the child run as nobody did not end by itself";
     return -1;
   }
-  return WEXITSTATUS(status);
+  return WEXITSTATUS(status) >= 100 ? -1 : WEXITSTATUS(status);
 }
 
 TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
@@ -325,10 +326,17 @@ std::string Snapshot(const std::string& dir) {
   names.insert(".");
   for (const std::string& name : names) {
     struct stat info {};
-    if (::lstat((dir + "/" + name).c_str(), &info) != 0) return "cannot look at " + name;
-    all += name + " " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mode) + " " +
-           std::to_string(info.st_nlink) + " " + std::to_string(info.st_size) + " " +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
+    if (::lstat((dir + "/").append(name).c_str(), &info) != 0) return "cannot look at " + name;
+    all += name;
+    for (long long field :
+         {static_cast<long long>(info.st_ino), static_cast<long long>(info.st_mode),
+          static_cast<long long>(info.st_nlink), static_cast<long long>(info.st_size),
+          static_cast<long long>(info.st_mtim.tv_sec),
+          static_cast<long long>(info.st_mtim.tv_nsec)}) {
+      all += ' ';
+      all += std::to_string(field);
+    }
+    all += '\n';
   }
   return all;
 }
