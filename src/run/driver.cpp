@@ -49,6 +49,9 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
     state.platform.console->WriteLine(VersionLine());
     return false;
   }
+  if (state.settings.ReportFile == kReportToStandardOutput) {
+    state.platform.console->UseStandardError();  // standard output is the report's alone
+  }
   TakeGameLock(state);
   OpenLog(state);
   FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game);
