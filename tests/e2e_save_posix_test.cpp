@@ -4,7 +4,6 @@
 // beside the remains of a run that was killed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include <thread>
 
 #include "tests/e2e_support.h"
+#include "tests/own_mounts_posix.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
 
@@ -36,31 +36,6 @@ struct stat StatOf(const std::string& path) {
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info;
 }
-
-// The mounts of this test process are its own, so that what it mounts is
-// seen by the runs it starts and by nothing else on the machine. Empty when
-// that may be done, else why not.
-std::string OwnMounts() {
-  static const std::string why_not = [] {
-    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace: " + std::string(strerror(errno));
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return "mounts cannot be made private: " + std::string(strerror(errno));
-    }
-    return std::string();
-  }();
-  return why_not;
-}
-
-class Mount {
- public:
-  explicit Mount(std::string at) : at_(std::move(at)) {}
-  ~Mount() { ::umount2(at_.c_str(), MNT_DETACH); }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-
- private:
-  std::string at_;
-};
 
 RunOptions WithFileSizeLimit(RunOptions options, rlim_t bytes) {
   options.before_start = [bytes] {
