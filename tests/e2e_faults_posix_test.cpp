@@ -140,12 +140,14 @@ TEST(Faults, LongAndUnusualDirectoryNames) {
 }
 
 // The report takes the place of a regular file, or of a symbolic link (the
-// link alone, never what it leads to). A FIFO or a device of its name stays,
-// and the run ends with 25 before ship.hst is touched.
+// link alone, never what it leads to). A FIFO or a device of its name stays:
+// the null device takes the report, a FIFO without a reader and any other
+// device end the run with 25 before ship.hst is touched.
 struct ReportPlace {
   const char* what;
   bool (*make)(const std::string& path);  // makes what lies under the report's name
   int exit_code;
+  bool replaced;  // by a regular file holding the report
 };
 
 void RunWithReportAt(const ReportPlace& place) {
@@ -163,13 +165,18 @@ void RunWithReportAt(const ReportPlace& place) {
   EXPECT_EQ(ReadFileText(dir / "elsewhere.txt"), "kept\n");
   struct stat after {};
   ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &after), 0);
-  if (place.exit_code == 0) {
+  if (place.replaced) {
     EXPECT_TRUE(S_ISREG(after.st_mode));
     EXPECT_EQ(ReadFileText(dir / "out.jsonl").rfind("{\"record\":\"run\",", 0), 0U);
     EXPECT_NE(ReadFileBytes(dir / "ship.hst"), ships);
   } else {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_rdev, before.st_rdev);
+  }
+  if (place.exit_code == 0) {
+    EXPECT_NE(ReadFileBytes(dir / "ship.hst"), ships);
+    EXPECT_EQ(LastLogLine(dir / "Skyhaul.log"), "Found a tow pair: 1 towing 2.");
+  } else {
     EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ships);
     EXPECT_EQ(LastLogLine(dir / "Skyhaul.log"), "Program aborted!");
   }
@@ -180,23 +187,37 @@ void RunWithReportAt(const ReportPlace& place) {
 
 TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
   const ReportPlace places[] = {
-      {"a regular file", [](const std::string& p) { return WriteFileText(p, "old\n"); }, 0},
+      {"a regular file", [](const std::string& p) { return WriteFileText(p, "old\n"); }, 0, true},
       {"a link to another file",
-       [](const std::string& p) { return ::symlink("elsewhere.txt", p.c_str()) == 0; }, 0},
-      {"a dangling link", [](const std::string& p) { return ::symlink("gone", p.c_str()) == 0; },
-       0},
-      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, 25},
+       [](const std::string& p) { return ::symlink("elsewhere.txt", p.c_str()) == 0; }, 0, true},
+      {"a dangling link", [](const std::string& p) { return ::symlink("gone", p.c_str()) == 0; }, 0,
+       true},
+      {"a FIFO without a reader",
+       [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, 25, false},
   };
   for (const ReportPlace& place : places) RunWithReportAt(place);
 }
 
 TEST(Faults, AReportNeverReplacesADevice) {
   if (!RunningAsRoot()) GTEST_SKIP() << "making a device node needs root";
-  RunWithReportAt({"the null device",
-                   [](const std::string& p) {
-                     return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
-                   },
-                   25});
+  const ReportPlace places[] = {
+      {"the null device",
+       [](const std::string& p) {
+         return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+       },
+       0, false},
+      {"the zero device",
+       [](const std::string& p) {
+         return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0;
+       },
+       25, false},
+      {"a block device",
+       [](const std::string& p) {
+         return ::mknod(p.c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0;
+       },
+       25, false},
+  };
+  for (const ReportPlace& place : places) RunWithReportAt(place);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // beside the remains of a run that was killed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include <thread>
 
 #include "tests/e2e_support.h"
+#include "tests/own_mounts_posix.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
 
@@ -36,31 +36,6 @@ struct stat StatOf(const std::string& path) {
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info;
 }
-
-// The mounts of this test process are its own, so that what it mounts is
-// seen by the runs it starts and by nothing else on the machine. Empty when
-// that may be done, else why not.
-std::string OwnMounts() {
-  static const std::string why_not = [] {
-    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace: " + std::string(strerror(errno));
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return "mounts cannot be made private: " + std::string(strerror(errno));
-    }
-    return std::string();
-  }();
-  return why_not;
-}
-
-class Mount {
- public:
-  explicit Mount(std::string at) : at_(std::move(at)) {}
-  ~Mount() { ::umount2(at_.c_str(), MNT_DETACH); }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-
- private:
-  std::string at_;
-};
 
 RunOptions WithFileSizeLimit(RunOptions options, rlim_t bytes) {
   options.before_start = [bytes] {
@@ -375,6 +350,35 @@ TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
   }
 }
 
+bool StraceWorks() {
+  return std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+}
+
+// A game whose run changes the first records of ship.hst and the last.
+GameFixture ChangedAtBothEnds() {
+  GameFixture game;
+  game.hulls = {{15, 2}};
+  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
+                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100},
+                {499, 1, 900, 900, 5, 0, 0, 5, 15, 7, 500, 100},
+                {500, 2, 900, 900, 8, 30, 40, 7, 15, 0, 0, 100}};
+  return game;
+}
+
+// ship.hst as a plain run of `game` leaves it; it differs from the game's own
+// in its last record.
+std::vector<uint8_t> ShipFileAfterARun(const GameFixture& game) {
+  ScratchDir reference;
+  WriteGameInto(game, reference.path());
+  const std::vector<uint8_t> old_bytes = ReadFileBytes(reference / "ship.hst");
+  EXPECT_EQ(RunSkyhaulBinary(In(reference.path())).exit_code, 0);
+  const std::vector<uint8_t> new_bytes = ReadFileBytes(reference / "ship.hst");
+  EXPECT_EQ(new_bytes.size(), old_bytes.size());
+  EXPECT_NE(std::vector<uint8_t>(new_bytes.end() - 107, new_bytes.end()),
+            std::vector<uint8_t>(old_bytes.end() - 107, old_bytes.end()));
+  return new_bytes;
+}
+
 // A signal that comes while ship.hst is rewritten in place (it has a second
 // name) waits for the last record: the run then ends by it, with every
 // record new. A tracer makes each write slow, so that the signal comes
@@ -389,23 +393,9 @@ TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
                                            "trace=write",
                                            "-e",
                                            "inject=write:delay_enter=3000"};
-  if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "needs strace, and permission to trace a process";
-  }
-  // Changes at the first records and at the last.
-  GameFixture game;
-  game.hulls = {{15, 2}};
-  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
-                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100},
-                {499, 1, 900, 900, 5, 0, 0, 5, 15, 7, 500, 100},
-                {500, 2, 900, 900, 8, 30, 40, 7, 15, 0, 0, 100}};
-  ScratchDir reference;
-  WriteGameInto(game, reference.path());
-  const std::vector<uint8_t> old_bytes = ReadFileBytes(reference / "ship.hst");
-  ASSERT_EQ(RunSkyhaulBinary(In(reference.path())).exit_code, 0);
-  const std::vector<uint8_t> new_bytes = ReadFileBytes(reference / "ship.hst");
-  ASSERT_NE(std::vector<uint8_t>(new_bytes.end() - 107, new_bytes.end()),
-            std::vector<uint8_t>(old_bytes.end() - 107, old_bytes.end()));
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
+  const GameFixture game = ChangedAtBothEnds();
+  const std::vector<uint8_t> new_bytes = ShipFileAfterARun(game);
 
   for (int signal_number : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal_number));
@@ -428,6 +418,65 @@ TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
     RunResult result = FinishSkyhaulBinary(run);
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes) << "ship.hst is half rewritten";
+  }
+}
+
+// A stop (Ctrl-Z, or a run in the background at its terminal) that comes
+// while ship.hst is rewritten in place waits for the last record too, so
+// that the file is never half old and half new for as long as the run stays
+// stopped; continued, the run ends as usual. The tracer sends the stop as the
+// run makes its 250th write, one of the 500 records' writes.
+TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
+  const GameFixture game = ChangedAtBothEnds();
+  const std::vector<uint8_t> new_bytes = ShipFileAfterARun(game);
+  for (const char* stop : {"SIGTSTP", "SIGTTIN", "SIGTTOU"}) {
+    SCOPED_TRACE(stop);
+    ScratchDir dir;
+    WriteGameInto(game, dir.path());
+    const std::vector<uint8_t> old_bytes = ReadFileBytes(dir / "ship.hst");
+    ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
+    RunOptions options = In(dir.path());
+    options.run_under = {"/usr/bin/strace",
+                         "-D",
+                         "-f",
+                         "-qq",
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "inject=write:signal=" + std::string(stop) + ":when=250"};
+    options.time_limit_seconds = 60;
+    StartedRun run = StartSkyhaulBinary(options);
+
+    // The tracer is no parent of the run, so its stop is reported to this one.
+    siginfo_t info{};
+    bool stopped = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stopped && std::chrono::steady_clock::now() < give_up) {
+      info.si_pid = 0;
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(run.pid), &info,
+                         WSTOPPED | WEXITED | WNOHANG | WNOWAIT),
+                0);
+      if (info.si_pid == run.pid && info.si_code != CLD_STOPPED && info.si_code != CLD_TRAPPED) {
+        break;  // it ended without stopping
+      }
+      stopped = info.si_pid == run.pid;
+      if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(stopped) << "the run never stopped";
+    const std::string stat = ReadFileText("/proc/" + std::to_string(run.pid) + "/stat");
+    const size_t state = stat.rfind(") ");
+    ASSERT_NE(state, std::string::npos) << stat;
+    EXPECT_TRUE(stat[state + 2] == 'T' || stat[state + 2] == 't') << stat;
+    const std::vector<uint8_t> while_stopped = ReadFileBytes(dir / "ship.hst");
+    EXPECT_TRUE(while_stopped == new_bytes || while_stopped == old_bytes)
+        << "ship.hst is half rewritten while the run is stopped";
+
+    ASSERT_EQ(::kill(run.pid, SIGCONT), 0);
+    RunResult result = FinishSkyhaulBinary(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.screen;
+    EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes);
   }
 }
 

@@ -113,18 +113,21 @@ TEST(Options, AReportThatCannotBeWrittenLeavesTheShipFile) {
 }
 
 // A report is never put where a file of the game lies, nor where the next
-// run would take it for one, nor over a folder: the run ends with 25 and the
-// game's files stay as they were.
+// run would take it for one or for a killed run's temporary file, nor over a
+// folder: the run ends with 25 and the game's files stay as they were.
 TEST(Options, AReportNeverTakesTheNameOfAGameFile) {
   const char* const kPaths[] = {
-      "ship.hst",          // the ship file itself
-      "../HULLSPEC.DAT",   // the hull file, in another case
-      "hullspec.dat",      // a new hull file in the match folder, found before the game's
-      "Skyhaul.log",       // the log this run writes
-      "sub/../ship.hst.",  // a trailing dot, which Windows drops
-      "c:Skyhaul.LOG",     // after a drive
-      "ship.hst::$DATA",   // a stream of the file, on Windows
-      "sub",               // a folder
+      "ship.hst",               // the ship file itself
+      "../HULLSPEC.DAT",        // the hull file, in another case
+      "hullspec.dat",           // a new hull file in the match folder, found before the game's
+      "Skyhaul.log",            // the log this run writes
+      "sub/../ship.hst.",       // a trailing dot, which Windows drops
+      "c:Skyhaul.LOG",          // after a drive
+      "ship.hst::$DATA",        // a stream of the file, on Windows
+      "sub",                    // a folder
+      ".ship.hst.skyhaul-1",    // the temporary name of ship.hst
+      "sub/.REPORT.SKYHAUL-3",  // a report's temporary name, in capitals
+      "sub/.out.jsonl.skyhaul-12. ",  // any such name, as Windows takes it
   };
   for (const char* path : kPaths) {
     SCOPED_TRACE(path);

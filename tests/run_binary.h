@@ -18,7 +18,6 @@ struct RunOptions {
   std::string piped;
   bool output_closed = false;  // no standard output: the screen is not kept
   bool error_closed = false;   // no standard error
-  bool keep_errors = false;    // standard error kept apart, in RunResult::errors (POSIX only)
   bool unprivileged = false;   // as the user nobody, when the tests run as root
   bool may_give_away = false;  // unprivileged, but allowed to change a file's owner
   int time_limit_seconds = 0;  // killed when it runs longer; 0 for no limit
@@ -34,7 +33,7 @@ struct RunResult {
   int exit_code = -1;        // -1 when the program did not exit by itself
   int signal = 0;            // the signal that ended it, if one did
   std::string screen;        // standard output
-  std::string errors;        // standard error, with keep_errors
+  std::string errors;        // standard error (POSIX only)
   std::string left_in_pipe;  // what the program did not take from the pipe
 };
 

@@ -1,12 +1,14 @@
 #include "tests/run_binary_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,28 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// Reads both pipes to their ends, as the program fills them.
+void ReadBoth(int first, std::string& first_text, int second, std::string& second_text) {
+  pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  std::string* texts[2] = {&first_text, &second_text};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;  // poll passes over it from now on
+      }
+    }
+  }
+}
+
 void Pipe(int ends[2]) {
   // Not inherited by the runs started later.
   if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
@@ -42,16 +66,10 @@ bool UnprivilegedRunsPossible() {
 
 StartedRun StartSkyhaulBinary(const RunOptions& options) {
   int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
   int in[2] = {-1, -1};
   if (!options.output_closed) Pipe(out);
-  // A file rather than a pipe, so that neither stream waits for the other.
-  int errors = -1;
-  if (options.keep_errors) {
-    char name[] = "/tmp/skyhaul-errors-XXXXXX";
-    errors = ::mkstemp(name);
-    if (errors < 0) std::abort();
-    ::unlink(name);
-  }
+  if (!options.error_closed) Pipe(err);
   if (options.input == Input::kPipe) {
     Pipe(in);
     if (!options.piped.empty() && ::write(in[1], options.piped.data(), options.piped.size()) !=
@@ -86,10 +104,10 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
     } else {
       ::dup2(out[1], STDOUT_FILENO);
     }
-    if (options.error_closed) ::close(STDERR_FILENO);
-    if (errors >= 0) {
-      ::dup2(errors, STDERR_FILENO);
-      ::close(errors);
+    if (options.error_closed) {
+      ::close(STDERR_FILENO);
+    } else {
+      ::dup2(err[1], STDERR_FILENO);
     }
     switch (options.input) {
       case Input::kEndOfInput: {
@@ -101,7 +119,7 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
       case Input::kClosed: ::close(STDIN_FILENO); break;
       case Input::kPipe: ::dup2(in[0], STDIN_FILENO); break;
     }
-    for (int fd : {out[0], out[1], in[0], in[1]}) {
+    for (int fd : {out[0], out[1], err[0], err[1], in[0], in[1]}) {
       if (fd > STDERR_FILENO) ::close(fd);
     }
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
@@ -119,30 +137,25 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
     ExecArguments(argv);
   }
   if (out[1] >= 0) ::close(out[1]);
+  if (err[1] >= 0) ::close(err[1]);
   run.screen = out[0];
+  run.errors = err[0];
   run.input_read = in[0];
   run.input_write = in[1];
-  run.errors = errors;
   return run;
 }
 
 RunResult FinishSkyhaulBinary(StartedRun& run) {
   RunResult result;
-  if (run.screen >= 0) {
-    result.screen = ReadAll(run.screen);
-    ::close(run.screen);
-    run.screen = -1;
+  ReadBoth(run.screen, result.screen, run.errors, result.errors);
+  for (int* fd : {&run.screen, &run.errors}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
   int status = 0;
   ::waitpid(run.pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (run.errors >= 0) {
-    ::lseek(run.errors, 0, SEEK_SET);
-    result.errors = ReadAll(run.errors);
-    ::close(run.errors);
-    run.errors = -1;
-  }
   if (run.input_write >= 0) {
     ::close(run.input_write);
     result.left_in_pipe = ReadAll(run.input_read);

@@ -11,9 +11,9 @@
 struct StartedRun {
   pid_t pid = -1;
   int screen = -1;       // the read end of its standard output, if kept
+  int errors = -1;       // the read end of its standard error, if kept
   int input_read = -1;   // both ends of its input pipe, if any: what it
   int input_write = -1;  // leaves there stays for the test to read
-  int errors = -1;       // a file that took its standard error, if kept
 };
 
 StartedRun StartSkyhaulBinary(const RunOptions& options);

@@ -53,7 +53,6 @@ void LayOut(Game& game, const GameFixture& fixture, const std::vector<uint8_t>& 
 RunResult RunIn(const Game& game, std::vector<std::string> arguments) {
   arguments.push_back("game1");
   RunOptions options = In(game.dir.path(), arguments);
-  options.keep_errors = true;
   return RunSkyhaulBinary(options);
 }
 

@@ -144,6 +144,11 @@ FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
   return Named(real_.CreateNewVersion(host_path), "new version");
 }
 
+FileHandle FaultyFileSystem::CreateStandardOutputVersion() {
+  if (Fails(FileOp::kCreateReplacement, std::string("standard output"))) return kNoFile;
+  return Named(real_.CreateStandardOutputVersion(), "standard output");
+}
+
 void FaultyFileSystem::RemoveStaleReplacements(FileHandle original) {
   real_.RemoveStaleReplacements(original);
 }

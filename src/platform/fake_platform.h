@@ -19,10 +19,12 @@ class FakeConsole final : public Console {
   void StartFreshLine() override;
   void Flush() override { ++flushes; }
   void WriteDiagnostic(std::string_view line) override;
+  void UseStandardError() override { on_standard_error = true; }
 
   std::string output;       // the bytes as a line-oriented screen gets them
   std::string diagnostics;  // the lines for standard error, each ended by '\n'
   int flushes = 0;
+  bool on_standard_error = false;
   bool echo_to_stderr = false;  // lets a test that ends the process see them
 
  private:
@@ -102,6 +104,7 @@ class FaultyFileSystem final : public FileSystem {
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
   void BeginRewriteInPlace() override;
   void EndRewriteInPlace() override;
@@ -109,7 +112,8 @@ class FaultyFileSystem final : public FileSystem {
   LockStatus LockGame(std::string_view dos_dir) override;
 
   // One operation: its kind and the name of the file it was on ("ship.hst",
-  // "Skyhaul.log", ...; "replacement" for the file that replaces another).
+  // "Skyhaul.log", ...; "replacement" for the file that replaces another,
+  // "new version" and "standard output" for the report's).
   struct Operation {
     FileOp op;
     std::string file;

@@ -25,6 +25,9 @@ class Console {
   virtual void Flush() = 0;
   // A line for people, apart from the screen: standard error.
   virtual void WriteDiagnostic(std::string_view line) = 0;
+  // From here on the text goes to standard error, standard output being
+  // taken by the report.
+  virtual void UseStandardError() = 0;
 };
 
 // One key as the keyboard delivers it: an ordinary character, or an extended
@@ -159,8 +162,14 @@ class FileSystem {
   virtual void DiscardReplacement(FileHandle replacement) = 0;
   // An empty file beside `host_path` (a path as this system names it, not in
   // DOS form), with the permissions of a new file, that is to take that
-  // path's place: CommitReplacement puts it there, DiscardReplacement drops it.
+  // path's place: CommitReplacement puts it there (into the file there, where
+  // the place takes no rename), DiscardReplacement drops it. Where the path
+  // leads to a stream (a FIFO, a terminal, a descriptor of the process), that
+  // is opened now, Write gathers and CommitReplacement writes it all at once.
   virtual FileHandle CreateNewVersion(std::string_view host_path) = 0;
+  // A new version for standard output, which CommitReplacement writes whole;
+  // kNoFile where the process was started without it.
+  virtual FileHandle CreateStandardOutputVersion() = 0;
   // Removes the replacements that runs ended before they could finish left
   // beside `original`. Only a process that holds its game's lock does so;
   // the replacement of a run still at work is never taken.

@@ -123,6 +123,9 @@ bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
     state.platform.console->WriteLine(VersionLine());
     return false;
   }
+  if (state.settings.ReportFile == kReportToStandardOutput) {
+    state.platform.console->UseStandardError();  // standard output is the report's alone
+  }
   if (!state.settings.UndoReport.empty()) return true;
   TakeGameLock(state);
   OpenLog(state);

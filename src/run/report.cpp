@@ -50,6 +50,16 @@ std::string JsonArray(const std::vector<T>& items, Print print) {
   return out + "]";
 }
 
+// A run's temporary files are called ".NAME.skyhaul-N": the next run would
+// take a report of such a name for the remains of a killed run.
+bool IsTemporaryFileName(std::string_view lower) {
+  constexpr std::string_view kMark = ".skyhaul-";
+  const size_t mark = lower.rfind(kMark);
+  if (lower.empty() || lower[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view number = lower.substr(mark + kMark.size());
+  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool IsGameFileName(std::string_view name) {
   // Windows drops trailing dots and blanks from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
@@ -57,13 +67,14 @@ bool IsGameFileName(std::string_view name) {
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
     if (lower == ToLowerAscii(std::string(game_file))) return true;
   }
-  return false;
+  return IsTemporaryFileName(lower);
 }
 
-// Whether the last name of `path` is that of a file the game is made of, in
-// any case: a report there would take its place, or be read for it by the
-// next run. Each piece between colons counts, since on Windows a colon
-// follows a drive and leads to a stream of a file ("ship.hst::$DATA").
+// Whether the last name of `path` is that of a file the game is made of, or
+// of a run's temporary file, in any case: a report there would take its
+// place, or be read for it by the next run. Each piece between colons
+// counts, since on Windows a colon follows a drive and leads to a stream of
+// a file ("ship.hst::$DATA").
 bool NamesAGameFile(std::string_view path) {
   const size_t separator = path.find_last_of("/\\");
   std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
@@ -149,12 +160,17 @@ std::string ReportLine(const Decision& d) {
 }
 
 FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
-  if (NamesAGameFile(path)) return kNoFile;
-  FileHandle file = files.CreateNewVersion(path);
+  FileHandle file = kNoFile;
+  if (path == kReportToStandardOutput) {
+    file = files.CreateStandardOutputVersion();
+  } else if (!NamesAGameFile(path)) {
+    file = files.CreateNewVersion(path);
+  }
   if (file == kNoFile) return kNoFile;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file) ||
-      !files.Close(file)) {
+  // It stays open, and its lock held, until it is in place: a closed one
+  // would look to another run like the remains of a killed one.
+  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file)) {
     files.DiscardReplacement(file);
     return kNoFile;
   }

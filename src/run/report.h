@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "files/fingerprint.h"
 #include "platform/platform.h"
@@ -55,8 +56,12 @@ std::string ReportEndRecord(int decisions, const Fingerprint* saved);
 // The owners a decision concerns, ascending, each once.
 std::vector<int16_t> DecisionPlayers(const Decision& decision);
 
+// The report's name for standard output.
+inline constexpr std::string_view kReportToStandardOutput = "-";
+
 // Writes `text` completely into a new file that is to take the place of the
-// file `path` (named as the host names it); kNoFile when that fails, with
-// nothing left behind, and for a path whose last name is ship.hst,
-// hullspec.dat or Skyhaul.log in any case. CommitReplacement puts it in place.
+// file `path` (named as the host names it), or for standard output; kNoFile
+// when that fails, with nothing left behind, and for a path whose last name
+// is ship.hst, hullspec.dat or Skyhaul.log, or that of a run's temporary
+// file (".NAME.skyhaul-N"), in any case. CommitReplacement puts it in place.
 FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text);

@@ -350,7 +350,7 @@ TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
     ASSERT_EQ(log.size(), expected.size());
     EXPECT_TRUE(std::equal(log.begin() + 2, log.end(), expected.begin() + 2));
   }
-  EXPECT_GE(report_operations, 4);  // made, written, closed, put in place
+  EXPECT_GE(report_operations, 3);  // written, flushed, put in place
 }
 
 // Whole runs on the fault layer, which counts the directories read.

@@ -7,6 +7,7 @@
 
 #include "native_platform.h"
 #include "signals.h"
+#include "stream_place.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ inline constexpr size_t kGatheredWrite = size_t{32} * 1024;
 
 // The console is best effort: a write that fails (standard output closed or
 // full) loses screen text only; the log keeps the record of the run.
-void WriteAll(const std::string& bytes) {
+void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
@@ -34,7 +35,7 @@ std::string& PosixConsole::Pending() {
   if (output_ == Output::kUnknown) {
     // Someone may be watching a terminal line by line; a pipe or file only
     // needs the text in its order.
-    output_ = ::isatty(STDOUT_FILENO) == 1 ? Output::kTerminal : Output::kGathered;
+    output_ = ::isatty(fd_) == 1 ? Output::kTerminal : Output::kGathered;
     if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
   }
   return gathered_;
@@ -46,7 +47,7 @@ void PosixConsole::Sent() {
 
 void PosixConsole::Flush() {
   if (gathered_.empty()) return;
-  WriteAll(gathered_);
+  WriteAll(fd_, gathered_);
   gathered_.clear();
 }
 
@@ -59,6 +60,12 @@ void PosixConsole::WriteDiagnostic(std::string_view line) {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+void PosixConsole::UseStandardError() {
+  Flush();
+  fd_ = STDERR_FILENO;
+  output_ = Output::kUnknown;  // standard error may be a terminal where standard output is not
 }
 
 void PosixConsole::Write(std::string_view text) {
@@ -77,6 +84,9 @@ void PosixConsole::StartFreshLine() {
 }
 
 void PrepareProcess() {
+  // Before the null device below: a report goes only to a descriptor the
+  // process was given.
+  NoteStartingDescriptors();
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -98,8 +98,18 @@ bool CouldOpenFreshLog(const std::string& dir, const std::string& path) {
 }  // namespace
 
 FileHandle PosixFileSystem::Register(int fd, std::string path, std::string replaces) {
-  files_.push_back({fd, std::move(path), std::move(replaces)});
+  OpenFile file;
+  file.fd = fd;
+  file.path = std::move(path);
+  file.replaces = std::move(replaces);
+  files_.push_back(std::move(file));
   return static_cast<FileHandle>(files_.size() - 1);
+}
+
+FileHandle PosixFileSystem::RegisterStream(int fd, std::string path) {
+  FileHandle file = Register(fd, std::move(path));
+  Find(file)->stream = true;
+  return file;
 }
 
 PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
@@ -200,6 +210,10 @@ int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
 int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return -1;
+  if (open->stream) {
+    open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
+    return static_cast<int64_t>(data.size());
+  }
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
@@ -212,20 +226,30 @@ int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
 
 bool PosixFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
-  return open != nullptr && open->fd >= 0 && ::fsync(open->fd) == 0;
+  // A stream keeps nothing to flush until it is written.
+  return open != nullptr && open->fd >= 0 && (open->stream || ::fsync(open->fd) == 0);
 }
 
 bool PosixFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
+  open->gathered = std::string();
   int fd = open->fd;
   open->fd = -1;
   return ::close(fd) == 0;
 }
 
-void PosixFileSystem::BeginRewriteInPlace() { HoldEndingSignals(); }
+// A stop would leave the file half old and half new for as long as the run
+// stays stopped, so a stop waits too.
+void PosixFileSystem::BeginRewriteInPlace() {
+  HoldEndingSignals();
+  HoldStopSignals();
+}
 
-void PosixFileSystem::EndRewriteInPlace() { ReleaseEndingSignals(); }
+void PosixFileSystem::EndRewriteInPlace() {
+  ReleaseStopSignals();
+  ReleaseEndingSignals();
+}
 
 bool PosixFileSystem::SizeLimitAllows(uint64_t size) {
   rlimit limit{};

@@ -10,8 +10,9 @@
 #include "platform/console_cursor.h"
 #include "platform/platform.h"
 
-// Standard output as the console: on a terminal each line is written as it
-// comes; to a pipe or file the text is gathered and written in large writes.
+// Standard output as the console (or standard error, once asked): on a
+// terminal each line is written as it comes; to a pipe or file the text is
+// gathered and written in large writes.
 class PosixConsole final : public Console {
  public:
   PosixConsole() = default;
@@ -23,11 +24,13 @@ class PosixConsole final : public Console {
   void StartFreshLine() override;
   void Flush() override;
   void WriteDiagnostic(std::string_view line) override;
+  void UseStandardError() override;
 
  private:
   std::string& Pending();
   void Sent();
 
+  int fd_ = 1;  // standard output
   ConsoleCursor cursor_;
   enum class Output : uint8_t { kUnknown, kTerminal, kGathered } output_ = Output::kUnknown;
   std::string gathered_;
@@ -80,6 +83,7 @@ class PosixFileSystem final : public FileSystem {
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
   void BeginRewriteInPlace() override;
   void EndRewriteInPlace() override;
@@ -94,13 +98,26 @@ class PosixFileSystem final : public FileSystem {
     int fd = -1;
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
+    // For a temporary file: the file made, told apart from any other that
+    // may later have its name.
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    // A new version written through a stream: what is written waits here
+    // for CommitReplacement.
+    bool stream = false;
+    std::string gathered;
   };
   FileHandle Register(int fd, std::string path, std::string replaces = {});
+  FileHandle RegisterStream(int fd, std::string path);
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target);
   // The path the text file `name` in `dos_dir` is made at, and in `dir` the
   // host directory it is in.
   std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir);
+  // Whether the temporary file's name still is the file made.
+  static bool StillMade(const OpenFile& file);
+  FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name);
+  ReplaceStatus WriteNewVersionInPlace(FileHandle replacement);
 
   std::vector<OpenFile> files_;
   DirectoryCache directories_;

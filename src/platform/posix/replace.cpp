@@ -4,10 +4,14 @@
 // tell it from the remains of a run that was killed. A signal that ends the
 // run removes it.
 //
+// It stays open and locked until it is renamed or removed, and a name is
+// removed only while it still is the file this run made.
+//
 // Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
-// that no running process holds. The remains of a killed run therefore lie
-// under one of those names, where the next run finds them without listing
-// the directory, however many files it holds.
+// that no running process holds; NAME is the file's own (ship.hst), or
+// "report" for a new version of a file of any name. The remains of a killed
+// run therefore lie under one of those names, where the next run finds them
+// without listing the directory, however many files it holds.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,35 +19,29 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "file_attributes.h"
+#include "host_names.h"
 #include "native_platform.h"
 #include "replace_failure.h"
 #include "signals.h"
+#include "stream_place.h"
 
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".skyhaul-";
 constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The NAME of a new version's temporary file: one of its own would make a
+// name 11 characters longer than the file's, too long for the longest.
+constexpr std::string_view kNewVersionName = "report";
 
 // The path of the temporary file number `number` (1 to kTemporaryNames)
-// beside `target`.
-std::string TemporaryPath(const std::string& target, int number) {
-  return DirectoryOf(target) + "/." + BaseNameOf(target) + std::string(kTemporaryMark) +
+// named after `name`, beside `target`.
+std::string TemporaryPath(const std::string& target, std::string_view name, int number) {
+  return DirectoryOf(target) + "/." + std::string(name) + std::string(kTemporaryMark) +
          std::to_string(number);
 }
 
@@ -65,12 +63,15 @@ void SyncDirectory(const std::string& dir) {
   }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether `path` still names the file open as `fd`.
 bool StillNamed(int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
 // Removes `path` if it is a regular file that no running process holds.
@@ -87,8 +88,9 @@ void RemoveIfStale(const std::string& path) {
 
 // Makes the temporary file `path` and locks it; the remains of a killed run
 // of that name go first. -1 where the name is a running process's, or is
-// taken by something else, or the file cannot be made.
-int TakeTemporaryFile(const std::string& path) {
+// taken by something else, or the file cannot be made; else `made` is the
+// new file.
+int TakeTemporaryFile(const std::string& path, struct stat& made) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -100,25 +102,73 @@ int TakeTemporaryFile(const std::string& path) {
     // removed it; then the name is free again. A file system without these
     // locks has nothing to tell the runs apart by, as today.
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if ((locked || errno != EWOULDBLOCK) && StillNamed(fd, path)) return fd;
+    struct stat named {};
+    if ((locked || errno != EWOULDBLOCK) && ::fstat(fd, &made) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && SameFile(made, named)) {
+      return fd;
+    }
     ::close(fd);
   }
   errno = EEXIST;
   return -1;
 }
 
+// Whether the rename may take the place of the entry at `path`: in a sticky
+// directory only the entry's owner, the directory's owner and root may.
+bool MayReplaceEntry(const std::string& path) {
+  struct stat entry {};
+  struct stat directory {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (::stat(DirectoryOf(path).c_str(), &directory) != 0) return false;
+  const uid_t user = ::geteuid();
+  return (directory.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user ||
+         directory.st_uid == user;
+}
+
+// Copies the first `size` bytes of `from` over the start of `to`.
+bool CopyInto(int from, int to, off_t size) {
+  constexpr size_t kChunkSize = size_t{64} * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  for (off_t at = 0; at < size;) {
+    const ssize_t got = ::pread(from, buffer.get(), kChunkSize, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = ::pwrite(to, buffer.get() + put, static_cast<size_t>(got - put), at + put);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      put += n;
+    }
+    at += got;
+  }
+  return true;
+}
+
 }  // namespace
 
-FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target) {
+bool PosixFileSystem::StillMade(const OpenFile& file) {
+  struct stat named {};
+  return ::lstat(file.path.c_str(), &named) == 0 && named.st_dev == file.dev &&
+         named.st_ino == file.ino;
+}
+
+FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target,
+                                                  std::string_view name) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
-    std::string temp = TemporaryPath(target, number);
+    std::string temp = TemporaryPath(target, name, number);
     // A signal between making the file and noting it would leave it behind.
     HoldEndingSignals();
-    int fd = TakeTemporaryFile(temp);
+    struct stat made {};
+    int fd = TakeTemporaryFile(temp, made);
     const int error = errno;
-    if (fd >= 0) NoteTemporaryFile(temp);
+    if (fd >= 0) NoteTemporaryFile(temp, made.st_dev, made.st_ino);
     ReleaseEndingSignals();
-    if (fd >= 0) return Register(fd, std::move(temp), target);
+    if (fd >= 0) {
+      FileHandle file = Register(fd, std::move(temp), target);
+      Find(file)->dev = made.st_dev;
+      Find(file)->ino = made.st_ino;
+      return file;
+    }
     if (error != EEXIST) break;
   }
   return kNoFile;
@@ -135,7 +185,7 @@ FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
   // The replacement goes beside the file itself, not beside a link to it.
   std::string target = TargetOf(open->path);
   if (target.empty()) return kNoFile;
-  return CreateTemporaryBeside(target);
+  return CreateTemporaryBeside(target, BaseNameOf(target));
 }
 
 ReplaceStatus PosixFileSystem::WriteReplacement(FileHandle replacement,
@@ -167,34 +217,76 @@ ReplaceStatus PosixFileSystem::FinishReplacement(FileHandle original, FileHandle
 
 ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
-  if (open == nullptr || open->replaces.empty()) return ReplaceStatus::kFailed;
+  if (open == nullptr) return ReplaceStatus::kFailed;
+  if (open->stream) {
+    // Written whole at the moment a file would have been renamed into place.
+    const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
+    open->gathered = std::string();
+    const bool closed = open->fd >= 0 && Close(replacement);
+    return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+  }
+  if (open->replaces.empty() || open->path.empty() || open->fd < 0) return ReplaceStatus::kFailed;
   // Once renamed, the temporary name is free for another run's file, which
   // a signal must not remove in its stead.
   HoldEndingSignals();
-  if (::rename(open->path.c_str(), open->replaces.c_str()) != 0) {
-    const int error = errno;
+  const int error = !StillMade(*open)                                           ? ENOENT
+                    : ::rename(open->path.c_str(), open->replaces.c_str()) != 0 ? errno
+                                                                                : 0;
+  if (error != 0) {
     ReleaseEndingSignals();
+    // A new version whose place takes no rename (a file mounted there,
+    // another user's in a sticky directory) goes into the file in place.
+    if (original == kNoFile && (error == EBUSY || error == EXDEV || error == EPERM)) {
+      return WriteNewVersionInPlace(replacement);
+    }
     return ReplaceStatusOf(error);
   }
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
   SyncDirectory(DirectoryOf(open->replaces));
-  bool closed = open->fd < 0 || Close(replacement);
+  bool closed = Close(replacement);
   OpenFile* old = Find(original);
   if (old != nullptr && old->fd >= 0 && !Close(original)) closed = false;
   return closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
 }
 
+// As ship.hst is rewritten in place: the file that is there, never what a
+// link there leads to, gets the new version whole and is cut to its length,
+// with nothing ending the process meanwhile.
+ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  struct stat made {};
+  if (::fstat(open->fd, &made) != 0 || !SizeLimitAllows(static_cast<uint64_t>(made.st_size))) {
+    DiscardReplacement(replacement);
+    return ReplaceStatus::kFailed;
+  }
+  int fd =
+      ::open(open->replaces.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat there {};
+  bool written = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode);
+  if (written) {
+    BeginRewriteInPlace();
+    written = CopyInto(open->fd, fd, made.st_size) && ::ftruncate(fd, made.st_size) == 0 &&
+              ::fsync(fd) == 0;
+    EndRewriteInPlace();
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  DiscardReplacement(replacement);
+  return written ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+}
+
 void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
-  if (!open->path.empty()) {
+  open->gathered = std::string();
+  if (!open->path.empty() && !open->stream) {
     HoldEndingSignals();  // as in CommitReplacement: the freed name is not this run's
     // In a sticky directory a file already given to another owner goes
     // only once it is this process's again.
-    if (::unlink(open->path.c_str()) != 0 && (errno == EPERM || errno == EACCES) && open->fd >= 0 &&
-        ::fchown(open->fd, ::geteuid(), ::getegid()) == 0) {
+    if (StillMade(*open) && ::unlink(open->path.c_str()) != 0 &&
+        (errno == EPERM || errno == EACCES) && open->fd >= 0 &&
+        ::fchown(open->fd, ::geteuid(), ::getegid()) == 0 && StillMade(*open)) {
       ::unlink(open->path.c_str());
     }
     ForgetTemporaryFile(open->path);
@@ -206,16 +298,15 @@ void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
 
 FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
-  // The rename takes the place of whatever has that name: only a regular
-  // file, or a symbolic link (the link alone goes), is replaced; a device, a
-  // FIFO, a socket or a directory stays.
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) == 0) {
-    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) return kNoFile;
-  } else if (errno != ENOENT) {
-    return kNoFile;
-  }
-  FileHandle file = CreateTemporaryBeside(path);
+  // A stream is written through, and opened now, before the game's files
+  // are touched, so that one that takes nothing fails the run early.
+  const Place place = OpenPlace(path);
+  if (place.kind == PlaceKind::kStream) return RegisterStream(place.fd, path);
+  // The rename takes the place of the entry itself: a regular file, or a
+  // symbolic link (the link alone goes). What would refuse it at the end
+  // refuses it now.
+  if (place.kind != PlaceKind::kFile || !MayReplaceEntry(path)) return kNoFile;
+  FileHandle file = CreateTemporaryBeside(path, kNewVersionName);
   if (file == kNoFile) return kNoFile;
   // A new file's permissions, as creating it by name would have given it.
   const mode_t mask = ::umask(0);
@@ -227,6 +318,12 @@ FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
   return file;
 }
 
+FileHandle PosixFileSystem::CreateStandardOutputVersion() {
+  const int fd = OpenStandardOutputStream();
+  if (fd < 0) return kNoFile;
+  return RegisterStream(fd, "-");
+}
+
 void PosixFileSystem::RemoveStaleReplacements(FileHandle original) {
   // Only the holder of the game's lock knows that no other run of this game
   // is saving; the file lock of each temporary file guards the rest.
@@ -235,6 +332,6 @@ void PosixFileSystem::RemoveStaleReplacements(FileHandle original) {
   std::string target = TargetOf(open->path);
   if (target.empty()) return;
   for (int number = 1; number <= kTemporaryNames; ++number) {
-    RemoveIfStale(TemporaryPath(target, number));
+    RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));
   }
 }

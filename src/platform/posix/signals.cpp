@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,16 +12,25 @@
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The handlers read this state; it is changed only while they are held off.
 struct TemporaryFile {
   volatile sig_atomic_t noted = 0;
+  dev_t dev = 0;  // the file made under that name
+  ino_t ino = 0;
   char path[PATH_MAX] = {};
 };
 TemporaryFile g_temporary_files[4];
 
-int g_ending_held = 0;  // how many holds of the ending signals are in force
-sigset_t g_mask_before_hold{};
+// Holds of a set of signals, which may nest: the outermost blocks them, and
+// its end unblocks those of them that were not blocked before it.
+struct Hold {
+  int depth = 0;
+  sigset_t blocked_before{};
+};
+Hold g_ending_hold;
+Hold g_stop_hold;
 
 volatile sig_atomic_t g_key_mode = 0;  // the terminal is in its mode; g_saved_mode is to come back
 termios g_saved_mode{};
@@ -30,6 +40,31 @@ sigset_t EndingSignals() {
   sigemptyset(&set);
   for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
   return set;
+}
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kStopSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+void Begin(Hold& hold, const sigset_t& set) {
+  if (hold.depth++ > 0) return;
+  sigprocmask(SIG_BLOCK, &set, &hold.blocked_before);
+}
+
+void End(Hold& hold, const sigset_t& set) {
+  if (hold.depth == 0 || --hold.depth > 0) return;
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&set, signal_number) == 1 &&
+        sigismember(&hold.blocked_before, signal_number) == 0) {
+      sigaddset(&unblock, signal_number);
+    }
+  }
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 sigset_t HandledSignals() {
@@ -84,7 +119,12 @@ void PutBackTerminalMode() {
 
 void RemoveTemporaryFiles() {
   for (const TemporaryFile& file : g_temporary_files) {
-    if (file.noted != 0) unlink(file.path);
+    if (file.noted == 0) continue;
+    // Another run may have made a file of its own under that name.
+    struct stat entry {};
+    if (lstat(file.path, &entry) == 0 && entry.st_dev == file.dev && entry.st_ino == file.ino) {
+      unlink(file.path);
+    }
   }
 }
 
@@ -162,23 +202,22 @@ bool TerminalReadyForKeys() {
   return true;
 }
 
-void HoldEndingSignals() {
-  if (g_ending_held++ > 0) return;
-  const sigset_t set = EndingSignals();
-  sigprocmask(SIG_BLOCK, &set, &g_mask_before_hold);
-}
+void HoldEndingSignals() { Begin(g_ending_hold, EndingSignals()); }
 
-void ReleaseEndingSignals() {
-  if (g_ending_held == 0 || --g_ending_held > 0) return;
-  sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
-}
+void ReleaseEndingSignals() { End(g_ending_hold, EndingSignals()); }
 
-void NoteTemporaryFile(const std::string& path) {
+void HoldStopSignals() { Begin(g_stop_hold, StopSignals()); }
+
+void ReleaseStopSignals() { End(g_stop_hold, StopSignals()); }
+
+void NoteTemporaryFile(const std::string& path, dev_t dev, ino_t ino) {
   if (path.size() >= PATH_MAX) return;
   HandlersHeld held;
   for (TemporaryFile& file : g_temporary_files) {
     if (file.noted != 0) continue;
     std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.dev = dev;
+    file.ino = ino;
     file.noted = 1;
     return;
   }

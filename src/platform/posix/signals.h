@@ -6,6 +6,8 @@
 // when the process continues in the foreground.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Installs the handlers; called once, before anything is changed.
@@ -28,7 +30,14 @@ bool TerminalReadyForKeys();
 void HoldEndingSignals();
 void ReleaseEndingSignals();
 
-// A file that a signal ending the process removes; forgotten once it has
-// been renamed or removed. At most a few are noted at a time.
-void NoteTemporaryFile(const std::string& path);
+// The same for the signals that stop the process (Ctrl-Z, and a background
+// process reading or writing its terminal): a stop that came meanwhile
+// stops it once they are released.
+void HoldStopSignals();
+void ReleaseStopSignals();
+
+// A file that a signal ending the process removes, as long as `path` still
+// names it (the file `dev` and `ino` are of); forgotten once it has been
+// renamed or removed. At most a few are noted at a time.
+void NoteTemporaryFile(const std::string& path, dev_t dev, ino_t ino);
 void ForgetTemporaryFile(const std::string& path);

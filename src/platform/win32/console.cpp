@@ -9,15 +9,17 @@ namespace {
 // Text gathered for a pipe or file goes out once this much has come.
 inline constexpr size_t kGatheredWrite = size_t{32} * 1024;
 
-HANDLE StandardOutput() {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+bool g_started_with_output = false;
+
+HANDLE StandardHandle(DWORD which) {
+  HANDLE out = ::GetStdHandle(which);
   return out == INVALID_HANDLE_VALUE ? nullptr : out;
 }
 
 // The console is best effort: a write that fails loses screen text only; the
 // log keeps the record of the run.
-void WriteAll(const std::string& bytes) {
-  HANDLE out = StandardOutput();
+void WriteAll(DWORD which, const std::string& bytes) {
+  HANDLE out = StandardHandle(which);
   if (out == nullptr) return;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -44,13 +46,17 @@ void Win32Console::WriteDiagnostic(std::string_view line) {
   ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+unsigned long Win32Console::Which() const {
+  return on_standard_error_ ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+}
+
 // Text for a terminal goes out as each call ends; text for a pipe or file is
 // gathered, in room kept from the start.
 std::string& Win32Console::Pending() {
   if (output_ == Output::kUnknown) {
     // Someone may be watching a console window line by line; a pipe or file
     // only needs the text in its order.
-    HANDLE out = StandardOutput();
+    HANDLE out = StandardHandle(Which());
     output_ = out != nullptr && ::GetFileType(out) == FILE_TYPE_CHAR ? Output::kConsole
                                                                      : Output::kGathered;
     if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
@@ -64,8 +70,14 @@ void Win32Console::Sent() {
 
 void Win32Console::Flush() {
   if (gathered_.empty()) return;
-  WriteAll(gathered_);
+  WriteAll(Which(), gathered_);
   gathered_.clear();
+}
+
+void Win32Console::UseStandardError() {
+  Flush();
+  on_standard_error_ = true;
+  output_ = Output::kUnknown;  // standard error may be the console where standard output is not
 }
 
 void Win32Console::Write(std::string_view text) {
@@ -88,7 +100,10 @@ void PrepareProcess() {
   // NUL device, as a closed stream does on other systems.
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE handle = ::GetStdHandle(which);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      if (which == STD_OUTPUT_HANDLE) g_started_with_output = true;
+      continue;
+    }
     HANDLE null =
         ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
@@ -96,6 +111,8 @@ void PrepareProcess() {
   }
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
+
+bool StartedWithStandardOutput() { return g_started_with_output; }
 
 // The console shows what it gathered as the process ends: std::exit ends the
 // life of the platform's objects.

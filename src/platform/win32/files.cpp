@@ -45,7 +45,11 @@ Win32FileSystem::~Win32FileSystem() {
 }
 
 FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string replaces) {
-  files_.push_back({handle, std::move(path), std::move(replaces)});
+  OpenFile file;
+  file.handle = handle;
+  file.path = std::move(path);
+  file.replaces = std::move(replaces);
+  files_.push_back(std::move(file));
   return static_cast<FileHandle>(files_.size() - 1);
 }
 
@@ -170,6 +174,10 @@ int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
 int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return -1;
+  if (open->stream) {
+    open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
+    return static_cast<int64_t>(data.size());
+  }
   size_t done = 0;
   while (done < data.size()) {
     DWORD put = 0;
@@ -184,12 +192,15 @@ int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
 
 bool Win32FileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
-  return open != nullptr && open->handle != nullptr && ::FlushFileBuffers(open->handle) != 0;
+  // A stream keeps nothing to flush until it is written.
+  return open != nullptr && open->handle != nullptr &&
+         (open->stream || ::FlushFileBuffers(open->handle) != 0);
 }
 
 bool Win32FileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
+  open->gathered = std::string();
   HANDLE handle = open->handle;
   open->handle = nullptr;
   return ::CloseHandle(handle) != 0;

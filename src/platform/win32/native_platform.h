@@ -10,7 +10,8 @@
 #include "platform/platform.h"
 
 // The console window, each line written as it comes; where standard output
-// is a pipe or file, the text is gathered and written in large writes.
+// (or standard error, once asked) is a pipe or file, the text is gathered
+// and written in large writes.
 class Win32Console final : public Console {
  public:
   Win32Console() = default;
@@ -22,11 +23,14 @@ class Win32Console final : public Console {
   void StartFreshLine() override;
   void Flush() override;
   void WriteDiagnostic(std::string_view line) override;
+  void UseStandardError() override;
 
  private:
   std::string& Pending();
   void Sent();
+  unsigned long Which() const;  // the standard handle it writes to
 
+  bool on_standard_error_ = false;
   ConsoleCursor cursor_{"\r\n"};
   enum class Output : uint8_t { kUnknown, kConsole, kGathered } output_ = Output::kUnknown;
   std::string gathered_;
@@ -78,6 +82,7 @@ class Win32FileSystem final : public FileSystem {
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
+  FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
   void BeginRewriteInPlace() override;
   void EndRewriteInPlace() override;
@@ -92,10 +97,15 @@ class Win32FileSystem final : public FileSystem {
     void* handle = nullptr;  // a Win32 HANDLE; nullptr when closed
     std::string path;
     std::string replaces;  // for a replacement: the path it replaces
+    // Standard output taking a new version: what is written waits here for
+    // CommitReplacement.
+    bool stream = false;
+    std::string gathered;
   };
   FileHandle Register(void* handle, std::string path, std::string replaces = {});
   OpenFile* Find(FileHandle file);
-  FileHandle CreateTemporaryBeside(const std::string& target, unsigned long attributes);
+  FileHandle CreateTemporaryBeside(const std::string& target, const std::string& name,
+                                   unsigned long attributes);
 
   std::vector<OpenFile> files_;
   void* game_lock_ = nullptr;  // the open lock file of the game, once taken
@@ -119,3 +129,6 @@ using NativeFileSystem = Win32FileSystem;
 // device, and no dialog box may stop the run, as a missing disk would show
 // one.
 void PrepareProcess();
+
+// Whether the process was started with a standard output of its own.
+bool StartedWithStandardOutput();

@@ -6,7 +6,8 @@
 //
 // Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
 // that no running process holds, so that those remains are found without
-// listing the folder.
+// listing the folder; NAME is the file's own (ship.hst), or "report" for a
+// new version of a file of any name.
 #include <aclapi.h>
 #include <windows.h>
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".skyhaul-";
 constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
+// The NAME of a new version's temporary file: one of its own would make a
+// name 11 characters longer than the file's, too long for the longest.
+constexpr std::string_view kNewVersionName = "report";
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -33,10 +37,9 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 // The path of the temporary file number `number` (1 to kTemporaryNames)
-// beside `target`.
-std::string TemporaryPath(const std::string& target, int number) {
-  return DirectoryOf(target) + "\\." + BaseNameOf(target) + std::string(kTemporaryMark) +
-         std::to_string(number);
+// named after `name`, beside `target`.
+std::string TemporaryPath(const std::string& target, const std::string& name, int number) {
+  return DirectoryOf(target) + "\\." + name + std::string(kTemporaryMark) + std::to_string(number);
 }
 
 // Deletes `path` if it is a plain file (not a folder or a link) that no
@@ -140,9 +143,10 @@ bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
 }  // namespace
 
 FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
+                                                  const std::string& name,
                                                   unsigned long attributes) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
-    std::string temp = TemporaryPath(target, number);
+    std::string temp = TemporaryPath(target, name, number);
     // A killed run's file of that name goes first; a running one's stays,
     // and so does one being deleted, and the next name is tried.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -171,7 +175,8 @@ FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
   const DWORD kept =
       info.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  return CreateTemporaryBeside(target, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+  return CreateTemporaryBeside(target, BaseNameOf(target),
+                               kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
 
 ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
@@ -204,6 +209,19 @@ ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle
 
 ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
+  if (open != nullptr && open->stream) {
+    // Written whole at the moment a file would have been moved into place.
+    const std::string data = std::move(open->gathered);
+    bool written = open->handle != nullptr;
+    for (size_t done = 0; written && done < data.size();) {
+      DWORD put = 0;
+      DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
+      written = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) && put > 0;
+      done += put;
+    }
+    const bool closed = open->handle != nullptr && Close(replacement);
+    return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+  }
   if (open == nullptr || open->replaces.empty()) return ReplaceStatus::kFailed;
   if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
   // An open file cannot be replaced: the original is closed for the move and
@@ -231,7 +249,7 @@ void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   if (open->handle != nullptr) Close(replacement);
-  if (!open->path.empty()) ::DeleteFileA(open->path.c_str());
+  if (!open->path.empty() && !open->stream) ::DeleteFileA(open->path.c_str());
   open->path.clear();
 }
 
@@ -242,7 +260,21 @@ FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kNoFile;
   }
-  return CreateTemporaryBeside(path, FILE_ATTRIBUTE_NORMAL);
+  return CreateTemporaryBeside(path, std::string(kNewVersionName), FILE_ATTRIBUTE_NORMAL);
+}
+
+FileHandle Win32FileSystem::CreateStandardOutputVersion() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) return kNoFile;
+  // A handle of its own, so that closing it leaves standard output open.
+  HANDLE own = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return kNoFile;
+  }
+  FileHandle file = Register(own, "-");
+  Find(file)->stream = true;
+  return file;
 }
 
 void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
@@ -251,7 +283,7 @@ void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
   std::string target;
   if (!FinalPathOf(open->handle, target)) return;
   for (int number = 1; number <= kTemporaryNames; ++number) {
-    RemoveIfStale(TemporaryPath(target, number));
+    RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));
   }
 }
 

@@ -1,0 +1,39 @@
+// Where a new version of a file goes. Most paths name a file, which a
+// temporary file beside it replaces. A path that leads to a stream is written
+// through instead and never replaced: a FIFO, a socket, a terminal, the null
+// device, or one of the descriptors the process was started with
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class PlaceKind : uint8_t {
+  kFile,     // the entry of that name, whatever it is now, is to be replaced
+  kStream,   // written through `fd`
+  kRefused,  // neither: a directory, another device, a stream that takes nothing
+};
+
+struct Place {
+  PlaceKind kind = PlaceKind::kRefused;
+  int fd = -1;  // for a stream: open for writing, blocking, closed on exec
+};
+
+// What `path` leads to. Its symbolic links are followed (at most 40) only as
+// far as the kernel's rule for links in shared directories follows them: in
+// a sticky directory that anyone may write, only a link of the user's own or
+// of the directory's owner. A link that leads to a regular file, to nothing
+// or to a directory, or that is not followed, is itself the file to replace.
+// A FIFO without a reader is refused rather than waited for.
+Place OpenPlace(const std::string& path);
+
+// A stream to standard output; -1 where that was not open as the process
+// started.
+int OpenStandardOutputStream();
+
+// Notes which descriptors the process was started with; called before it
+// opens any.
+void NoteStartingDescriptors();
+
+// Writes all of `data` to the stream `fd`, waiting for it where it is slow.
+bool WriteToStream(int fd, const std::string& data);
