@@ -446,6 +446,10 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
                          "-e",
                          "inject=write:signal=" + std::string(stop) + ":when=250"};
     options.time_limit_seconds = 60;
+    // A group of its own, whose parent is this process: the kernel drops a
+    // stop sent to an orphaned process group, which the test's own group is
+    // where it runs as a session of its own (setsid, some CI runners).
+    options.before_start = [] { ::setpgid(0, 0); };
     StartedRun run = StartSkyhaulBinary(options);
 
     // The tracer is no parent of the run, so its stop is reported to this one.
