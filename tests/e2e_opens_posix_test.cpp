@@ -15,6 +15,7 @@
 #include "tests/e2e_support.h"
 #include "tests/immutable_posix.h"
 #include "tests/run_binary.h"
+#include "tests/run_binary_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
@@ -104,12 +105,7 @@ TEST(Opens, OnlyTheSaveOpensAGameFileForWriting) {
     options.arguments.push_back(match);
     options.run_under = {"/usr/bin/strace",   "-f", "-qq", "-s", "4096", "-e",
                          "trace=open,openat", "-o", trace};
-    // A sanitized build cannot look for leaks while it is traced.
-    options.before_start = [] {
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string settings = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-      ::setenv("ASAN_OPTIONS", settings.c_str(), 1);
-    };
+    options.before_start = NoLeakCheckWhileTraced;
     const RunResult result = RunSkyhaulBinary(options);
     ASSERT_EQ(result.exit_code, 0) << result.screen;
 

@@ -449,7 +449,10 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
     // A group of its own, whose parent is this process: the kernel drops a
     // stop sent to an orphaned process group, which the test's own group is
     // where it runs as a session of its own (setsid, some CI runners).
-    options.before_start = [] { ::setpgid(0, 0); };
+    options.before_start = [] {
+      ::setpgid(0, 0);
+      NoLeakCheckWhileTraced();
+    };
     StartedRun run = StartSkyhaulBinary(options);
 
     // The tracer is no parent of the run, so its stop is reported to this one.

@@ -179,10 +179,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    // A sanitized build cannot look for leaks while it is traced.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    NoLeakCheckWhileTraced();
     if (file_size_limit > 0) {
       // Past the limit a write fails instead of ending the program.
       ::signal(SIGXFSZ, SIG_IGN);

@@ -170,6 +170,12 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   return FinishSkyhaulBinary(run);
 }
 
+void NoLeakCheckWhileTraced() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string settings = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", settings.c_str(), 1);
+}
+
 void ExecArguments(std::vector<std::string>& argv) {
   std::vector<char*> raw;
   raw.reserve(argv.size() + 1);

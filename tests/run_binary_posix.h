@@ -21,6 +21,10 @@ StartedRun StartSkyhaulBinary(const RunOptions& options);
 // Waits for the run to end and collects what it left.
 RunResult FinishSkyhaulBinary(StartedRun& run);
 
+// In a child about to become the program under a tracer: a sanitized build
+// cannot look for leaks while it is traced, and would fail for that alone.
+void NoLeakCheckWhileTraced();
+
 // In a child: becomes the program argv[0] with `argv`; exits with 127 where
 // that fails.
 [[noreturn]] void ExecArguments(std::vector<std::string>& argv);
