@@ -160,7 +160,10 @@ void RunWithReportAt(const ReportPlace& place) {
   ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &before), 0);
   const std::vector<uint8_t> ships = ReadFileBytes(dir / "ship.hst");
 
-  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "out.jsonl"}));
+  RunOptions options = In(dir.path(), {"--report", "out.jsonl"});
+  options.time_limit_seconds = 30;  // a run that waits for a FIFO's reader fails
+  RunResult result = RunSkyhaulBinary(options);
+  EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, place.exit_code);
   EXPECT_EQ(ReadFileText(dir / "elsewhere.txt"), "kept\n");
   struct stat after {};
