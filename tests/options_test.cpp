@@ -88,6 +88,30 @@ TEST(Options, ReportOnlyWhenTheRunSucceeds) {
   EXPECT_EQ(ReadFileText(dir / "report.jsonl"), "old\n");
 }
 
+// "--report -" puts the report on standard output, one decision a line, and
+// nothing else there: the screen goes to standard error.
+TEST(Options, AReportOnStandardOutput) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "-"}));
+  EXPECT_EQ(result.exit_code, 0);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = result.screen.find('\n'); end != std::string::npos;
+       end = result.screen.find('\n', start)) {
+    lines.push_back(result.screen.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, result.screen.size()) << "a last line without its line end";
+  ASSERT_EQ(lines.size(), kSampleDecisions.size()) << result.screen;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("{\"line\":\"" + kSampleDecisions[i] + "\",\"kind\":", 0), 0U)
+        << lines[i];
+  }
+  EXPECT_EQ(EntriesOf(dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
 TEST(Options, AReportThatCannotBeWrittenLeavesTheShipFile) {
   ScratchDir dir;
   WriteGameInto(SampleGame(), dir.path());
