@@ -29,7 +29,10 @@ std::string Chain(const std::string& dir, int links, const std::string& target) 
   std::string next = target;
   for (int i = links; i >= 1; --i) {
     const std::string name = "link-" + std::to_string(i);
-    if (::symlink(next.c_str(), (dir + "/" + name).c_str()) != 0) return {};
+    std::string path = dir;
+    path += "/";
+    path += name;
+    if (::symlink(next.c_str(), path.c_str()) != 0) return {};
     next = name;
   }
   return dir + "/" + next;
