@@ -1,8 +1,12 @@
 // Bad files and faults a test can make for real, through the built program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -204,6 +208,13 @@ TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
 
 TEST(Faults, AReportNeverReplacesADevice) {
   if (!RunningAsRoot()) GTEST_SKIP() << "making a device node needs root";
+  {
+    ScratchDir probe;
+    ASSERT_EQ(::mknod((probe / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    const int fd = ::open((probe / "null").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "device nodes do not open here (nodev): " << strerror(errno);
+    ::close(fd);
+  }
   const ReportPlace places[] = {
       {"the null device",
        [](const std::string& p) {
