@@ -1,8 +1,12 @@
 // Bad files and faults a test can make for real, through the built program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -160,7 +164,10 @@ void RunWithReportAt(const ReportPlace& place) {
   ASSERT_EQ(::lstat((dir / "out.jsonl").c_str(), &before), 0);
   const std::vector<uint8_t> ships = ReadFileBytes(dir / "ship.hst");
 
-  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "out.jsonl"}));
+  RunOptions options = In(dir.path(), {"--report", "out.jsonl"});
+  options.time_limit_seconds = 30;  // a run that waits for a FIFO's reader fails
+  RunResult result = RunSkyhaulBinary(options);
+  EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, place.exit_code);
   EXPECT_EQ(ReadFileText(dir / "elsewhere.txt"), "kept\n");
   struct stat after {};
@@ -200,6 +207,13 @@ TEST(Faults, AReportTakesThePlaceOfAFileOrALinkOnly) {
 
 TEST(Faults, AReportNeverReplacesADevice) {
   if (!RunningAsRoot()) GTEST_SKIP() << "making a device node needs root";
+  {
+    ScratchDir probe;
+    ASSERT_EQ(::mknod((probe / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    const int fd = ::open((probe / "null").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "device nodes do not open here (nodev): " << strerror(errno);
+    ::close(fd);
+  }
   const ReportPlace places[] = {
       {"the null device",
        [](const std::string& p) {

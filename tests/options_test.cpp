@@ -98,6 +98,35 @@ TEST(Options, ReportOnlyWhenTheRunSucceeds) {
   EXPECT_EQ(ReadFileText(dir / "report.jsonl"), "old\n");
 }
 
+// "--report -" puts the report on standard output, one record a line, and
+// nothing else there: the screen goes to standard error.
+TEST(Options, AReportOnStandardOutput) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "-"}));
+  EXPECT_EQ(result.exit_code, 0);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = result.screen.find('\n'); end != std::string::npos;
+       end = result.screen.find('\n', start)) {
+    lines.push_back(result.screen.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, result.screen.size()) << "a last line without its line end";
+  // The run's record, the decisions, the end's record.
+  ASSERT_EQ(lines.size(), kSampleDecisions.size() + 2) << result.screen;
+  EXPECT_EQ(lines.front().rfind("{\"record\":\"run\",", 0), 0U) << lines.front();
+  EXPECT_EQ(lines.back().rfind("{\"record\":\"end\",\"decisions\":19,", 0), 0U) << lines.back();
+  for (size_t i = 0; i < kSampleDecisions.size(); ++i) {
+    EXPECT_EQ(lines[i + 1].rfind(
+                  "{\"record\":\"decision\",\"line\":\"" + kSampleDecisions[i] + "\",\"kind\":", 0),
+              0U)
+        << lines[i + 1];
+  }
+  EXPECT_EQ(EntriesOf(dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
 TEST(Options, AReportThatCannotBeWrittenLeavesTheShipFile) {
   ScratchDir dir;
   WriteGameInto(SampleGame(), dir.path());

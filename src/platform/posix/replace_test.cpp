@@ -1,14 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "native_platform.h"
+#include "signals.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -147,6 +150,84 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   EXPECT_FALSE(files.Close(original));
   EXPECT_FALSE(files.Close(replacement));
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
+}
+
+// A new version's temporary file is named after no file: a report's name
+// may be as long as any, and several reports share the eight names.
+TEST(PosixReplacement, ANewVersionsTemporaryNameIsTheSameForEveryName) {
+  ScratchDir dir;
+  const std::string longest = std::string(249, 'r') + ".jsonl";
+  PosixFileSystem files;
+  FileHandle first = files.CreateNewVersion(dir / longest);
+  FileHandle second = files.CreateNewVersion(dir / "other.jsonl");
+  ASSERT_NE(first, kNoFile);
+  ASSERT_NE(second, kNoFile);
+  EXPECT_EQ(EntriesOf(dir.path()),
+            (std::set<std::string>{".report.skyhaul-1", ".report.skyhaul-2"}));
+  const uint8_t data[] = {'n', 'e', 'w'};
+  EXPECT_EQ(files.Write(first, data), 3);
+  EXPECT_EQ(files.CommitReplacement(kNoFile, first), ReplaceStatus::kDone);
+  files.DiscardReplacement(second);
+  EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{longest});
+  EXPECT_EQ(ReadFileText(dir / longest), "new");
+}
+
+// Once another file has taken a temporary file's name, that name is no
+// longer this run's: neither dropping the temporary file nor putting it in
+// place touches the other file.
+TEST(PosixReplacement, ANameTakenByAnotherFileIsLeftToIt) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "put in place" : "dropped");
+    ScratchDir dir;
+    PosixFileSystem files;
+    FileHandle report = files.CreateNewVersion(dir / "report.jsonl");
+    ASSERT_NE(report, kNoFile);
+    ASSERT_TRUE(WriteFileText(dir / "theirs", "another run's"));
+    ASSERT_EQ(::rename((dir / "theirs").c_str(), (dir / ".report.skyhaul-1").c_str()), 0);
+    if (commit) {
+      EXPECT_EQ(files.CommitReplacement(kNoFile, report), ReplaceStatus::kFailed);
+    }
+    files.DiscardReplacement(report);
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{".report.skyhaul-1"});
+    EXPECT_EQ(ReadFileText(dir / ".report.skyhaul-1"), "another run's");
+  }
+}
+
+// A signal that ends the run removes its temporary file, but not another
+// file that has taken its name since.
+TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "the name taken by another file" : "the run's own file");
+    ScratchDir dir;
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      InstallSignalHandlers();
+      PosixFileSystem files;
+      const char made = files.CreateNewVersion(dir / "report.jsonl") != kNoFile ? 'y' : 'n';
+      if (::write(ready[1], &made, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(made, 'y');
+    if (taken) {
+      ASSERT_TRUE(WriteFileText(dir / "theirs", "another run's"));
+      ASSERT_EQ(::rename((dir / "theirs").c_str(), (dir / ".report.skyhaul-1").c_str()), 0);
+    }
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    if (taken) {
+      EXPECT_EQ(ReadFileText(dir / ".report.skyhaul-1"), "another run's");
+    } else {
+      EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{});
+    }
+  }
 }
 
 }  // namespace
