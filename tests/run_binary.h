@@ -39,6 +39,13 @@ struct RunResult {
 
 RunResult RunSkyhaulBinary(const RunOptions& options);
 
+// Whether RunResult::errors holds what the run wrote to standard error.
+#ifdef _WIN32
+inline constexpr bool kErrorsKept = false;
+#else
+inline constexpr bool kErrorsKept = true;
+#endif
+
 // Options for a run in `directory` with `arguments`, at end of input.
 inline RunOptions In(std::string directory, std::vector<std::string> arguments = {}) {
   RunOptions options;
