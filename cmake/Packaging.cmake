@@ -82,13 +82,13 @@ if(SKYHAUL_TESTS AND NOT SKYHAUL_SANITIZE)
       # with a message where they are not.
       add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_posix_test.sh
                ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
-      set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+      set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
     endif()
   elseif(CMAKE_CROSSCOMPILING)
     # Runs on the build machine: unpacks the zip and runs its program under Wine.
     add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_windows_test.sh
              ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
              $<TARGET_FILE:skyhaul-make-game>)
-    set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
   endif()
 endif()
