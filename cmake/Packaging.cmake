@@ -48,6 +48,10 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/skyhaul.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 
   install(TARGETS skyhaul RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Stripped, as the package installs it: a first run of the day reads less.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skyhaul\"
+    COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${CMAKE_BINARY_DIR}/skyhaul.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
           DESTINATION ${doc_dir})
