@@ -356,12 +356,16 @@ int main(int argc, char** argv) {
   // flush waits for a disk, what the program itself costs shows.
   const std::string in_memory = FileExists("/dev/shm") ? "/dev/shm" : root.path();
   const std::string shm = in_memory + "/skyhaul-bench-" + std::to_string(::getpid());
-  for (const auto& [count, game] : {std::pair{500, &big}, std::pair{999, &bigger}}) {
-    const std::string name = "in place on tmpfs / floor so, " + std::to_string(count) + " ships";
-    ran = ran && compare(name, 1.05, [&](Side& a, Side& b) {
-            const std::string place = "in_place_" + std::to_string(count);
+  const struct {
+    int count;
+    const GameFixture* game;
+  } in_place_games[] = {{500, &big}, {999, &bigger}};
+  for (const auto& in_place : in_place_games) {
+    const std::string count = std::to_string(in_place.count);
+    ran = ran &&
+          compare("in place on tmpfs / floor so, " + count + " ships", 1.05, [&](Side& a, Side& b) {
             if ((!FileExists(shm) && !MakeDirectory(shm)) ||
-                !against_floor(*game, shm, place, {}, "in-place", a, b)) {
+                !against_floor(*in_place.game, shm, "in_place_" + count, {}, "in-place", a, b)) {
               return false;
             }
             return ::link((a.dir + "/ship.hst").c_str(), (a.dir + "/second-name").c_str()) == 0;
