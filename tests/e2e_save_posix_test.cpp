@@ -351,6 +351,14 @@ TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
   }
 }
 
+// Called where a traced run starts: a sanitized build cannot look for leaks
+// while it is traced.
+void SkipTheLeakCheck() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string settings = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", settings.c_str(), 1);
+}
+
 bool StraceWorks() {
   return std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
 }
@@ -440,6 +448,7 @@ TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
     ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
     RunOptions options = In(dir.path());
     options.run_under = SignalAtTheRecordsWrite(dir.path(), signal.name, traces / "trace");
+    options.before_start = SkipTheLeakCheck;
     RunResult result = RunSkyhaulBinary(options);
     EXPECT_EQ(result.signal, signal.number);
     EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes) << "ship.hst is half rewritten";
@@ -473,7 +482,10 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
     // A group of its own, whose parent is this process: the kernel drops a
     // stop sent to an orphaned process group, which the test's own group is
     // where it runs as a session of its own (setsid, some CI runners).
-    options.before_start = [] { ::setpgid(0, 0); };
+    options.before_start = [] {
+      ::setpgid(0, 0);
+      SkipTheLeakCheck();
+    };
     StartedRun run = StartSkyhaulBinary(options);
 
     // The tracer is no parent of the run, so its stop is reported to this one.
