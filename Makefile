@@ -10,9 +10,26 @@ FUZZ_SECONDS ?= 60
 # -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON to build as without GoogleTest.
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test sanitize style fuzz bench windows test-windows package clean
+.PHONY: all build program demo test quick-test sanitize style fuzz bench windows test-windows \
+  package clean help
 
 all: build
+
+help:
+	@echo "make demo          builds the program and the game maker, and runs the sample game"
+	@echo "make program       builds only the program and the game maker"
+	@echo "make build         builds everything: the program, the tests and the package files"
+	@echo "make test          builds everything and runs the whole test suite"
+	@echo "make quick-test    the same without the tests labelled slow (ctest -LE slow)"
+	@echo "make sanitize      the test suite under AddressSanitizer and UBSan (clang)"
+	@echo "make style         clang-format and clang-tidy over the tree"
+	@echo "make fuzz          the fuzz target for FUZZ_SECONDS seconds (clang)"
+	@echo "make bench         the benchmarks; fails when a figure is over its bound"
+	@echo "make windows       skyhaul.exe and its tests, cross-built with MinGW-w64"
+	@echo "make test-windows  the Windows tests under Wine"
+	@echo "make package       the Debian package and the Windows zip"
+	@echo "make clean         removes every build folder"
+	@echo "Settings: BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_FLAGS=$(CMAKE_FLAGS)"
 
 $(BUILD)/CMakeCache.txt:
 	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS)
@@ -20,9 +37,14 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what the demo runs, so that a first build is quick; the tests are
+# built by make build and make test.
+program: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target skyhaul skyhaul-make-game
+
 # Makes the sample game in a scratch folder, previews the run, then runs the
 # program on it for real with a report beside the game.
-demo: build
+demo: program
 	rm -rf $(DEMO)
 	$(BUILD)/skyhaul-make-game demo/sample_game.txt $(DEMO)
 	cd $(DEMO) && ../skyhaul --dry-run /no1 < /dev/null
@@ -31,6 +53,9 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+quick-test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

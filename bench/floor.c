@@ -1,21 +1,27 @@
 /* The floor for a whole run: the least a run must do, and nothing else.
- * Run in the game's directory: floor LINES
- * Reads ship.hst and hullspec.dat; creates the log and writes its two opening
- * lines and LINES decision lines in one write, and the same lines to standard
- * output in one write; writes the ship file anew to a temporary file beside
- * it with the ship file's mode, flushes it, renames it over ship.hst and
- * flushes the directory. No tow logic. Linked statically, as Skyhaul is. */
+ * Run in the game's directory: floor LINES [in-place|dry-run]
+ * Reads ship.hst, whatever its size, and hullspec.dat; removes the log and
+ * creates it anew, and writes its two opening lines (the second with the
+ * local date, which needs the time zone) and LINES decision lines in one
+ * write, and the same lines to standard output in one write; writes the ship
+ * file anew to a temporary file beside it with the ship file's mode, flushes
+ * it, renames it over ship.hst and flushes the directory. With in-place it
+ * writes the records into ship.hst where it is, in one write, and flushes
+ * it; with dry-run it writes only the screen. No tow logic. Linked
+ * statically, as Skyhaul is. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-static char ships[53502];
+static char ships[1 << 20];
 static char hulls[6300];
 static char screen[1 << 20];
 static char log_text[1 << 20];
+static size_t ship_size;
 static size_t screen_size;
 static size_t log_size;
 
@@ -31,19 +37,36 @@ static void line(const char* text) {
   log_size += n + 2;
 }
 
-static int read_file(const char* name, char* buffer, size_t size) {
-  int fd = open(name, O_RDWR);
-  return fd >= 0 && read(fd, buffer, size) == (ssize_t)size && close(fd) == 0;
+/* The whole file into `buffer`; its size, or -1. */
+static ssize_t read_file(const char* name, char* buffer, size_t size) {
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) return -1;
+  ssize_t got = read(fd, buffer, size);
+  return close(fd) == 0 && got >= 0 && (size_t)got < size ? got : -1;
 }
 
 int main(int argc, char** argv) {
   int lines = argc > 1 ? atoi(argv[1]) : 0;
-  int log = open("Skyhaul.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (log < 0) return 15;
-  if (!read_file("ship.hst", ships, sizeof ships)) return 11;
-  if (!read_file("hullspec.dat", hulls, sizeof hulls)) return 14;
+  const char* mode = argc > 2 ? argv[2] : "";
+  const int dry_run = strcmp(mode, "dry-run") == 0;
+  int log = -1;
+  if (!dry_run) {
+    if (unlink("Skyhaul.log") != 0 && access("Skyhaul.log", F_OK) == 0) return 15;
+    log = open("Skyhaul.log", O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (log < 0) return 15;
+  }
+  ssize_t got = read_file("ship.hst", ships, sizeof ships);
+  if (got < 2) return 11;
+  ship_size = (size_t)got;
+  if (read_file("hullspec.dat", hulls, sizeof hulls + 1) != (ssize_t)sizeof hulls) return 14;
   line("Skyhaul is a host tool for VGA Planets with thanks to the game's author.");
-  line("Today is December 22, 2026. Time is 1:2:3.");
+  time_t now = time(NULL);
+  struct tm local;
+  char today[64];
+  if (localtime_r(&now, &local) == NULL) return 16;
+  snprintf(today, sizeof today, "Today is %d %d, %d. Time is %d:%d:%d.", local.tm_mon + 1,
+           local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  line(today);
   for (int i = 0; i < lines; ++i) {
     char text[64];
     snprintf(text, sizeof text, "Found a tow pair: %d towing %d.", i + 1, i + 2);
@@ -51,14 +74,23 @@ int main(int argc, char** argv) {
   }
   if (write(1, screen, screen_size) < 0) { /* the screen is best effort */
   }
+  if (dry_run) return 0;
   if (write(log, log_text, log_size) != (ssize_t)log_size) return 16;
+  if (strcmp(mode, "in-place") == 0) {
+    int fd = open("ship.hst", O_WRONLY);
+    if (fd < 0 || pwrite(fd, ships + 2, ship_size - 2, 2) != (ssize_t)(ship_size - 2) ||
+        fsync(fd) != 0 || close(fd) != 0) {
+      return 12;
+    }
+    return close(log) == 0 ? 0 : 19;
+  }
   struct stat info;
   if (stat("ship.hst", &info) != 0) return 10;
   char temp[] = ".ship.hst.floor-XXXXXX";
   int fd = mkstemp(temp);
   if (fd < 0 || fchmod(fd, info.st_mode & 07777) != 0 ||
-      write(fd, ships, sizeof ships) != (ssize_t)sizeof ships || fsync(fd) != 0 ||
-      close(fd) != 0 || rename(temp, "ship.hst") != 0) {
+      write(fd, ships, ship_size) != (ssize_t)ship_size || fsync(fd) != 0 || close(fd) != 0 ||
+      rename(temp, "ship.hst") != 0) {
     return 12;
   }
   int dir = open(".", O_RDONLY | O_DIRECTORY);

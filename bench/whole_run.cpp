@@ -1,24 +1,32 @@
 // Whole runs, process start to exit, each measured against another run that
 // differs in one thing only: Skyhaul against the floor (the least a run must
-// do) on the 500-ship benchmark game; the worst positions against the same
-// game without tow orders; a game in a crowded directory tree against the
-// same game in a small one. Each pair of runs alternates, on fresh copies of
-// the game's files; a comparison's figure is the median of the pairs'
-// ratios. Prints every figure beside its bound, and the median of Skyhaul's
-// peak memory over runs of the benchmark game, each started by the small
-// program PEAK (a process's peak counts what it held before it started the
-// program, so the program must not be started from this large one);
-// exits with 1 when a figure is over its bound. ONLY, if given, picks the
-// comparisons whose names hold it.
+// do) on games of 500 and 999 ships full of tows, with ship.hst rewritten in
+// place, as a dry run, as the first run in a game directory, and as the
+// first run of the day (the programs and the game files dropped from the page
+// cache before each run); a run with a report against the same run without;
+// the worst positions against the same game without tow orders; a game in a
+// crowded directory tree against the same game in a small one. Each pair of
+// runs alternates, on fresh copies of the game's files; a comparison's figure
+// is the median of the pairs' ratios, and a figure over its bound is measured
+// once more before it counts, since one median moves by a few per cent on a
+// shared machine. Prints every figure beside its bound, and the medians of
+// the peak memory of Skyhaul and of the floor over runs of the benchmark
+// game, each started by the small program PEAK (a process's peak counts what
+// it held before it started the program, so the program must not be started
+// from this large one); exits with 1 when a figure is over its bound. ONLY,
+// if given, picks the comparisons whose names hold it.
 //   whole_run SKYHAUL FLOOR PEAK [PAIRS [ONLY]]
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,13 +47,15 @@ int16_t Next(int range) {
   return static_cast<int16_t>((g_seed >> 8) % static_cast<uint32_t>(range));
 }
 
-// 500 ships in groups of five, most with a tow order inside their group.
-GameFixture BigGame() {
+// `count` ships (500 or 999) in groups of five, most with a tow order inside
+// their group.
+GameFixture BigGame(int16_t count = 500) {
   GameFixture game;
+  game.ship_count = count;
   game.hulls = {{15, 2}, {22, 6}, {44, 2}};
   g_seed = 7;
   const int16_t hulls[] = {15, 22, 44};
-  for (int16_t n = 1; n <= 500; ++n) {
+  for (int16_t n = 1; n <= count; ++n) {
     int16_t group = static_cast<int16_t>((n - 1) / 5);
     int16_t first = static_cast<int16_t>(group * 5 + 1);
     bool tows = Next(10) < 7;
@@ -101,6 +111,38 @@ Outcome RunOnce(const std::vector<std::string>& argv, const std::string& dir) {
   return {seconds, status};
 }
 
+// The pages of the open file `fd`, `size` bytes long, that are in the page
+// cache; -1 when that cannot be told.
+long ResidentPages(int fd, off_t size) {
+  if (size == 0) return 0;
+  void* map = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return -1;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::vector<unsigned char> pages(static_cast<size_t>((size + page - 1) / page));
+  long resident = -1;
+  if (::mincore(map, static_cast<size_t>(size), pages.data()) == 0) {
+    resident = 0;
+    for (unsigned char p : pages) resident += p & 1;
+  }
+  ::munmap(map, static_cast<size_t>(size));
+  return resident;
+}
+
+// Drops the file at `path` from the page cache, its changes written first,
+// and nothing else; the pages of it still there afterwards, or -1.
+long DropFromCache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  long resident = -1;
+  if (::fstat(fd, &info) == 0 && ::fdatasync(fd) == 0 &&
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
+    resident = ResidentPages(fd, info.st_size);
+  }
+  ::close(fd);
+  return resident;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -114,9 +156,19 @@ struct Side {
   std::string game;
   std::vector<uint8_t> ships;
   std::vector<uint8_t> hulls;
+  bool cold = false;              // the program and the game files not in the page cache
+  bool first_run = false;         // no log in the game directory yet
+  mutable long still_cached = 0;  // pages a cold run found in the cache after all
 
   Outcome Run() const {
     Fresh();
+    if (first_run) ::unlink((game + "/Skyhaul.log").c_str());
+    if (cold) {
+      for (const std::string& path : {argv[0], game + "/ship.hst", game + "/hullspec.dat"}) {
+        const long resident = DropFromCache(path);
+        still_cached += resident < 0 ? 1 : resident;
+      }
+    }
     return RunOnce(argv, dir);
   }
 
@@ -132,6 +184,8 @@ struct Side {
     return ::pclose(out) == 0 ? static_cast<double>(kb) : -1;
   }
 
+  // Written into the files that are there, so that a second name of ship.hst
+  // stays one.
   void Fresh() const {
     WriteFileBytes(game + "/ship.hst", ships);
     WriteFileBytes(game + "/hullspec.dat", hulls);
@@ -205,8 +259,10 @@ int main(int argc, char** argv) {
   const std::string skyhaul = skyhaul_path;
   ScratchDir root;
   bool within = true;
-  std::vector<double> peaks;  // of the benchmark game
-  // Measures `first` against `second`, made by `make` only when wanted.
+  std::vector<double> peaks;        // of Skyhaul on the benchmark game
+  std::vector<double> floor_peaks;  // of the floor on it
+  // Measures `first` against `second`, made by `make` only when wanted; a
+  // figure over its bound is measured once more, and the second counts.
   auto compare = [&](const std::string& name, double bound, auto make) {
     if (!wanted(name)) return true;
     Side first;
@@ -216,13 +272,30 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: a run failed or its files could not be made\n", name.c_str());
       return false;
     }
+    std::string again;
+    if (f.ratio > bound) {
+      char text[64];
+      std::snprintf(text, sizeof text, "   (first %.3f)", f.ratio);
+      again = text;
+      if (!Measure(first, second, pairs, f)) {
+        std::fprintf(stderr, "%s: a run failed\n", name.c_str());
+        return false;
+      }
+    }
     const bool ok = f.ratio <= bound;
     within = within && ok;
-    if (name.rfind("whole run", 0) == 0) {
-      for (int i = 0; i < kPeakRuns; ++i) peaks.push_back(first.Peak(peak_path));
+    if (name.find("benchmark game") != std::string::npos) {
+      for (int i = 0; i < kPeakRuns; ++i) {
+        peaks.push_back(first.Peak(peak_path));
+        floor_peaks.push_back(second.Peak(peak_path));
+      }
     }
-    std::printf("%-58s %6.3f  (at most %.2f) %s   medians %.2f ms / %.2f ms\n", name.c_str(),
-                f.ratio, bound, ok ? "ok  " : "OVER", f.first_ms, f.second_ms);
+    std::printf("%-58s %6.3f  (at most %.2f) %s   medians %.2f ms / %.2f ms%s\n", name.c_str(),
+                f.ratio, bound, ok ? "ok  " : "OVER", f.first_ms, f.second_ms, again.c_str());
+    if (first.still_cached != 0 || second.still_cached != 0) {
+      std::printf("  pages left in the page cache by the cold runs: %ld / %ld\n",
+                  first.still_cached, second.still_cached);
+    }
     std::fflush(stdout);
     return true;
   };
@@ -242,14 +315,69 @@ int main(int argc, char** argv) {
   std::printf("median ratio of %d interleaved pairs of runs each\n", pairs);
 
   const GameFixture big = BigGame();
+  const GameFixture bigger = BigGame(999);
   const GameFixture calm = OnePosition([](int16_t) { return int16_t{0}; });
-  bool ran = compare("whole run / floor, 500-ship benchmark game", 1.15, [&](Side& a, Side& b) {
-    if (!in_own_directory(big, "big", a) || RunOnce(a.argv, a.dir).status != 0) return false;
+  // Skyhaul with `options` on `game` in directory `name` under `parent`
+  // against the floor in `mode` in the same place, writing as many log lines.
+  auto against_floor = [&](const GameFixture& game, const std::string& parent,
+                           const std::string& name, const std::vector<std::string>& options,
+                           const std::string& mode, Side& a, Side& b) {
+    a.argv = {skyhaul};
+    a.argv.insert(a.argv.end(), options.begin(), options.end());
+    a.dir = parent + "/" + name;
+    if (!MakeGame(game, a.dir, a) || RunOnce({skyhaul}, a.dir).status != 0) return false;
     const size_t lines = SplitLogLines(ReadFileText(a.dir + "/Skyhaul.log")).size() - 2;
     b = a;
     b.argv = {floor_path, std::to_string(lines)};
+    if (!mode.empty()) b.argv.push_back(mode);
     return true;
+  };
+  bool ran = compare("whole run / floor, 500-ship benchmark game", 1.05, [&](Side& a, Side& b) {
+    return against_floor(big, root.path(), "big", {}, "", a, b);
   });
+  ran = ran && compare("whole run / floor, 999-ship game", 1.05, [&](Side& a, Side& b) {
+          return against_floor(bigger, root.path(), "bigger", {}, "", a, b);
+        });
+  ran = ran && compare("first run of the day / floor so, 500 ships", 1.20, [&](Side& a, Side& b) {
+          if (!against_floor(big, root.path(), "cold", {}, "", a, b)) return false;
+          a.cold = b.cold = true;
+          return true;
+        });
+  ran = ran &&
+        compare("first run in the directory / floor so, 500 ships", 1.05, [&](Side& a, Side& b) {
+          if (!against_floor(big, root.path(), "first", {}, "", a, b)) return false;
+          a.first_run = b.first_run = true;
+          return true;
+        });
+  ran = ran && compare("dry run / floor's, 500 ships", 1.05, [&](Side& a, Side& b) {
+          return against_floor(big, root.path(), "dry", {"--dry-run"}, "dry-run", a, b);
+        });
+  // ship.hst with a second name is rewritten in place; on tmpfs, where no
+  // flush waits for a disk, what the program itself costs shows.
+  const std::string in_memory = FileExists("/dev/shm") ? "/dev/shm" : root.path();
+  const std::string shm = in_memory + "/skyhaul-bench-" + std::to_string(::getpid());
+  const struct {
+    int count;
+    const GameFixture* game;
+  } in_place_games[] = {{500, &big}, {999, &bigger}};
+  for (const auto& in_place : in_place_games) {
+    const std::string count = std::to_string(in_place.count);
+    ran = ran &&
+          compare("in place on tmpfs / floor so, " + count + " ships", 1.05, [&](Side& a, Side& b) {
+            if ((!FileExists(shm) && !MakeDirectory(shm)) ||
+                !against_floor(*in_place.game, shm, "in_place_" + count, {}, "in-place", a, b)) {
+              return false;
+            }
+            return ::link((a.dir + "/ship.hst").c_str(), (a.dir + "/second-name").c_str()) == 0;
+          });
+  }
+  std::filesystem::remove_all(shm);
+  ran = ran && compare("run with --report / without, 500 ships", 1.10, [&](Side& a, Side& b) {
+          if (!in_own_directory(big, "report", a)) return false;
+          b = a;
+          a.argv = {skyhaul, "--report", "report.jsonl"};
+          return true;
+        });
   ran = ran && compare("ring of 500 at one position / no tow order", 1.10, [&](Side& a, Side& b) {
           return in_own_directory(
                      OnePosition([](int16_t n) { return static_cast<int16_t>(n % 500 + 1); }),
@@ -283,8 +411,9 @@ int main(int argc, char** argv) {
     const double peak_kb = Median(peaks);
     const bool ok = peak_kb > 0 && peak_kb <= kPeakMemoryKb;
     within = within && ok;
-    std::printf("%-58s %6.0f KB (at most %.0f KB) %s\n", "peak memory of the whole run (median)",
-                peak_kb, kPeakMemoryKb, ok ? "ok" : "OVER");
+    std::printf("%-58s %6.0f KB (at most %.0f KB) %s   the floor's %.0f KB\n",
+                "peak memory of the whole run (median)", peak_kb, kPeakMemoryKb, ok ? "ok" : "OVER",
+                Median(floor_peaks));
   }
   return within ? 0 : 1;
 }

@@ -48,6 +48,10 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/skyhaul.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 
   install(TARGETS skyhaul RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Stripped, as the package installs it: a first run of the day reads less.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skyhaul\"
+    COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${CMAKE_BINARY_DIR}/skyhaul.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
           DESTINATION ${doc_dir})
@@ -82,13 +86,13 @@ if(SKYHAUL_TESTS AND NOT SKYHAUL_SANITIZE)
       # with a message where they are not.
       add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_posix_test.sh
                ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
-      set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+      set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
     endif()
   elseif(CMAKE_CROSSCOMPILING)
     # Runs on the build machine: unpacks the zip and runs its program under Wine.
     add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_windows_test.sh
              ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
              $<TARGET_FILE:skyhaul-make-game>)
-    set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
   endif()
 endif()

@@ -29,7 +29,7 @@ bool IsRegularWithOneName(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-TEST(Log, ALinkOrFifoUnderItsNameIsReplacedByAFreshFile) {
+TEST(Log, AnEarlierLogALinkOrAFifoUnderItsNameIsReplacedByAFreshFile) {
   const Reference reference = CleanRun();
   ASSERT_FALSE(reference.log.empty());
   ASSERT_EQ(reference.log.back(), "Found a tow pair: 10 towing 12.");
@@ -39,6 +39,10 @@ TEST(Log, ALinkOrFifoUnderItsNameIsReplacedByAFreshFile) {
     bool (*make)(const ScratchDir& game, const ScratchDir& elsewhere, const std::string& entry);
   };
   const Case cases[] = {
+      {"an earlier log, longer than the new one", "SKYHAUL.LOG",
+       [](const ScratchDir&, const ScratchDir&, const std::string& e) {
+         return WriteFileText(e, std::string(20000, 'x'));
+       }},
       {"a symbolic link to ship.hst", "Skyhaul.log",
        [](const ScratchDir& g, const ScratchDir&, const std::string& e) {
          return ::symlink((g / "ship.hst").c_str(), e.c_str()) == 0;

@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -379,53 +380,84 @@ std::vector<uint8_t> ShipFileAfterARun(const GameFixture& game) {
   return new_bytes;
 }
 
-// A signal that comes while ship.hst is rewritten in place (it has a second
-// name) waits for the last record: the run then ends by it, with every
-// record new. A tracer makes each write slow, so that the signal comes
-// between the first record's write and the last's.
+// The tracer for the runs below: it sends `signal` as the run starts its
+// first write to ship.hst in `dir` (the records' write when the file is
+// rewritten in place), and writes what the run does with that file to
+// `trace`.
+std::vector<std::string> SignalAtTheRecordsWrite(const std::string& dir, const char* signal,
+                                                 const std::string& trace) {
+  return {"/usr/bin/strace",
+          "-D",
+          "-q",
+          "-o",
+          trace,
+          "-P",
+          dir + "/ship.hst",
+          "-e",
+          "trace=write,fsync,close",
+          "-e",
+          "inject=write:signal=" + std::string(signal) + ":when=1"};
+}
+
+// The first word of each line of a trace by SignalAtTheRecordsWrite (a call's
+// name, or "---" and a signal's name) once the traced run has ended.
+std::vector<std::string> EventsOfTrace(const std::string& trace) {
+  std::string text;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (text.find("+++ ") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    text = FileExists(trace) ? ReadFileText(trace) : std::string();
+  }
+  std::vector<std::string> events;
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find('\n', at);
+    if (next == std::string::npos) next = text.size();
+    const std::string line = text.substr(at, next - at);
+    const size_t end = line.rfind("--- ", 0) == 0 ? line.find(' ', 4) : line.find('(');
+    if (!line.empty() && line[0] != '+') events.push_back(line.substr(0, end));
+    at = next + 1;
+  }
+  return events;
+}
+
+// A signal that comes as ship.hst is rewritten in place (it has a second
+// name) waits until the records are written, flushed and the file closed:
+// the run then ends by it, with every record new.
 TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
-  const std::vector<std::string> tracer = {"/usr/bin/strace",
-                                           "-D",
-                                           "-qq",
-                                           "-o",
-                                           "/dev/null",
-                                           "-e",
-                                           "trace=write",
-                                           "-e",
-                                           "inject=write:delay_enter=3000"};
   if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
   const GameFixture game = ChangedAtBothEnds();
   const std::vector<uint8_t> new_bytes = ShipFileAfterARun(game);
 
-  for (int signal_number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  const struct {
+    int number;
+    const char* name;
+  } signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+  for (const auto& signal : signals) {
+    SCOPED_TRACE(signal.name);
     ScratchDir dir;
+    ScratchDir traces;
     WriteGameInto(game, dir.path());
     ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
-    const timespec unchanged = StatOf(dir / "ship.hst").st_mtim;
     RunOptions options = In(dir.path());
-    options.run_under = tracer;
-    StartedRun run = StartSkyhaulBinary(options);
-    bool writing = false;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writing && std::chrono::steady_clock::now() < give_up) {
-      const timespec now = StatOf(dir / "ship.hst").st_mtim;
-      writing = now.tv_sec != unchanged.tv_sec || now.tv_nsec != unchanged.tv_nsec;
-      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ASSERT_TRUE(writing) << "ship.hst was never written";
-    ASSERT_EQ(::kill(run.pid, signal_number), 0);
-    RunResult result = FinishSkyhaulBinary(run);
-    EXPECT_EQ(result.signal, signal_number);
+    options.run_under = SignalAtTheRecordsWrite(dir.path(), signal.name, traces / "trace");
+    options.before_start = NoLeakCheckWhileTraced;
+    RunResult result = RunSkyhaulBinary(options);
+    EXPECT_EQ(result.signal, signal.number);
     EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes) << "ship.hst is half rewritten";
+    // From the records' write on (the load opened and closed the file before).
+    const std::vector<std::string> events = EventsOfTrace(traces / "trace");
+    const auto write = std::find(events.begin(), events.end(), "write");
+    ASSERT_GE(events.end() - write, 4);
+    EXPECT_EQ(
+        std::vector<std::string>(write, write + 4),
+        (std::vector<std::string>{"write", "fsync", "close", std::string("--- ") + signal.name}));
   }
 }
 
 // A stop (Ctrl-Z, or a run in the background at its terminal) that comes
-// while ship.hst is rewritten in place waits for the last record too, so
-// that the file is never half old and half new for as long as the run stays
-// stopped; continued, the run ends as usual. The tracer sends the stop as the
-// run makes its 250th write, one of the 500 records' writes.
+// as ship.hst is rewritten in place waits until the file is written, flushed
+// and closed, so that it is never half old and half new, nor left unflushed,
+// for as long as the run stays stopped; continued, the run ends as usual.
 TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
   if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
   const GameFixture game = ChangedAtBothEnds();
@@ -433,18 +465,11 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
   for (const char* stop : {"SIGTSTP", "SIGTTIN", "SIGTTOU"}) {
     SCOPED_TRACE(stop);
     ScratchDir dir;
+    ScratchDir traces;
     WriteGameInto(game, dir.path());
-    const std::vector<uint8_t> old_bytes = ReadFileBytes(dir / "ship.hst");
     ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
     RunOptions options = In(dir.path());
-    options.run_under = {"/usr/bin/strace",
-                         "-D",
-                         "-f",
-                         "-qq",
-                         "-o",
-                         "/dev/null",
-                         "-e",
-                         "inject=write:signal=" + std::string(stop) + ":when=250"};
+    options.run_under = SignalAtTheRecordsWrite(dir.path(), stop, traces / "trace");
     options.time_limit_seconds = 60;
     // A group of its own, whose parent is this process: the kernel drops a
     // stop sent to an orphaned process group, which the test's own group is
@@ -471,13 +496,19 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
       if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(stopped) << "the run never stopped";
-    const std::string stat = ReadFileText("/proc/" + std::to_string(run.pid) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(run.pid);
+    const std::string stat = ReadFileText(proc + "/stat");
     const size_t state = stat.rfind(") ");
     ASSERT_NE(state, std::string::npos) << stat;
     EXPECT_TRUE(stat[state + 2] == 'T' || stat[state + 2] == 't') << stat;
-    const std::vector<uint8_t> while_stopped = ReadFileBytes(dir / "ship.hst");
-    EXPECT_TRUE(while_stopped == new_bytes || while_stopped == old_bytes)
-        << "ship.hst is half rewritten while the run is stopped";
+    EXPECT_TRUE(ReadFileBytes(dir / "ship.hst") == new_bytes)
+        << "ship.hst is not wholly rewritten while the run is stopped";
+    // The run's open files, while it is stopped: ship.hst is closed.
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+      std::error_code error;
+      EXPECT_NE(std::filesystem::read_symlink(entry.path(), error).string(), dir / "ship.hst")
+          << "ship.hst is still open while the run is stopped";
+    }
 
     ASSERT_EQ(::kill(run.pid, SIGCONT), 0);
     RunResult result = FinishSkyhaulBinary(run);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, unpacked into a scratch root: its program runs on the
 # sample game, its manual page renders without warnings, and lintian and
-# mandoc find nothing to warn about.
+# mandoc find nothing to warn about. cmake --install strips the program too.
 #   package_posix_test.sh BUILD_DIR SOURCE_DIR VERSION
 # Exits 77 (skipped) when lintian or mandoc is not installed.
 set -euo pipefail
@@ -40,6 +40,13 @@ case "$first" in
   "skyhaul ($version) "*) ;;
   *) fail "the changelog begins with '$first', not version $version" ;;
 esac
+
+# cmake --install installs the program stripped, as the package does.
+cmake --install "$build" --prefix "$scratch/plain" >/dev/null
+test -x "$scratch/plain/bin/skyhaul" || fail "cmake --install: no bin/skyhaul"
+if readelf -S "$scratch/plain/bin/skyhaul" | grep -q '[.]symtab'; then
+  fail "cmake --install: the program keeps its symbols"
+fi
 
 # lintian: no error and no warning (information and overridden tags may stay).
 lintian_out="$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"

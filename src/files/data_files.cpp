@@ -159,9 +159,9 @@ class RewriteInPlace {
   FileSystem& files_;
 };
 
-// The records go into ship.hst where it is; every write is made, and
-// checked once after the last. A file-size limit that would stop the writes
-// part of the way is found first, so that the file is left untouched.
+// The records go into ship.hst where it is, with one write: they lie
+// together in the table as in the file. A file-size limit that would stop the
+// write part of the way is found first, so that the file is left untouched.
 FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
                                    bool positioned) {
   // Records written at an unknown position would damage the file.
@@ -170,11 +170,8 @@ FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
     return kWriteShipFile;
   }
   const RewriteInPlace rewrite(files);
-  bool written = true;
-  for (int ship = 1; ship <= ships.count; ++ship) {
-    if (files.Write(file, ships[ship].bytes) != kShipRecordSize) written = false;
-  }
-  if (!written || !files.Sync(file)) {
+  const std::span<const uint8_t> records = ships.RecordBytes();
+  if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
     files.Close(file);
     return kWriteShipFile;
   }

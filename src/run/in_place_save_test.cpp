@@ -1,5 +1,5 @@
 // The save where ship.hst cannot be replaced and is rewritten in place: its
-// failures (a positioning, a record write, the flush, the close) reached
+// failures (a positioning, the records' write, the flush, the close) reached
 // through the fault layer, each together with the failed replacement that
 // sends the save down that road.
 #include <gtest/gtest.h>
@@ -16,12 +16,21 @@ namespace {
 
 using Operation = FaultyFileSystem::Operation;
 
-// The operations of a whole run of the overview game, in order; with
+// The overview game with a tow among the last ships too, so that its run
+// changes records in both halves of ship.hst.
+GameFixture ChangedInBothHalves() {
+  GameFixture game = OverviewGame();
+  game.ships.push_back({499, 1, 1500, 1500, 5, 0, 0, 5, 15, 7, 500, 100});
+  game.ships.push_back({500, 2, 1500, 1500, 8, 30, 40, 7, 15, 0, 0, 100});
+  return game;
+}
+
+// The operations of a whole run of that game, in order; with
 // `no_replacement`, the replacement of ship.hst fails and the save writes in
 // place.
 std::vector<Operation> OperationsOfARun(bool no_replacement, std::vector<uint8_t>* result) {
   TestRun run;
-  run.Write(OverviewGame());
+  run.Write(ChangedInBothHalves());
   if (no_replacement) {
     std::vector<Operation> clean = OperationsOfARun(false, nullptr);
     auto replacement = std::find_if(clean.begin(), clean.end(), [](const Operation& o) {
@@ -54,7 +63,7 @@ struct Outcome {
 // A run in a child process whose operations `failing` fail.
 Outcome RunFailing(const std::vector<int>& failing) {
   TestRun run;
-  run.Write(OverviewGame());
+  run.Write(ChangedInBothHalves());
   pid_t child = ::fork();
   if (child == 0) {
     run.platform->files.also_fail_at = failing;
@@ -73,9 +82,10 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   std::vector<uint8_t> new_bytes;
   std::vector<Operation> in_place = OperationsOfARun(true, &new_bytes);
   ASSERT_FALSE(in_place.empty()) << "the run that writes in place did not end with 0";
-  std::vector<uint8_t> old_bytes = ShipFileBytes(OverviewGame());
+  std::vector<uint8_t> old_bytes = ShipFileBytes(ChangedInBothHalves());
   ASSERT_NE(new_bytes, old_bytes);
   ASSERT_EQ(new_bytes.size(), old_bytes.size());
+  ASSERT_EQ(old_bytes.size(), 2U + 500 * 107);
 
   const int replacement = static_cast<int>(std::find_if(in_place.begin(), in_place.end(),
                                                         [](const Operation& o) {
@@ -94,28 +104,23 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   std::vector<int> closes = ShipFileOperations(in_place, FileOp::kClose, replacement);
   ASSERT_FALSE(seeks.empty());
   ASSERT_LT(seeks.front(), replacement);
-  ASSERT_EQ(writes.size(), 500U) << "one write for each record";
+  ASSERT_EQ(writes.size(), 1U) << "one write for all the records";
   ASSERT_EQ(syncs.size(), 1U);
   ASSERT_EQ(closes.size(), 1U);
-  // Nothing ends the process from the first record's write to the close.
+  // Nothing ends the process from the records' write to the close.
   for (size_t i = 0; i < in_place.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
     EXPECT_EQ(in_place[i].in_rewrite, n >= writes.front() && n <= closes.front())
         << "operation " << n;
   }
 
-  // A failed record write takes half of its record, then the rest are all
-  // made: the file holds the new records before it, half of it, the new
-  // records after it (shifted back by the half that was not written) and the
-  // old bytes that none of them reached.
-  const size_t half = 107 - 107 / 2;
-  auto after_failed_record = [&](int record) {
-    size_t at = 2 + 107 * static_cast<size_t>(record - 1);
-    std::vector<uint8_t> bytes(new_bytes.begin(), new_bytes.begin() + at + 107 / 2);
-    bytes.insert(bytes.end(), new_bytes.begin() + at + 107, new_bytes.end());
-    bytes.insert(bytes.end(), old_bytes.end() - half, old_bytes.end());
-    return bytes;
-  };
+  // A failed write takes half of the 500 records' 53,500 bytes: the file
+  // holds its head, the first 26,750 bytes of the new records and the old
+  // bytes after them.
+  std::vector<uint8_t> half_written(new_bytes.begin(), new_bytes.begin() + 2 + 26750);
+  half_written.insert(half_written.end(), old_bytes.begin() + 2 + 26750, old_bytes.end());
+  ASSERT_NE(half_written, new_bytes) << "the game changes no record in the second half";
+  ASSERT_NE(half_written, old_bytes) << "the game changes no record in the first half";
 
   struct Case {
     const char* name;
@@ -127,12 +132,7 @@ TEST(InPlaceSave, FailuresOfItsSteps) {
   const Case cases[] = {
       {"the positioning at the records", seeks.front(), 12, "Error writing to file 'ship.hst'.",
        old_bytes},
-      {"the first record's write", writes.front(), 12, "Error writing to file 'ship.hst'.",
-       after_failed_record(1)},
-      {"record 250's write", writes[249], 12, "Error writing to file 'ship.hst'.",
-       after_failed_record(250)},
-      {"the last record's write", writes.back(), 12, "Error writing to file 'ship.hst'.",
-       after_failed_record(500)},
+      {"the records' write", writes.front(), 12, "Error writing to file 'ship.hst'.", half_written},
       {"the flush", syncs.front(), 12, "Error writing to file 'ship.hst'.", new_bytes},
       {"the close", closes.front(), 17, "Error closing file 'ship.hst'.", new_bytes},
   };

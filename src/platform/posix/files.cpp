@@ -60,24 +60,41 @@ int ReuseLogFile(const std::string& path) {
 
 // The log at `path`, always a fresh regular file of its own: an entry of
 // that name that is anything else (a link of either kind, a FIFO, a socket,
-// a device) is removed, never opened, and a new file made in its place. -1
-// where that cannot be done.
+// a device) is removed, never opened, and a new file made in its place. An
+// earlier log this user may write is removed and made anew with its
+// permissions, since ext4 flushes an emptied file that is written again
+// when it is closed; where it cannot be removed (a directory the run may
+// not change) it is emptied instead. -1 where none of that can be done.
 int OpenFreshLog(const std::string& path) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
+  bool made_anew = false;
+  mode_t permissions = 0666;
   for (int pass = 0; pass < 4; ++pass) {
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0) {
       if (errno != ENOENT) return -1;
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      // The earlier log's permissions, which the umask may have narrowed;
+      // the log works without them.
+      if (fd >= 0 && made_anew) ::fchmod(fd, permissions);
       if (fd >= 0 || errno != EEXIST) return fd;
       continue;
     }
     if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
+      // A log this user may not write stays as it is.
+      if (!MayWrite(path)) {
+        errno = EACCES;
+        return -1;
+      }
+      if (::unlink(path.c_str()) == 0) {
+        made_anew = true;
+        permissions = entry.st_mode & 0777;
+        continue;
+      }
       int fd = ReuseLogFile(path);
       if (fd >= 0) return fd;
-      // Only an entry that turned out to be of another kind is removed; a
-      // log this user may not write stays as it is.
+      // Only an entry that turned out to be of another kind is removed.
       if (errno != ELOOP && errno != ENXIO && errno != ENOENT) return -1;
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;

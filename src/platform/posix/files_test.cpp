@@ -234,14 +234,14 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
     const char* entry;  // the name the log's place has in the directory
     // Makes that entry; "other" is a file beside it that must stay as it is.
     bool (*make)(const ScratchDir& dir, const std::string& entry);
-    bool same_file;  // the entry is emptied and kept, not made anew
+    bool same_file;  // the entry is kept, not made anew
   };
   const Case cases[] = {
       {"no entry", "Skyhaul.log", [](const ScratchDir&, const std::string&) { return true; },
        false},
       {"an earlier log", "SKYHAUL.LOG",
        [](const ScratchDir&, const std::string& e) { return WriteFileText(e, "an earlier run"); },
-       true},
+       false},
       {"a link to another file", "Skyhaul.log",
        [](const ScratchDir& d, const std::string& e) {
          return ::symlink((d / "other").c_str(), e.c_str()) == 0;
@@ -307,6 +307,56 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
     EXPECT_EQ(StateOf(dir / "other").links, 1U);
     EXPECT_FALSE(FileExists(dir / "elsewhere/new.log"));
   }
+}
+
+// An earlier log is removed and made anew with its permissions, whatever the
+// umask; where it cannot be removed it is emptied where it stands.
+TEST(PosixFileSystem, AnEarlierLogIsMadeAnewWithItsPermissions) {
+  struct Case {
+    const char* name;
+    mode_t permissions;
+    bool append_only_directory;  // entries may be added to it, none removed
+    bool same_file;
+  };
+  const Case cases[] = {
+      {"a log only its owner may read", 0600, false, false},
+      {"a log anyone may write", 0666, false, false},
+      {"a log in a directory whose entries cannot be removed", 0640, true, true},
+  };
+  const mode_t umask_before = ::umask(022);
+  std::string not_made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string log_path = dir / "Skyhaul.log";
+    ASSERT_TRUE(WriteFileText(log_path, "an earlier run, longer than the new log"));
+    ASSERT_EQ(::chmod(log_path.c_str(), c.permissions), 0);
+    InodeFlags flags;
+    if (c.append_only_directory && !flags.Set(dir.path(), FS_APPEND_FL)) {
+      not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
+      continue;
+    }
+    const EntryState before = StateOf(log_path);
+    // Held open, the old log keeps its inode number from a new file.
+    const int held = ::open(log_path.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    PosixFileSystem files;
+    FileHandle log = files.CreateText(dir.path() + "/", "Skyhaul.log");
+    ASSERT_NE(log, kNoFile);
+    EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
+    EXPECT_TRUE(files.Close(log));
+    ::close(held);
+    const EntryState after = StateOf(log_path);
+    EXPECT_EQ(after.inode == before.inode, c.same_file);
+    EXPECT_EQ(after.links, 1U);
+    struct stat info {};
+    ASSERT_EQ(::stat(log_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.permissions);
+    EXPECT_EQ(ReadFileText(log_path), "line\r\n");
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"Skyhaul.log"});
+  }
+  ::umask(umask_before);
+  if (!not_made.empty()) GTEST_SKIP() << "could not be made here (needs root): " << not_made;
 }
 
 TEST(PosixFileSystem, ALogPlaceThatCannotBeMadeFreshFails) {

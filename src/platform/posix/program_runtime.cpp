@@ -1,0 +1,56 @@
+// What the C++ runtime would otherwise bring into the program, which is
+// built without exceptions: the throwing operator new, the helpers that
+// containers call where they would throw, and the default terminate handler
+// with its demangler and stdio. Each of these ends the run at once, as the
+// originals end a run without exceptions, with one line on standard error.
+// Linked into the static program only; the tests keep the library's own.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  static constexpr char kProgram[] = "skyhaul: ";
+  // Nothing more can be done where standard error is gone.
+  (void)!::write(STDERR_FILENO, kProgram, sizeof kProgram - 1);
+  (void)!::write(STDERR_FILENO, what, std::strlen(what));
+  (void)!::write(STDERR_FILENO, "\n", 1);
+  std::abort();
+}
+
+void* Allocate(std::size_t size) {
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) Fail("out of memory");
+  return memory;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+
+// The names libstdc++ calls; defined here, they keep its exception classes,
+// message catalogues and unwinder out of the program.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+namespace std {
+void __throw_bad_alloc() { Fail("out of memory"); }
+void __throw_bad_array_new_length() { Fail("out of memory"); }
+void __throw_length_error(const char* what) { Fail(what); }
+void __throw_logic_error(const char* what) { Fail(what); }
+void __throw_out_of_range(const char* what) { Fail(what); }
+void __throw_out_of_range_fmt(const char* what, ...) { Fail(what); }
+void __throw_invalid_argument(const char* what) { Fail(what); }
+}  // namespace std
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler();
+void __verbose_terminate_handler() { Fail("terminate called"); }
+}  // namespace __gnu_cxx
+// NOLINTEND(bugprone-reserved-identifier)
