@@ -14,5 +14,8 @@ void TakeGameLock(RunState& state) {
     if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   }
   state.platform.console->WriteLine("The other run did not end within 60 seconds.");
+  state.platform.console->WriteDiagnostic(
+      "skyhaul: " + files.LockName(state.settings.TypedMatchDir) +
+      ": the game's lock, held by another run that did not end within 60 seconds");
   Abort(state, kOpenLogFile);
 }
