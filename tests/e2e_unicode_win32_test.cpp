@@ -86,4 +86,22 @@ TEST(UnicodeNames, AreSettledAsAnyOther) {
   }
 }
 
+// The lines for people name such a place letter for letter, in UTF-8 where
+// standard error is a pipe.
+TEST(UnicodeNames, AreNamedWholeOnStandardError) {
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "plain"));
+  WriteGameInto(SampleGame(), dir / "plain");
+  ASSERT_TRUE(MakeDirectory(dir / "plain/Skyhaul.lock"));  // no lock can be had
+  fs::rename(Utf8Path(dir / "plain"), Utf8Path(dir / kCyrillic));
+  RunResult result = RunSkyhaulBinary(In(dir.path(), {"/no1", kCyrillic}));
+  EXPECT_EQ(result.exit_code, 0) << result.screen;
+  const std::string lock = WindowsForm(dir / kCyrillic + "/Skyhaul.lock");
+  EXPECT_EQ(result.errors.rfind("skyhaul: warning: " + lock + ": ", 0), 0U) << result.errors;
+  std::error_code error;
+  fs::rename(Utf8Path(dir / kCyrillic), dir / "plain", error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "plain/ship.hst")), kSampleGameResult);
+}
+
 }  // namespace
