@@ -45,6 +45,12 @@ TEST(StaleGameLock, NeverBlocksARun) {
     } else {
       ASSERT_TRUE(WriteFileText(lock, "left by a copy\r\n"));
       ASSERT_TRUE(SetAttributes(lock, c.attributes));
+      if ((c.attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+          HeldFile(lock, GENERIC_WRITE, FILE_SHARE_READ).held()) {
+        GTEST_SKIP() << "a read-only file opens for writing here (Wine as root with its "
+                        "override of file permissions): run the tests through "
+                        "tests/wine_host_win32.sh";
+      }
     }
     RunOptions options = In(dir.path(), {"/no1"});
     options.time_limit_seconds = 30;
