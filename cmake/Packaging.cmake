@@ -26,10 +26,15 @@ if(WIN32)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zip/LICENSE.txt CONTENT "${licence}" @ONLY
        NEWLINE_STYLE CRLF)
 
+  # The sample game, so that the README's first example runs in the folder.
+  file(READ demo/sample_game.txt sample)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zip/sample_game.txt CONTENT "${sample}" @ONLY
+       NEWLINE_STYLE CRLF)
+
   set(zip_folder skyhaul-${PROJECT_VERSION})
-  install(TARGETS skyhaul RUNTIME DESTINATION ${zip_folder})
+  install(TARGETS skyhaul skyhaul-make-game RUNTIME DESTINATION ${zip_folder})
   install(FILES ${CMAKE_BINARY_DIR}/zip/README.txt ${CMAKE_BINARY_DIR}/zip/LICENSE.txt
-          DESTINATION ${zip_folder})
+          ${CMAKE_BINARY_DIR}/zip/sample_game.txt DESTINATION ${zip_folder})
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "skyhaul-${PROJECT_VERSION}-windows")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -89,10 +94,10 @@ if(SKYHAUL_TESTS AND NOT SKYHAUL_SANITIZE)
       set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
     endif()
   elseif(CMAKE_CROSSCOMPILING)
-    # Runs on the build machine: unpacks the zip and runs its program under Wine.
+    # Runs on the build machine: unpacks the zip and runs its README's first
+    # example under Wine.
     add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_windows_test.sh
-             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
-             $<TARGET_FILE:skyhaul-make-game>)
+             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
     set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
   endif()
 endif()

@@ -596,6 +596,9 @@ bool ParseExampleLine(std::string_view line, ExampleSyntax syntax, std::vector<E
         step.words.push_back(word.text);
       }
       steps.push_back(step);
+    } else if (lower == "skyhaul-make-game.exe" || lower == "skyhaul-make-game") {
+      // It writes the sample game, which the test lays out as the example
+      // says.
     } else if (lower != "echo" && lower != "cat" && lower != "@echo") {
       error = "the test cannot run '" + name + "'";
       return false;

@@ -56,7 +56,8 @@ struct ExampleStep {
 };
 
 // Splits one line as its shell would: cd and runs of the program are steps;
-// redirections, comments and the commands that only show output (echo, cat)
+// redirections, comments, the commands that only show output (echo, cat) and
+// skyhaul-make-game, which makes the sample game the test lays out itself,
 // are left out. False for anything else, or for an argument the shell would
 // expand (an unquoted '?', '*' or '$').
 bool ParseExampleLine(std::string_view line, ExampleSyntax syntax, std::vector<ExampleStep>& steps,

@@ -171,6 +171,8 @@ TEST(ParseExampleLine, ShellWords) {
        "skyhaul.exe /? & echo %ERRORLEVEL%",
        {{Kind::kRunProgram, {"skyhaul.exe", "/?"}}}},
       {ExampleSyntax::kCmd, "rem skyhaul.exe here", {}},
+      // The sample game is laid out by the test.
+      {ExampleSyntax::kCmd, "skyhaul-make-game.exe sample_game.txt Game1", {}},
   };
   for (const Case& c : cases) {
     std::vector<ExampleStep> steps;

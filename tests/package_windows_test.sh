@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The Windows zip, unpacked: one folder skyhaul-VERSION holding skyhaul.exe,
-# README.txt and LICENSE.txt with Windows line ends, and the unpacked program
-# runs the sample game under Wine.
-#   package_windows_test.sh BUILD_DIR SOURCE_DIR VERSION MAKE_GAME_EXE
+# skyhaul-make-game.exe, and README.txt, LICENSE.txt and sample_game.txt with
+# Windows line ends; the README's first example, run as written in that
+# folder under Wine, settles the sample game.
+#   package_windows_test.sh BUILD_DIR SOURCE_DIR VERSION
 # Exits 77 (skipped) when Wine is not installed.
 set -euo pipefail
 build="$1"
 source="$2"
 version="$3"
-make_game="$4"
 if ! command -v wine >/dev/null; then
   echo "package: skipped, wine is not installed (Debian: apt-get install wine wine64)"
   exit 77
@@ -27,10 +27,11 @@ mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
 folder="skyhaul-$version"
 entries="$(cd "$scratch/unpacked" && find . -mindepth 1 | sort | tr '\n' ' ')"
-expected="./$folder ./$folder/LICENSE.txt ./$folder/README.txt ./$folder/skyhaul.exe "
+expected="./$folder ./$folder/LICENSE.txt ./$folder/README.txt ./$folder/sample_game.txt"
+expected="$expected ./$folder/skyhaul-make-game.exe ./$folder/skyhaul.exe "
 test "$entries" = "$expected" || fail "the zip holds '$entries', not '$expected'"
 
-for text in README.txt LICENSE.txt; do
+for text in README.txt LICENSE.txt sample_game.txt; do
   file="$scratch/unpacked/$folder/$text"
   lines="$(wc -l <"$file")"
   crlf="$(grep -c $'\r$' "$file" || true)"
@@ -47,12 +48,20 @@ done
 grep -q "Permission is hereby granted" "$scratch/unpacked/$folder/LICENSE.txt" ||
   fail "LICENSE.txt does not hold the licence"
 
-# The unpacked program, as a Windows host runs it.
-export WINEDEBUG=-all
-wine "$make_game" "Z:$source/demo/sample_game.txt" "Z:$scratch/game" >/dev/null
+# The README's first example, as a host copies it into a command prompt in
+# the unpacked folder: the first block of indented lines after its heading.
+first="$(awk '/^Try it on the sample game\r$/ { on = 1; next }
+              on && /^    / { print; found = 1; next }
+              found { exit }' "$readme")"
+test -n "$first" || fail "README.txt has no first example under 'Try it on the sample game'"
+printf '%s\n' "$first" >"$scratch/unpacked/$folder/first.cmd"
 status=0
-(cd "$scratch/game" && wine "$scratch/unpacked/$folder/skyhaul.exe" /no1 </dev/null >"$scratch/screen") ||
-  status=$?
-test "$status" -eq 0 || fail "the unpacked skyhaul.exe ended with $status"
-grep -qx $'Found a tow pair: 1 towing 2.\r' "$scratch/game/Skyhaul.log" || fail "log: no tow pair"
-echo "package: the zip's folder, README.txt and licence are right and its program runs"
+(cd "$scratch/unpacked/$folder" && "$source/tests/wine_host_win32.sh" cmd /c first.cmd </dev/null \
+  >"$scratch/screen") || status=$?
+test "$status" -eq 0 || fail "the README's first example ended with $status"
+log="$scratch/unpacked/$folder/Game1/Skyhaul.log"
+test -f "$log" || fail "the README's first example left no Game1\\Skyhaul.log"
+grep -qx $'Found a tow pair: 1 towing 2.\r' "$log" || fail "log: no tow pair"
+grep -qx $'Ship 20 trying to tow with only one engine.\r' "$log" || fail "log: /no1 was not taken"
+grep -q 'Found a tow pair: 1 towing 2.' "$scratch/screen" || fail "the screen shows no decision"
+echo "package: the zip's folder, README.txt and licence are right and its first example runs"

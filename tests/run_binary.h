@@ -33,18 +33,12 @@ struct RunResult {
   int exit_code = -1;        // -1 when the program did not exit by itself
   int signal = 0;            // the signal that ended it, if one did
   std::string screen;        // standard output
-  std::string errors;        // standard error (POSIX only)
+  std::string errors;        // standard error
   std::string left_in_pipe;  // what the program did not take from the pipe
 };
 
 RunResult RunSkyhaulBinary(const RunOptions& options);
 
-// Whether RunResult::errors holds what the run wrote to standard error.
-#ifdef _WIN32
-inline constexpr bool kErrorsKept = false;
-#else
-inline constexpr bool kErrorsKept = true;
-#endif
 
 // Options for a run in `directory` with `arguments`, at end of input.
 inline RunOptions In(std::string directory, std::vector<std::string> arguments = {}) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "tests/run_binary.h"
 
@@ -21,6 +22,25 @@ std::string WindowsPath(std::string path) {
   return path;
 }
 
+// The tests write their names in UTF-8; the program gets them as UTF-16.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// The tests compare lines; this platform ends them with CR LF.
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool RunningAsRoot() { return false; }
@@ -33,6 +53,13 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   if (!options.output_closed) {
     if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) std::abort();
     ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  }
+
+  HANDLE error_read = nullptr;
+  HANDLE error_write = nullptr;
+  if (!options.error_closed) {
+    if (!::CreatePipe(&error_read, &error_write, &inherit, 0)) std::abort();
+    ::SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
   }
 
   HANDLE in_read = nullptr;
@@ -59,40 +86,52 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   const std::string binary = WindowsPath(SKYHAUL_BINARY);
   std::string command = "\"" + binary + "\"";
   for (const std::string& argument : options.arguments) command += " \"" + argument + "\"";
-  STARTUPINFOA startup{};
+  std::wstring wide_command = Wide(command);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
-  startup.hStdError = options.error_closed ? nullptr : ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = error_write;
   PROCESS_INFORMATION process{};
-  const std::string directory = WindowsPath(options.directory);
-  if (!::CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+  const std::wstring directory = Wide(WindowsPath(options.directory));
+  if (!::CreateProcessW(Wide(binary).c_str(), wide_command.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                        &process)) {
     std::abort();
   }
   if (out_write != nullptr) ::CloseHandle(out_write);
-  // A pipe's read end stays open here, so that what the program leaves in it stays too.
-  if (in_read != nullptr && in_write == nullptr) ::CloseHandle(in_read);
+  if (error_write != nullptr) ::CloseHandle(error_write);
+  // Both pipes are read while the program runs, so that neither fills.
+  std::string screen;
+  std::string errors;
+  std::thread screen_reader;
+  std::thread error_reader;
+  if (out_read != nullptr)
+    screen_reader = std::thread([&screen, out_read] { screen = ReadAll(out_read); });
+  if (error_read != nullptr)
+    error_reader = std::thread([&errors, error_read] { errors = ReadAll(error_read); });
 
   RunResult result;
-  std::string screen;
-  if (out_read != nullptr) {
-    screen = ReadAll(out_read);
-    ::CloseHandle(out_read);
+  const DWORD limit = options.time_limit_seconds > 0
+                          ? static_cast<DWORD>(options.time_limit_seconds) * 1000
+                          : INFINITE;
+  const bool ended = ::WaitForSingleObject(process.hProcess, limit) == WAIT_OBJECT_0;
+  if (!ended) {
+    ::TerminateProcess(process.hProcess, 255);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
   }
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  if (screen_reader.joinable()) screen_reader.join();
+  if (error_reader.joinable()) error_reader.join();
+  if (out_read != nullptr) ::CloseHandle(out_read);
+  if (error_read != nullptr) ::CloseHandle(error_read);
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);
-  result.exit_code = static_cast<int>(code);
+  result.exit_code = ended ? static_cast<int>(code) : -1;
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  // The tests compare lines; this platform ends them with CR LF.
-  for (size_t i = 0; i < screen.size(); ++i) {
-    if (!(screen[i] == '\r' && i + 1 < screen.size() && screen[i + 1] == '\n')) {
-      result.screen += screen[i];
-    }
-  }
+  result.screen = WithoutCarriageReturns(screen);
+  result.errors = WithoutCarriageReturns(errors);
   if (in_write != nullptr) {
     ::CloseHandle(in_write);
     DWORD available = 0;

@@ -9,6 +9,28 @@
 
 namespace {
 
+// A path of the tests as the program names it: on Windows with its drive
+// and backslashes.
+std::string AsTheProgramNamesIt(std::string path) {
+#ifdef _WIN32
+  if (path.starts_with('/')) path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
+// The same in a report, where JSON doubles each backslash.
+std::string AsTheReportNamesIt(const std::string& path) {
+  std::string escaped;
+  for (char c : AsTheProgramNamesIt(path)) {
+    escaped += c;
+    if (c == '\\') escaped += c;
+  }
+  return escaped;
+}
+
 // A game full of tows: ships crowded on a few positions, each towing a random
 // ship or none, with random warps, waypoints and fuel.
 GameFixture TowHeavyGame(int16_t ship_count, unsigned seed) {
@@ -89,10 +111,8 @@ TEST(Undo, TakesARunBackByteForByte) {
     // A second undo finds the file it would take back gone.
     RunResult again = RunIn(game, {"--undo=run.jsonl"});
     EXPECT_EQ(again.exit_code, 26) << again.screen;
-    if (kErrorsKept) {
-      EXPECT_EQ(again.errors,
-                "skyhaul: undo: run.jsonl: ship.hst is no longer the file that run saved\n");
-    }
+    EXPECT_EQ(again.errors,
+              "skyhaul: undo: run.jsonl: ship.hst is no longer the file that run saved\n");
     EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
   }
 }
@@ -165,14 +185,13 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
          report.erase(second, report.find('\n', second) + 1 - second);
        }},
       {"the report of another game",
-       "it is the report of another game, whose ship.hst was {dir}/game9/ship.hst",
+       "it is the report of another game, whose ship.hst was {game9}",
        {"--report", "run.jsonl"},
        [](Game& game, std::string& report) {
          WriteGameInto(TowHeavyGame(500, 3), game.dir / "game1");
-         const std::string path = game.dir / "game1/ship.hst";
-         // Where the report names it otherwise (Windows), the reason tells.
-         const size_t at = report.find(path);
-         if (at != std::string::npos) report.replace(at, path.size(), game.dir / "game9/ship.hst");
+         const std::string path = AsTheReportNamesIt(game.dir / "game1/ship.hst");
+         report.replace(report.find(path), path.size(),
+                        AsTheReportNamesIt(game.dir / "game9/ship.hst"));
        }},
       {"a report whose changes do not lead back to the file read",
        "the file restored would not be the file that run read",
@@ -210,17 +229,15 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
     const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
 
     std::string reason = c.reason;
-    if (reason.find("{dir}") != std::string::npos) {
-      reason.replace(reason.find("{dir}"), 5, game.dir.path());
+    if (reason.find("{game9}") != std::string::npos) {
+      reason.replace(reason.find("{game9}"), 7, AsTheProgramNamesIt(game.dir / "game9/ship.hst"));
     }
     for (bool dry_run : {true, false}) {
       std::vector<std::string> arguments = {"--undo=run.jsonl"};
       if (dry_run) arguments.push_back("--dry-run");
       RunResult undo = RunIn(game, arguments);
       EXPECT_EQ(undo.exit_code, 26) << undo.screen;
-      if (kErrorsKept) {
-        EXPECT_EQ(undo.errors, "skyhaul: undo: run.jsonl: " + reason + "\n");
-      }
+      EXPECT_EQ(undo.errors, "skyhaul: undo: run.jsonl: " + reason + "\n");
       EXPECT_NE(undo.screen.find("\nError taking back the run of the report file.\n"
                                  "Program aborted!\n"),
                 std::string::npos)

@@ -189,6 +189,9 @@ class FileSystem {
   // match directory is `dos_dir`; once taken it is held until the process
   // ends. It leaves nothing behind in the directory.
   virtual LockStatus LockGame(std::string_view dos_dir) = 0;
+  // The full path of the file that holds the lock of the game in `dos_dir`,
+  // for people; empty where the lock is no file of its own.
+  virtual std::string LockName(std::string_view /*dos_dir*/) { return {}; }
 };
 
 struct Platform {

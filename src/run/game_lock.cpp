@@ -1,5 +1,7 @@
 #include "run/game_lock.h"
 
+#include <string>
+
 #include "run/abort.h"
 #include "run/messages.h"
 
@@ -14,5 +16,13 @@ void TakeGameLock(RunState& state) {
     if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   }
   state.platform.console->WriteLine("The other run did not end within 60 seconds.");
+  // The error that follows names the log, which was never made: this names
+  // what kept it from being made.
+  const std::string lock = files.LockName(state.settings.TypedMatchDir);
+  if (!lock.empty()) {
+    state.platform.console->WriteDiagnostic(
+        "skyhaul: " + lock +
+        ": the game's lock, held by another run that did not end within 60 seconds");
+  }
   Abort(state, kOpenLogFile);
 }

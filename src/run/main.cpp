@@ -9,6 +9,5 @@ int main(int argc, char** argv) {
   static NativePlatform platform;
   static RunState state;
   state.platform = platform.Services();
-  std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunSkyhaul(state, parameters);
+  return RunSkyhaul(state, ProgramParameters(argc, argv));
 }

@@ -145,3 +145,8 @@ using NativeFileSystem = PosixFileSystem;
 // nor a file-size limit ends the run half-way; the signals that end or stop
 // it put back the terminal and remove temporary files first.
 void PrepareProcess();
+
+// The program's parameters, as main was given them.
+inline std::vector<std::string> ProgramParameters(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "names.h"
 #include "native_platform.h"
 
 namespace {
@@ -43,6 +44,14 @@ void Win32Console::WriteDiagnostic(std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
   DWORD written = 0;
+  // Names in it may hold any letter: a console window is given them as
+  // UTF-16, whatever its code page; a pipe or file gets UTF-8.
+  DWORD mode = 0;
+  if (::GetConsoleMode(error, &mode)) {
+    const std::wstring wide = WideName(bytes);
+    ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
   ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 

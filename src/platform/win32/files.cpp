@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <climits>
 
+#include "names.h"
 #include "native_platform.h"
 
 namespace {
+
+// How long a file that another program holds open (a scanner, a backup, a
+// host tool still writing) is waited for before the run gives up on it.
+constexpr DWORD kInUseWaitMilliseconds = 5000;
+constexpr DWORD kInUsePollMilliseconds = 100;
+
+bool InUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
 
 // Set while no file is being rewritten in place. Ctrl-C, Ctrl-Break and the
 // console closing are handled on a thread of their own: this handler holds
@@ -44,6 +54,10 @@ Win32FileSystem::~Win32FileSystem() {
   if (game_lock_ != nullptr) ::CloseHandle(game_lock_);
 }
 
+void Win32FileSystem::Warn(const std::string& line) {
+  if (diagnostics_ != nullptr) diagnostics_->WriteDiagnostic(line);
+}
+
 FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string replaces) {
   OpenFile file;
   file.handle = handle;
@@ -58,14 +72,35 @@ Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
+// A file that another program holds open is waited for; where it is still
+// held, that file is given up for the rest of the run, in every place, so
+// that the run never goes on to another file of that name.
+void* Win32FileSystem::OpenWaiting(const std::string& path, const std::string& name,
+                                   unsigned long access, unsigned long disposition,
+                                   unsigned long flags) {
+  if (in_use_.contains(name)) return INVALID_HANDLE_VALUE;
+  const std::wstring wide = WideName(path);
+  for (DWORD waited = 0;; waited += kInUsePollMilliseconds) {
+    HANDLE file =
+        ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE || !InUse(::GetLastError())) return file;
+    if (waited >= kInUseWaitMilliseconds) break;
+    ::Sleep(kInUsePollMilliseconds);
+  }
+  in_use_.insert(name);
+  Warn("skyhaul: " + name + ": " + FullPathOf(path) + ": in use by another program, still after " +
+       std::to_string(kInUseWaitMilliseconds / 1000) + " seconds; no other place is tried");
+  ::SetLastError(ERROR_SHARING_VIOLATION);
+  return INVALID_HANDLE_VALUE;
+}
+
 FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
                                          OpenMode mode) {
-  std::string path = std::string(dos_dir) + std::string(name);
+  std::string path = HostDirectory(dos_dir) + std::string(name);
   // A directory does not open as a file. Other processes may read it
   // meanwhile, but not write it.
   const DWORD access = mode == OpenMode::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  HANDLE file = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenWaiting(path, std::string(name), access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   if (!MayBeWritten(file)) {
     ::CloseHandle(file);
@@ -75,18 +110,18 @@ FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_v
 }
 
 FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
-  std::string path = std::string(dos_dir) + std::string(name);
+  std::string path = HostDirectory(dos_dir) + std::string(name);
+  const std::wstring wide = WideName(path);
   // The log is a fresh file of its own: a link of either kind in its place is
   // removed, never followed, and a plain file of that one name emptied.
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (directory && !link) return kNoFile;
     if (!link) {
-      HANDLE existing =
-          ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      HANDLE existing = OpenWaiting(path, std::string(name), GENERIC_WRITE, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
       if (existing == INVALID_HANDLE_VALUE) return kNoFile;
       BY_HANDLE_FILE_INFORMATION info{};
       if (::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
@@ -98,11 +133,11 @@ FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_vie
       ::CloseHandle(existing);
     }
     // Removing a link removes the link alone, whatever it leads to.
-    if (!(directory ? ::RemoveDirectoryA(path.c_str()) : ::DeleteFileA(path.c_str()))) {
+    if (!(directory ? ::RemoveDirectoryW(wide.c_str()) : ::DeleteFileW(wide.c_str()))) {
       return kNoFile;
     }
   }
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   return Register(file, std::move(path));
@@ -110,8 +145,9 @@ FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_vie
 
 FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
@@ -123,24 +159,21 @@ FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
 std::string Win32FileSystem::FullPath(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr) return {};
-  char full[MAX_PATH * 4];
-  const DWORD length = ::GetFullPathNameA(open->path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) return open->path;
-  return std::string(full, length);
+  return FullPathOf(open->path);
 }
 
 // Best effort, from the attributes alone: the directory is there, and the
 // entry of that name is none that CreateText refuses, a directory or a
 // read-only file.
 bool Win32FileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
-  const std::string dir(dos_dir);
-  const DWORD dir_attributes = ::GetFileAttributesA(dir.empty() ? "." : dir.c_str());
+  const std::string dir = HostDirectory(dos_dir);
+  const DWORD dir_attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES ||
       (dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return false;
   }
   const std::string path = dir + std::string(name);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   // A link of either kind is removed, whatever it leads to.
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;

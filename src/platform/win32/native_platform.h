@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,14 @@ class Win32FileSystem final : public FileSystem {
   void EndRewriteInPlace() override;
   bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
+  std::string LockName(std::string_view dos_dir) override;
 
   // Names are matched by the system here: no directory is ever read for them.
   int directory_listings() const { return 0; }
+
+  // Where the lines for people about files go: a file in use, a lock that
+  // cannot be had.
+  void ReportTo(Console* console) { diagnostics_ = console; }
 
  private:
   struct OpenFile {
@@ -106,12 +112,22 @@ class Win32FileSystem final : public FileSystem {
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target, const std::string& name,
                                    unsigned long attributes);
+  // CreateFileW of `path`, the file `name` of the game, sharing reading
+  // alone; INVALID_HANDLE_VALUE where it fails or that file is in use.
+  void* OpenWaiting(const std::string& path, const std::string& name, unsigned long access,
+                    unsigned long disposition, unsigned long flags);
+  FileHandle OpenStream(const std::string& path);
+  void Warn(const std::string& line);
 
   std::vector<OpenFile> files_;
-  void* game_lock_ = nullptr;  // the open lock file of the game, once taken
+  void* game_lock_ = nullptr;     // the open lock file of the game, once taken
+  std::set<std::string> in_use_;  // the files given up, held by another program
+  Console* diagnostics_ = nullptr;
 };
 
 struct Win32Platform {
+  Win32Platform() { files.ReportTo(&console); }
+
   Win32Console console;
   Win32Keyboard keyboard;
   Win32Speaker speaker;
@@ -132,3 +148,9 @@ void PrepareProcess();
 
 // Whether the process was started with a standard output of its own.
 bool StartedWithStandardOutput();
+
+// The program's parameters in UTF-8, taken from the command line as the
+// process was given it, in UTF-16: argv holds them in the ANSI code page,
+// where every letter outside it is a '?', which asks for the usage screen.
+// So a '?' among these is one that was typed.
+std::vector<std::string> ProgramParameters(int argc, char** argv);

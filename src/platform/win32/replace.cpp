@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "names.h"
 #include "native_platform.h"
 
 namespace {
@@ -45,20 +46,21 @@ std::string TemporaryPath(const std::string& target, const std::string& name, in
 // Deletes `path` if it is a plain file (not a folder or a link) that no
 // running process holds open.
 void RemoveIfStale(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring wide = WideName(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return;
   }
-  ::DeleteFileA(path.c_str());
+  ::DeleteFileW(wide.c_str());
 }
 
 // The final path of an open file, links followed, in a form the API takes.
 bool FinalPathOf(HANDLE file, std::string& path) {
-  char buffer[MAX_PATH * 4];
-  DWORD length = ::GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= sizeof buffer) return false;
-  path.assign(buffer, length);
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= MAX_PATH * 4) return false;
+  path = Utf8Name(std::wstring_view(buffer, length));
   // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms every call takes.
   if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
     path = "\\\\" + path.substr(8);
@@ -150,7 +152,7 @@ FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
     // A killed run's file of that name goes first; a running one's stays,
     // and so does one being deleted, and the next name is tried.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+      HANDLE file = ::CreateFileW(WideName(temp).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, attributes, nullptr);
       if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
       const DWORD error = ::GetLastError();
@@ -231,12 +233,13 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
     ::CloseHandle(old->handle);
     old->handle = nullptr;
   }
-  if (!::MoveFileExA(open->path.c_str(), open->replaces.c_str(),
+  if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
     if (old == nullptr) return StatusOf(error);
-    HANDLE again = ::CreateFileA(old->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE again =
+        ::CreateFileW(WideName(old->path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (again == INVALID_HANDLE_VALUE) return ReplaceStatus::kFailed;
     old->handle = again;
     return StatusOf(error);
@@ -249,18 +252,56 @@ void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   if (open->handle != nullptr) Close(replacement);
-  if (!open->path.empty() && !open->stream) ::DeleteFileA(open->path.c_str());
+  if (!open->path.empty() && !open->stream) ::DeleteFileW(WideName(open->path).c_str());
   open->path.clear();
 }
 
+// A name Windows reads as a device (NUL, CON, COM1, with any extension or
+// a colon, in any folder) is written through, as a stream is on other
+// systems; everything that would refuse the move at the end refuses the new
+// version now, before the game's files are touched.
 FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
-  // A folder of that name stays: the move would fail only at the end.
   const std::string path(host_path);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return kNoFile;
+  const std::wstring wide = WideName(path);
+  if (FullPathOf(path).starts_with("\\\\.\\")) return OpenStream(path);
+  // A file's stream cannot be moved into place.
+  if (HasStreamPart(path)) return kNoFile;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A folder of that name stays; Windows moves nothing over a read-only
+    // file.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return kNoFile;
+    // What opens as no file on a disk is written through.
+    HANDLE there = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (there != INVALID_HANDLE_VALUE) {
+      const DWORD type = ::GetFileType(there);
+      ::CloseHandle(there);
+      if (type != FILE_TYPE_DISK) return OpenStream(path);
+    }
   }
   return CreateTemporaryBeside(path, std::string(kNewVersionName), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Opened now, for writing, so that a device that takes nothing fails the
+// run before the save; Write gathers, CommitReplacement writes it all.
+FileHandle Win32FileSystem::OpenStream(const std::string& path) {
+  HANDLE device =
+      ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == INVALID_HANDLE_VALUE) return kNoFile;
+  // A disk file reached by a device's name, or the console's input (CONIN$),
+  // takes no report.
+  DWORD events = 0;
+  const DWORD type = ::GetFileType(device);
+  if (type == FILE_TYPE_DISK || type == FILE_TYPE_UNKNOWN ||
+      ::GetNumberOfConsoleInputEvents(device, &events)) {
+    ::CloseHandle(device);
+    return kNoFile;
+  }
+  FileHandle file = Register(device, path);
+  Find(file)->stream = true;
+  return file;
 }
 
 FileHandle Win32FileSystem::CreateStandardOutputVersion() {
@@ -289,27 +330,65 @@ void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
 
 bool Win32FileSystem::SizeLimitAllows(uint64_t /*size*/) { return true; }
 
+namespace {
+
+HANDLE OpenLockFile(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+}  // namespace
+
 // The lock is a hidden file in the match directory that goes when the last
 // handle to it closes, however the process ends; its first byte is locked.
+// Only a sharing or lock violation means another run: a lock file left
+// behind read-only (a copied or restored folder) is made writable and taken,
+// and one that cannot be had at all (a folder of that name) leaves the run
+// to go on without, as where no lock can be had.
+std::string Win32FileSystem::LockName(std::string_view dos_dir) {
+  return FullPathOf(HostDirectory(dos_dir) + "Skyhaul.lock");
+}
+
 LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   if (game_lock_ != nullptr) return LockStatus::kLocked;
-  const std::string path = std::string(dos_dir) + "Skyhaul.lock";
-  HANDLE file =
-      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
+  const std::wstring wide = WideName(path);
+  HANDLE file = OpenLockFile(wide);
+  DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  // A lock being deleted as its run ends refuses opens for a moment.
+  for (int attempt = 0; attempt < 10 && error == ERROR_ACCESS_DENIED; ++attempt) {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      ::Sleep(0);
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      break;
+    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    } else {
+      ::Sleep(20);
+    }
+    file = OpenLockFile(wide);
+    error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  }
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return LockStatus::kBusy;
   if (file == INVALID_HANDLE_VALUE) {
-    // One that exists but cannot be opened is going with the run that held it.
-    const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return exists ? LockStatus::kBusy : LockStatus::kUnavailable;
+    // No such folder: the log says so.
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
+      Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
+           "; the run goes on without the game's lock");
+    }
+    return LockStatus::kUnavailable;
   }
   OVERLAPPED at{};
   if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     game_lock_ = file;
     return LockStatus::kLocked;
   }
-  const DWORD error = ::GetLastError();
+  error = ::GetLastError();
   ::CloseHandle(file);
-  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockStatus::kBusy
-                                                                    : LockStatus::kUnavailable;
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockStatus::kBusy;
+  Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
+       "; the run goes on without the game's lock");
+  return LockStatus::kUnavailable;
 }

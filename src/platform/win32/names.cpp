@@ -1,0 +1,86 @@
+#include "names.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "native_platform.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::wstring WideName(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Utf8Name(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> parameters;
+  int count = 0;
+  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (words == nullptr) return parameters;
+  for (int i = 1; i < count; ++i) parameters.push_back(Utf8Name(words[i]));
+  ::LocalFree(words);
+  return parameters;
+}
+
+std::string HostDirectory(std::string_view dos_dir) {
+  std::string dir(dos_dir);
+  if (dir.empty() || !IsSeparator(dir.back())) return dir;
+  size_t end = dir.size() - 1;
+  while (end > 0 && IsSeparator(dir[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !IsSeparator(dir[start - 1]) && dir[start - 1] != ':') --start;
+  size_t kept = end;
+  while (kept > start && (dir[kept - 1] == ' ' || dir[kept - 1] == '.')) --kept;
+  // A part of blanks and dots alone keeps them.
+  if (kept == start) return dir;
+  return dir.erase(kept, end - kept);
+}
+
+std::string FullPathOf(const std::string& path) {
+  wchar_t full[MAX_PATH * 4];
+  const DWORD length = ::GetFullPathNameW(WideName(path).c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return path;
+  return Utf8Name(std::wstring_view(full, length));
+}
+
+bool HasStreamPart(std::string_view path) {
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) path.remove_prefix(2);
+  const size_t slash = path.find_last_of("\\/");
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return last.find(':') != std::string_view::npos;
+}
+
+std::string SystemReason(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = length == 0 ? "error " + std::to_string(error) : Utf8Name(text);
+  if (text != nullptr) ::LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
+}
