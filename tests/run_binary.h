@@ -39,7 +39,6 @@ struct RunResult {
 
 RunResult RunSkyhaulBinary(const RunOptions& options);
 
-
 // Options for a run in `directory` with `arguments`, at end of input.
 inline RunOptions In(std::string directory, std::vector<std::string> arguments = {}) {
   RunOptions options;
