@@ -33,7 +33,7 @@ struct RunResult {
   int exit_code = -1;        // -1 when the program did not exit by itself
   int signal = 0;            // the signal that ended it, if one did
   std::string screen;        // standard output
-  std::string errors;        // standard error (POSIX only)
+  std::string errors;        // standard error
   std::string left_in_pipe;  // what the program did not take from the pipe
 };
 

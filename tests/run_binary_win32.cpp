@@ -15,6 +15,28 @@ std::string ReadAll(HANDLE pipe) {
   return text;
 }
 
+// Reads a pipe to its end on a thread of its own, so that a program that
+// fills one pipe while the test reads the other never waits for it.
+struct PipeReader {
+  HANDLE pipe = nullptr;
+  std::string text;
+};
+
+DWORD WINAPI ReadPipe(void* reader) {
+  auto* r = static_cast<PipeReader*>(reader);
+  r->text = ReadAll(r->pipe);
+  return 0;
+}
+
+// The tests compare lines; this platform ends them with CR LF.
+std::string WithLineFeeds(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
+}
+
 // A path as the tests know it ("/work/..."), in the form Windows takes.
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -33,6 +55,13 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   if (!options.output_closed) {
     if (!::CreatePipe(&out_read, &out_write, &inherit, 0)) std::abort();
     ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  }
+
+  HANDLE err_read = nullptr;
+  HANDLE err_write = nullptr;
+  if (!options.error_closed) {
+    if (!::CreatePipe(&err_read, &err_write, &inherit, 0)) std::abort();
+    ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
   }
 
   HANDLE in_read = nullptr;
@@ -64,7 +93,7 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in_read;
   startup.hStdOutput = out_write;
-  startup.hStdError = options.error_closed ? nullptr : ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
   const std::string directory = WindowsPath(options.directory);
   if (!::CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -72,6 +101,10 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     std::abort();
   }
   if (out_write != nullptr) ::CloseHandle(out_write);
+  if (err_write != nullptr) ::CloseHandle(err_write);
+  PipeReader errors{err_read, {}};
+  HANDLE error_reader =
+      err_read != nullptr ? ::CreateThread(nullptr, 0, ReadPipe, &errors, 0, nullptr) : nullptr;
   // A pipe's read end stays open here, so that what the program leaves in it stays too.
   if (in_read != nullptr && in_write == nullptr) ::CloseHandle(in_read);
 
@@ -82,17 +115,18 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     ::CloseHandle(out_read);
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);
+  if (error_reader != nullptr) {
+    ::WaitForSingleObject(error_reader, INFINITE);
+    ::CloseHandle(error_reader);
+  }
+  if (err_read != nullptr) ::CloseHandle(err_read);
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);
   result.exit_code = static_cast<int>(code);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  // The tests compare lines; this platform ends them with CR LF.
-  for (size_t i = 0; i < screen.size(); ++i) {
-    if (!(screen[i] == '\r' && i + 1 < screen.size() && screen[i + 1] == '\n')) {
-      result.screen += screen[i];
-    }
-  }
+  result.screen = WithLineFeeds(screen);
+  result.errors = WithLineFeeds(errors.text);
   if (in_write != nullptr) {
     ::CloseHandle(in_write);
     DWORD available = 0;

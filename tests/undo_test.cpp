@@ -188,7 +188,7 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) { report = "not a report\n"; }},
       {"no report at all",
-       "the report cannot be read",
+       "the report cannot be read: missing",
        {"--report", "run.jsonl"},
        [](Game& game, std::string&) { std::remove((game.dir / "run.jsonl").c_str()); }},
   };

@@ -66,6 +66,8 @@ class Win32FileSystem final : public FileSystem {
   Win32FileSystem(const Win32FileSystem&) = delete;
   Win32FileSystem& operator=(const Win32FileSystem&) = delete;
 
+  FileError FailureOf(FileHandle file) override;
+  bool DirectoryExists(std::string_view dos_dir) override;
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
@@ -101,15 +103,28 @@ class Win32FileSystem final : public FileSystem {
     // CommitReplacement.
     bool stream = false;
     std::string gathered;
+    FileError failure;  // of the last operation on it that failed
   };
   FileHandle Register(void* handle, std::string path, std::string replaces = {});
+  // Notes why an open, a creation, a check or a lock failed at `path`;
+  // kNoFile.
+  FileHandle Refuse(FileProblem problem, unsigned long error, const std::string& path);
+  // Notes that an operation on `file` failed with the system's `error`.
+  void Failed(FileHandle file, unsigned long error);
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target, const std::string& name,
                                    unsigned long attributes);
 
   std::vector<OpenFile> files_;
+  FileError open_failure_;     // of the last failed step without a file
   void* game_lock_ = nullptr;  // the open lock file of the game, once taken
 };
+
+// `path` made absolute by the current directory and drive.
+std::string AbsoluteHostPath(const std::string& path);
+
+// The system's error a fault of a test stands for: ERROR_IO_DEVICE.
+inline constexpr SystemError kInjectedSystemError = 1117;
 
 struct Win32Platform {
   Win32Console console;

@@ -154,7 +154,15 @@ FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
                                   CREATE_NEW, attributes, nullptr);
       if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
       const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+      const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+      if (!taken || (number == kTemporaryNames && attempt == 1)) {
+        FileProblem problem = FileProblem::kSystem;
+        if (error == ERROR_PATH_NOT_FOUND) problem = FileProblem::kNoDirectory;
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+          problem = FileProblem::kDirectoryNotWritable;
+        }
+        return Refuse(problem, error, temp);
+      }
       RemoveIfStale(temp);
     }
   }
@@ -188,9 +196,14 @@ ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
     if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr)) {
-      return StatusOf(::GetLastError());
+      const DWORD error = ::GetLastError();
+      Failed(replacement, error);
+      return StatusOf(error);
     }
-    if (put == 0) return ReplaceStatus::kFailed;
+    if (put == 0) {
+      Failed(replacement, ERROR_DISK_FULL);
+      return ReplaceStatus::kFailed;
+    }
     done += put;
   }
   return ReplaceStatus::kDone;
@@ -202,8 +215,15 @@ ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle
   if (from == nullptr || from->handle == nullptr || to == nullptr || to->handle == nullptr) {
     return ReplaceStatus::kFailed;
   }
-  if (!KeepsWhatTheFileIs(from->handle, to->handle)) return ReplaceStatus::kRefused;
-  if (!::FlushFileBuffers(to->handle)) return StatusOf(::GetLastError());
+  if (!KeepsWhatTheFileIs(from->handle, to->handle)) {
+    Failed(replacement, ERROR_ACCESS_DENIED);
+    return ReplaceStatus::kRefused;
+  }
+  if (!::FlushFileBuffers(to->handle)) {
+    const DWORD error = ::GetLastError();
+    Failed(replacement, error);
+    return StatusOf(error);
+  }
   return ReplaceStatus::kDone;
 }
 
@@ -216,7 +236,9 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
     for (size_t done = 0; written && done < data.size();) {
       DWORD put = 0;
       DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
-      written = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) && put > 0;
+      const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) != 0;
+      written = wrote && put > 0;
+      if (!written) Failed(replacement, wrote ? ERROR_DISK_FULL : ::GetLastError());
       done += put;
     }
     const bool closed = open->handle != nullptr && Close(replacement);
@@ -234,6 +256,7 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
   if (!::MoveFileExA(open->path.c_str(), open->replaces.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
+    Failed(replacement, error);
     if (old == nullptr) return StatusOf(error);
     HANDLE again = ::CreateFileA(old->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -258,18 +281,23 @@ FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return kNoFile;
+    return Refuse(FileProblem::kNotRegular, 0, path);
   }
   return CreateTemporaryBeside(path, std::string(kNewVersionName), FILE_ATTRIBUTE_NORMAL);
 }
 
 FileHandle Win32FileSystem::CreateStandardOutputVersion() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) return kNoFile;
+  if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) {
+    open_failure_ = {FileProblem::kSystem, ERROR_INVALID_HANDLE, "standard output"};
+    return kNoFile;
+  }
   // A handle of its own, so that closing it leaves standard output open.
   HANDLE own = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &own, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
+    open_failure_ = {FileProblem::kSystem, static_cast<SystemError>(::GetLastError()),
+                     "standard output"};
     return kNoFile;
   }
   FileHandle file = Register(own, "-");
@@ -301,6 +329,7 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   if (file == INVALID_HANDLE_VALUE) {
     // One that exists but cannot be opened is going with the run that held it.
     const bool exists = ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (exists) Refuse(FileProblem::kHeld, ERROR_SHARING_VIOLATION, std::string(dos_dir));
     return exists ? LockStatus::kBusy : LockStatus::kUnavailable;
   }
   OVERLAPPED at{};
@@ -310,6 +339,7 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   }
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
-  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockStatus::kBusy
-                                                                    : LockStatus::kUnavailable;
+  const bool busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+  if (busy) Refuse(FileProblem::kHeld, error, std::string(dos_dir));
+  return busy ? LockStatus::kBusy : LockStatus::kUnavailable;
 }
