@@ -339,6 +339,43 @@ TEST(Reasons, TheLongFormsDoWhatTheSwitchesDo) {
             std::string::npos);
 }
 
+// Where a host sends both streams to one file, each line stands where it
+// was said: after the screen's text so far.
+TEST(Reasons, InTheirPlaceWhereBothStreamsGoToOneFile) {
+  Layout layout;
+  const auto both = [&](std::vector<std::string> arguments) {
+    RunOptions options = In(layout.dir / "elsewhere", std::move(arguments));
+    options.run_under = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    return RunSkyhaulBinary(options);
+  };
+  RunResult result = both({"--bogus"});
+  EXPECT_EQ(result.exit_code, 255);
+  const std::string refused =
+      "\nskyhaul: command line refused: unknown option '--bogus'; skyhaul --help lists the "
+      "options\n";
+  EXPECT_EQ(result.screen.rfind(kUsageStart, 0), 0U) << result.screen;
+  EXPECT_EQ(result.screen.rfind(refused), result.screen.size() - refused.size()) << result.screen;
+
+  ASSERT_TRUE(MakeDirectory(layout.dir / "elsewhere/r.jsonl"));
+  result = both({"--report", "r.jsonl", layout.match()});
+  EXPECT_EQ(result.exit_code, 25);
+  const std::string failed =
+      "Found a pair from a tow ring: 23 towing 22.\nskyhaul: cannot write "
+      "the report: " +
+      layout.dir.path() +
+      "/elsewhere/r.jsonl: present, but not a regular file\n\nError "
+      "writing to the report file.\nProgram aborted!\nPress any key to "
+      "continue ...\n";
+  EXPECT_EQ(result.screen.rfind(failed), result.screen.size() - failed.size()) << result.screen;
+
+  result = both({"--dry-run", layout.match()});
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string summary =
+      "Found a pair from a tow ring: 23 towing 22.\nskyhaul: dry run: nothing was written; a real "
+      "run would make 19 decisions\n";
+  EXPECT_EQ(result.screen.rfind(summary), result.screen.size() - summary.size()) << result.screen;
+}
+
 // A dry run ends with a line that says nothing was written, and how many
 // decisions a real run would make.
 TEST(Reasons, ADryRunSaysWhatARealRunWouldDo) {

@@ -23,7 +23,8 @@ class Console {
   virtual void StartFreshLine() = 0;
   // Shows all text written so far.
   virtual void Flush() = 0;
-  // A line for people, apart from the screen: standard error.
+  // A line for people, apart from the screen: standard error, after all the
+  // text written to the screen so far has been shown.
   virtual void WriteDiagnostic(std::string_view line) = 0;
   // From here on the text goes to standard error, standard output being
   // taken by the report.
