@@ -372,7 +372,7 @@ std::vector<uint8_t> ShipFileAfterARun(const GameFixture& game) {
   WriteGameInto(game, reference.path());
   const std::vector<uint8_t> old_bytes = ReadFileBytes(reference / "ship.hst");
   EXPECT_EQ(RunSkyhaulBinary(In(reference.path())).exit_code, 0);
-  const std::vector<uint8_t> new_bytes = ReadFileBytes(reference / "ship.hst");
+  std::vector<uint8_t> new_bytes = ReadFileBytes(reference / "ship.hst");
   EXPECT_EQ(new_bytes.size(), old_bytes.size());
   EXPECT_NE(std::vector<uint8_t>(new_bytes.end() - 107, new_bytes.end()),
             std::vector<uint8_t>(old_bytes.end() - 107, old_bytes.end()));

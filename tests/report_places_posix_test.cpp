@@ -74,6 +74,7 @@ TEST(ReportPlaces, RunsOnOtherGamesThatShareAReportPath) {
     for (int round = 0; round < r.rounds; ++round) {
       SCOPED_TRACE(std::to_string(r.runs) + " runs, round " + std::to_string(round));
       std::vector<StartedRun> started;
+      started.reserve(static_cast<size_t>(r.runs));
       for (int g = 0; g < r.runs; ++g) {
         started.push_back(
             StartSkyhaulBinary(In(dir / ("game" + std::to_string(g)), {"--report", report})));

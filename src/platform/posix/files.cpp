@@ -51,23 +51,20 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
   int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return WhyNotOpened(path, errno);
   struct stat info {};
-  Opened refused;
   int flags = 0;
-  if (::fstat(fd, &info) != 0) {
-    refused = Refused(FileProblem::kSystem, errno);
+  Opened opened{fd, FileProblem::kNone, 0};
+  if (::fstat(fd, &info) != 0 ||
+      ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    opened = Refused(FileProblem::kSystem, errno);
   } else if (!S_ISREG(info.st_mode)) {
-    refused = Refused(FileProblem::kNotRegular, 0);
+    opened = Refused(FileProblem::kNotRegular, 0);
   } else if ((info.st_mode & 0222) == 0) {
-    refused = Refused(FileProblem::kReadOnly, 0);
+    opened = Refused(FileProblem::kReadOnly, 0);
   } else if (const int refusal = WriteRefusal(path)) {
-    refused = Refused(FileProblem::kNotWritable, refusal);
-  } else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    refused = Refused(FileProblem::kSystem, errno);
-  } else {
-    return {fd, FileProblem::kNone, 0};
+    opened = Refused(FileProblem::kNotWritable, refusal);
   }
-  ::close(fd);
-  return refused;
+  if (opened.fd < 0) ::close(fd);
+  return opened;
 }
 
 // Empties the log file at `path` when it is a regular file with that one
