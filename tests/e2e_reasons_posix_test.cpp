@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <functional>
+#include <regex>
+#include <set>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -397,13 +399,19 @@ TEST(Reasons, ADryRunSaysWhatARealRunWouldDo) {
   result = layout.Run({"--report", "r.jsonl", "--quiet", layout.match()});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.errors, "");
+  // The ships whose records the report's changes name.
+  const std::string report = ReadFileText(layout.dir / "elsewhere/r.jsonl");
+  std::set<std::string> changed;
+  const std::regex change("\\{\"ship\":([0-9]+),\"field\"");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), change);
+       it != std::sregex_iterator(); ++it) {
+    changed.insert((*it)[1]);
+  }
+  ASSERT_GT(changed.size(), 1U);
   result = layout.Run({"--undo", "r.jsonl", "--dry-run", layout.match()});
   EXPECT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(
-      result.errors.rfind("skyhaul: dry run: nothing was written; a real undo would restore ", 0),
-      0U)
-      << result.errors;
-  EXPECT_NE(result.errors.find(" ships\n"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors, "skyhaul: dry run: nothing was written; a real undo would restore " +
+                               std::to_string(changed.size()) + " ships\n");
 }
 
 }  // namespace
