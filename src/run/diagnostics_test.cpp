@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 TEST(Diagnostics, TheReasonOfEachFileProblem) {
@@ -18,7 +20,8 @@ TEST(Diagnostics, TheReasonOfEachFileProblem) {
        "/g/ship.hst: present, but no one may write it (it is read-only)"},
       {{FileProblem::kNotWritable, EACCES, "/g/ship.hst"},
        "/g/ship.hst: present, but this user may not write it (" + denied + ")"},
-      {{FileProblem::kNotRegular, 0, "/g/ship.hst"}, "/g/ship.hst: present, but not a regular file"},
+      {{FileProblem::kNotRegular, 0, "/g/ship.hst"},
+       "/g/ship.hst: present, but not a regular file"},
       {{FileProblem::kDirectoryNotWritable, EACCES, "/g/m/Skyhaul.log"},
        "/g/m/Skyhaul.log: its directory may not be written (" + denied + ")"},
       {{FileProblem::kSystem, EACCES, "/g/r.jsonl"}, "/g/r.jsonl: " + denied},
