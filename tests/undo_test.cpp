@@ -129,7 +129,8 @@ TEST(Undo, LogsEachShipRestoredAndADryRunOnlyShowsThem) {
 TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
   struct Case {
     const char* what;
-    const char* reason;  // after "skyhaul: undo: run.jsonl: "; {dir} the scratch directory
+    // After "skyhaul: undo: run.jsonl: "; {ship_file} is the report's, as changed.
+    const char* reason;
     std::vector<std::string> run;  // how the report was made
     // What happened between the run and the undo, to the report's text or
     // to the game.
@@ -163,12 +164,14 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
          report.erase(second, report.find('\n', second) + 1 - second);
        }},
       {"the report of another game",
-       "it is the report of another game, whose ship.hst was {dir}/game9/ship.hst",
+       "it is the report of another game, whose ship.hst was {ship_file}",
        {"--report", "run.jsonl"},
        [](Game& game, std::string& report) {
          WriteGameInto(TowHeavyGame(500, 3), game.dir / "game1");
-         const std::string path = game.dir / "game1/ship.hst";
-         report.replace(report.find(path), path.size(), game.dir / "game9/ship.hst");
+         // The path as this system writes it: "game1" is its last directory.
+         const size_t path = report.find("\"ship_file\":\"");
+         const size_t game1 = report.rfind("game1", report.find("\",\"hull_file\"", path));
+         report.replace(game1, 5, "game9");
        }},
       {"a report whose changes do not lead back to the file read",
        "the file restored would not be the file that run read",
@@ -206,8 +209,16 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
     const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
 
     std::string reason = c.reason;
-    if (reason.find("{dir}") != std::string::npos) {
-      reason.replace(reason.find("{dir}"), 5, game.dir.path());
+    if (reason.find("{ship_file}") != std::string::npos) {
+      // As the report names it, in this system's form, its JSON escapes undone.
+      const size_t from = report.find("\"ship_file\":\"") + 13;
+      std::string ship_file = report.substr(from, report.find("\",\"hull_file\"") - from);
+      for (size_t at = ship_file.find("\\\\"); at != std::string::npos;
+           at = ship_file.find("\\\\", at + 1)) {
+        ship_file.erase(at, 1);
+      }
+      EXPECT_NE(ship_file.find("game9"), std::string::npos) << ship_file;
+      reason.replace(reason.find("{ship_file}"), 11, ship_file);
     }
     for (bool dry_run : {true, false}) {
       std::vector<std::string> arguments = {"--undo=run.jsonl"};
