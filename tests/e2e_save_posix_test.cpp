@@ -448,8 +448,14 @@ TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
     options.time_limit_seconds = 60;
     // A group of its own, whose parent is this process: the kernel drops a
     // stop sent to an orphaned process group, which the test's own group is
-    // where it runs as a session of its own (setsid, some CI runners).
-    options.before_start = [] { ::setpgid(0, 0); };
+    // where it runs as a session of its own (setsid, some CI runners). A
+    // sanitized build cannot look for leaks while it is traced.
+    options.before_start = [] {
+      ::setpgid(0, 0);
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string settings = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", settings.c_str(), 1);
+    };
     StartedRun run = StartSkyhaulBinary(options);
 
     // The tracer is no parent of the run, so its stop is reported to this one.
