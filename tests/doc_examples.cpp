@@ -76,6 +76,7 @@ bool MentionsProgram(std::string_view line) {
 struct Comment {
   bool synopsis = false;
   bool output = false;  // the block is what the recipe before it prints
+  bool errors = false;  // the block is what the example before it writes on standard error
   DocExample example;
 };
 
@@ -99,6 +100,10 @@ bool ParseComment(const std::string& body, int line, Comment& comment, std::stri
   }
   if (words.size() == 1 && words[0] == "output") {
     comment.output = true;
+    return true;
+  }
+  if (words.size() == 1 && words[0] == "stderr") {
+    comment.errors = true;
     return true;
   }
   if (words.size() < 3 || words[0] != "example") {
@@ -174,6 +179,14 @@ bool TakeBlock(std::optional<Comment>& pending, int first_line,
     }
     examples.back().has_output = true;
     for (const ExampleLine& line : block) examples.back().output.push_back(line.text);
+  } else if (pending->errors) {
+    if (examples.empty() || examples.back().syntax == ExampleSyntax::kReport ||
+        examples.back().has_errors) {
+      error = Where(pending->example.line) + "a stderr block follows no example of the program";
+      return false;
+    }
+    examples.back().has_errors = true;
+    for (const ExampleLine& line : block) examples.back().errors.push_back(line.text);
   } else if (pending->example.syntax == ExampleSyntax::kReport) {
     pending->example.lines = block;
     examples.push_back(pending->example);
@@ -209,7 +222,7 @@ bool ExtractMarkdown(const std::vector<std::string>& lines, std::vector<DocExamp
     const std::string& line = lines[i];
     if (std::optional<std::string> body = HtmlComment(line)) {
       if (StartsWith(Trim(*body), "example") || Trim(*body) == "synopsis" ||
-          Trim(*body) == "output") {
+          Trim(*body) == "output" || Trim(*body) == "stderr") {
         if (!SetPending(pending, *body, number, error)) return false;
       }
       continue;
@@ -322,7 +335,8 @@ bool ExtractRoff(const std::vector<std::string>& lines, std::vector<DocExample>&
     const std::string& line = lines[i];
     if (StartsWith(line, ".\\\"")) {
       std::string body = Trim(line.substr(3));
-      if (StartsWith(body, "example") || body == "synopsis" || body == "output") {
+      if (StartsWith(body, "example") || body == "synopsis" || body == "output" ||
+          body == "stderr") {
         if (!SetPending(pending, body, number, error)) return false;
       }
       continue;

@@ -14,8 +14,10 @@
 // exit code each run of the block
 // ends with; game and match name the directories in which the example expects
 // the game's files (hullspec.dat in the game directory, ship.hst in the match
-// directory), written as the document writes them. A comment "synopsis"
-// marks the block of the usage line instead. A block that names the program
+// directory), written as the document writes them. An example of the
+// program may be followed by a comment "stderr" and a block of what its
+// commands write on standard error, paths as the document names them. A
+// comment "synopsis" marks the block of the usage line instead. A block that names the program
 // without either comment is an error, so that no example goes untested.
 #pragma once
 
@@ -40,6 +42,8 @@ struct DocExample {
   std::vector<ExampleLine> lines;  // the block, as a reader copies it
   bool has_output = false;         // a recipe whose output the document shows
   std::vector<std::string> output;
+  bool has_errors = false;  // an example whose lines on standard error the document shows
+  std::vector<std::string> errors;
 };
 
 // False, with a message naming the line, for markup it cannot take.

@@ -48,6 +48,45 @@ TEST(ExtractExamples, MarkdownBlocksAfterTheirComment) {
   EXPECT_EQ(examples[1].lines[0].text, "skyhaul.exe /?");
 }
 
+TEST(ExtractExamples, AStderrBlockFollowsAnExampleOfTheProgram) {
+  const std::string text =
+      "<!-- example sh exit=0 game=/g match=/g/m -->\n"
+      "```sh\n"
+      "skyhaul /bf7 m\n"
+      "```\n"
+      "<!-- stderr -->\n"
+      "```text\n"
+      "skyhaul: warning: '/bf7' is taken as a directory\n"
+      "```\n";
+  std::vector<DocExample> examples;
+  std::string error;
+  ASSERT_TRUE(ExtractExamples(text, DocFormat::kMarkdown, examples, error)) << error;
+  ASSERT_EQ(examples.size(), 1U);
+  EXPECT_TRUE(examples[0].has_errors);
+  EXPECT_EQ(examples[0].errors,
+            (std::vector<std::string>{"skyhaul: warning: '/bf7' is taken as a directory"}));
+  EXPECT_FALSE(examples[0].has_output);
+
+  const std::string roff =
+      ".\\\" example sh exit=255\n.EX\nskyhaul \\-\\-bogus\n.EE\n"
+      ".\\\" stderr\n.EX\nskyhaul: command line refused\n.EE\n";
+  ASSERT_TRUE(ExtractExamples(roff, DocFormat::kRoff, examples, error)) << error;
+  ASSERT_EQ(examples.size(), 1U);
+  EXPECT_EQ(examples[0].errors, (std::vector<std::string>{"skyhaul: command line refused"}));
+
+  // Only after an example of the program, and only once.
+  for (const std::string& wrong : {
+           std::string("<!-- stderr -->\n```text\nskyhaul: x\n```\n"),
+           std::string("<!-- example report exit=0 -->\n```sh\njq . report.jsonl\n```\n"
+                       "<!-- stderr -->\n```text\nx\n```\n"),
+           text + "<!-- stderr -->\n```text\nagain\n```\n",
+       }) {
+    EXPECT_FALSE(ExtractExamples(wrong, DocFormat::kMarkdown, examples, error)) << wrong;
+    EXPECT_NE(error.find("a stderr block follows no example of the program"), std::string::npos)
+        << error;
+  }
+}
+
 TEST(ExtractExamples, RoffBlocksAreUnescaped) {
   const std::string text =
       ".SH SYNOPSIS\n"

@@ -106,8 +106,18 @@ std::vector<std::string> LogsUnder(const std::string& dir) {
   return logs;
 }
 
+// What the run wrote on standard error, its paths as the document names them.
+std::string InDocumentTerms(std::string errors, const std::string& root) {
+  for (size_t at = errors.find(root); at != std::string::npos; at = errors.find(root, at)) {
+    errors.erase(at, root.size());
+  }
+  return errors;
+}
+
+// Runs one command of an example and adds what it wrote on standard error
+// to `errors`.
 void RunCommand(const DocExample& example, const std::string& cwd_in_document,
-                const ExampleStep& run) {
+                const ExampleStep& run, std::string& errors) {
   ExampleMachine machine(example);
   const std::string start = machine.root.path() + "/elsewhere";
   ASSERT_TRUE(MakeDirectory(start));
@@ -145,7 +155,8 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
     options.arguments.push_back(machine.Argument(run.words[i], cwd));
   }
   RunResult result = RunSkyhaulBinary(options);
-  ASSERT_EQ(result.exit_code, example.exit_code) << result.screen;
+  errors += InDocumentTerms(result.errors, machine.root.path());
+  ASSERT_EQ(result.exit_code, example.exit_code) << result.screen << result.errors;
 
   // What the long options of the command promise, as a reader takes them.
   const auto has = [&](std::string_view option) {
@@ -159,14 +170,27 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
     const std::string text = ReadFileText(ExampleMachine::Native(path));
     EXPECT_EQ(text.rfind("{\"record\":\"run\",", 0), 0U) << "no report at " << report[1];
   }
-  if (example.exit_code == 0 && has("--version")) {
+  if (example.exit_code == 0 && has("--help")) {
+    EXPECT_EQ(result.screen.rfind("Usage: skyhaul ", 0), 0U) << result.screen;
+    EXPECT_TRUE(logs.empty()) << "--help creates no log";
+    if (!match_dir.empty()) {
+      EXPECT_EQ(ReadFileBytes(match_dir + "/ship.hst"), ship_file) << "--help wrote ship.hst";
+    }
+  } else if (example.exit_code == 0 && has("--version")) {
     EXPECT_EQ(result.screen.rfind("Skyhaul ", 0), 0U) << result.screen;
     EXPECT_TRUE(logs.empty()) << "--version creates no log";
   } else if (example.exit_code == 0 && has("--dry-run")) {
     EXPECT_TRUE(logs.empty()) << "a dry run creates no log";
     EXPECT_EQ(ReadFileBytes(match_dir + "/ship.hst"), ship_file) << "a dry run wrote ship.hst";
-    EXPECT_NE(result.screen.find(kOpeningLine[0]), std::string::npos) << result.screen;
+    if (has("--quiet")) {
+      EXPECT_EQ(result.screen, "") << "--quiet shows nothing";
+    } else {
+      EXPECT_NE(result.screen.find(kOpeningLine[0]), std::string::npos) << result.screen;
+    }
   } else if (example.exit_code == 0) {
+    if (has("--quiet")) {
+      EXPECT_EQ(result.screen, "") << "--quiet shows nothing";
+    }
     ASSERT_EQ(logs.size(), 1U) << "one log, in the match directory";
     EXPECT_EQ(fs::path(logs[0]).parent_path(), fs::path(match_dir));
     std::vector<std::string> lines = SplitLogLines(ReadFileText(logs[0]));
@@ -198,6 +222,7 @@ void RunDocument(const Document& document) {
   for (const DocExample& example : examples) {
     if (example.syntax == ExampleSyntax::kReport) continue;  // the recipes' own test runs them
     std::string cwd;  // as the document names it; empty: where the reader happens to be
+    std::string errors;
     for (const ExampleLine& line : example.lines) {
       std::vector<ExampleStep> steps;
       ASSERT_TRUE(ParseExampleLine(line.text, example.syntax, steps, error))
@@ -215,11 +240,20 @@ void RunDocument(const Document& document) {
         }
         SCOPED_TRACE(std::string(document.path) + " line " + std::to_string(line.number) + ": " +
                      line.text);
-        RunCommand(example, cwd, step);
+        RunCommand(example, cwd, step, errors);
         runs += example.exit_code == 0;
         usage_screens += example.exit_code == 255;
       }
     }
+    // The paths and the system's words are this platform's; the lines the
+    // document shows are those of Linux.
+#ifndef _WIN32
+    if (example.has_errors) {
+      std::string shown;
+      for (const std::string& line : example.errors) shown += line + "\n";
+      EXPECT_EQ(errors, shown) << document.path << " line " << example.line;
+    }
+#endif
   }
   EXPECT_GT(runs, 0) << document.path << " shows no run";
   EXPECT_GT(usage_screens, 0) << document.path << " shows no refused command line";

@@ -4,6 +4,7 @@
 // that name in another place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -78,9 +79,16 @@ TEST(FileInUse, EndsWithItsCodeAndTakesNoOtherPlace) {
               std::string::npos)
         << result.screen;
     const std::string name = std::string(c.file).substr(std::string(c.file).rfind('/') + 1);
-    EXPECT_EQ(result.errors, "skyhaul: " + name + ": " + WindowsForm(held_path) +
-                                 ": in use by another program, still after 5 seconds; no other "
-                                 "place is tried\n");
+    // The file in use first, then the failure's own line with every place.
+    const std::string in_use = "skyhaul: " + name + ": " + WindowsForm(held_path) +
+                               ": in use by another program, still after 5 seconds; no other "
+                               "place is tried\n";
+    EXPECT_EQ(result.errors.substr(0, in_use.size()), in_use);
+    const std::string failed = name == "Skyhaul.log" ? "cannot create " : "cannot open ";
+    EXPECT_NE(result.errors.find("\nskyhaul: " + failed + name, in_use.size() - 1),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 2) << result.errors;
     EXPECT_GE(seconds, 5.0);
     EXPECT_LT(seconds, 20.0);
     EXPECT_EQ(ReadFileBytes(game.dir / "ship.hst"), game.game_ship_file);

@@ -194,6 +194,8 @@ TEST(SlowGameLock, GivesUpAfterSixtySeconds) {
                                "\nThe other run did not end within 60 seconds.\n"
                                "\nError opening file 'Skyhaul.log'.\nProgram aborted!\n"
                                "Press any key to continue ...\n");
+  EXPECT_EQ(result.errors, "skyhaul: cannot lock the game: " + dir.path() +
+                               "/: another run of Skyhaul held it for 60 seconds\n");
   EXPECT_GE(seconds, 60.0);
   EXPECT_LT(seconds, 75.0);
   EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "the first run's log\r\n");

@@ -140,9 +140,8 @@ TEST(SlowHeldGameLock, GivesUpNamingTheLock) {
   for (char& c : lock_path) {
     if (c == '/') c = '\\';
   }
-  EXPECT_EQ(result.errors, "skyhaul: " + lock_path +
-                               ": the game's lock, held by another run that did not end within "
-                               "60 seconds\n");
+  EXPECT_EQ(result.errors, "skyhaul: cannot lock the game: " + lock_path +
+                               ": another run of Skyhaul held it for 60 seconds\n");
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
   EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
 }

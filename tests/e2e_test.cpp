@@ -103,7 +103,7 @@ TEST(EndToEnd, UsageScreen) {
       "2. If you are currently in the match directory and the game directory with the \n"
       "   remaining files is its parent directory, just type Skyhaul, no parameters.\n"
       "\n";
-  for (const char* help : {"?", "/?", "--help", "-h"}) {
+  for (const char* help : {"?", "/?", "-h"}) {
     RunResult result = RunSkyhaulBinary(In(dir.path(), {help}));
     EXPECT_EQ(result.exit_code, 255) << help;
     EXPECT_EQ(result.screen, usage) << help;

@@ -151,7 +151,8 @@ TEST(Undo, LogsEachShipRestoredAndADryRunOnlyShowsThem) {
 TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
   struct Case {
     const char* what;
-    const char* reason;  // after "skyhaul: undo: run.jsonl: "; {dir} the scratch directory
+    // After "skyhaul: undo: run.jsonl: "; {ship_file} is the report's, as changed.
+    const char* reason;
     std::vector<std::string> run;  // how the report was made
     // What happened between the run and the undo, to the report's text or
     // to the game.
@@ -211,7 +212,7 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) { report = "not a report\n"; }},
       {"no report at all",
-       "the report cannot be read",
+       "the report cannot be read: missing",
        {"--report", "run.jsonl"},
        [](Game& game, std::string&) { std::remove((game.dir / "run.jsonl").c_str()); }},
   };

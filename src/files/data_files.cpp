@@ -16,6 +16,37 @@ int16_t ShipCountOf(int64_t record_bytes) {
   return 0;
 }
 
+// The failure `code` of a step on `file`, with why the file system says it
+// failed there.
+FileOutcome FailedAt(FileSystem& files, FileHandle file, FileFailure code) {
+  FileOutcome outcome;
+  outcome.code = code;
+  outcome.error = files.FailureOf(file);
+  if (outcome.error.path.empty()) outcome.error.path = files.FullPath(file);
+  return outcome;
+}
+
+// A file found in none of the places.
+FileOutcome NotFound(FileFailure code, std::vector<FileError> tried) {
+  FileOutcome outcome;
+  outcome.code = code;
+  outcome.places = std::move(tried);
+  if (!outcome.places.empty()) outcome.error = outcome.places.front();
+  return outcome;
+}
+
+// A file shorter than its records: `length` bytes of the `needed`.
+FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64_t length,
+                     int64_t needed) {
+  FileOutcome outcome;
+  outcome.code = code;
+  outcome.error.path = files.FullPath(file);
+  outcome.detail = FileFailureDetail::kTooShort;
+  outcome.length = length;
+  outcome.needed = needed;
+  return outcome;
+}
+
 // Reads from the file's position to its end.
 bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
@@ -38,42 +69,52 @@ bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame&
          ReadToEnd(files, file, frame.tail);
 }
 
-FileFailure LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
                       GameFileFacts* facts) {
   bool positioned = false;
-  FileHandle file =
-      OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize, positioned);
-  if (file == kNoFile) return kOpenShipFile;
+  std::vector<FileError> tried;
+  FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize,
+                                 positioned, tried);
+  if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
-  const int16_t count =
-      positioned ? ShipCountOf(files.Read(file, ships.RecordBytes(kMaxShipCount))) : 0;
+  const int64_t got = positioned ? files.Read(file, ships.RecordBytes(kMaxShipCount)) : -1;
+  const int16_t count = ShipCountOf(got);
   if (count == 0) {
+    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadShipFile)
+                                  : TooShort(files, file, kReadShipFile, kShipFileHeadSize + got,
+                                             ShipFileSize(kStandardShipCount));
     files.Close(file);
-    return kReadShipFile;
+    return failure;
   }
   ships.count = count;
   if (facts != nullptr) {
     facts->ship_path = files.FullPath(file);
     if (!ReadFrame(files, file, count, facts->frame)) {
+      FileOutcome failure = FailedAt(files, file, kReadShipFile);
       files.Close(file);
-      return kReadShipFile;
+      return failure;
     }
   }
-  if (!files.Close(file)) return kCloseShipFile;
-  return kNoFileFailure;
+  if (!files.Close(file)) return FailedAt(files, file, kCloseShipFile);
+  return {};
 }
 
-FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
+FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
                       GameFileFacts* facts) {
   bool positioned = false;
-  FileHandle file = OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned);
-  if (file == kNoFile) return kOpenHullFile;
+  std::vector<FileError> tried;
+  FileHandle file =
+      OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
+  if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
-  if (!positioned || files.Read(file, records) != kHullFileSize) {
+  const int64_t got = positioned ? files.Read(file, records) : -1;
+  if (got != kHullFileSize) {
+    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadHullFile)
+                                  : TooShort(files, file, kReadHullFile, got, kHullFileSize);
     files.Close(file);
-    return kReadHullFile;
+    return failure;
   }
   game.MaxEngines = 0;
   for (int hull = 1; hull <= kHullCount; ++hull) {
@@ -83,34 +124,40 @@ FileFailure LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
     if (info.Engines > game.MaxEngines) game.MaxEngines = info.Engines;
     info.Gravitonic = IsGravitonicHull(hull);
   }
-  if (!files.Close(file)) return kCloseHullFile;
-  return kNoFileFailure;
+  if (!files.Close(file)) return FailedAt(files, file, kCloseHullFile);
+  return {};
 }
 
-// A step of the replacement as the save's failure: the code of a step that
-// failed. A step the place refused sets `refused`: ship.hst is then untouched
-// and still open, and the records go into it in place instead.
-FileFailure Outcome(ReplaceStatus status, FileFailure code, bool& refused) {
+// A step of the replacement, on the file `on`, as the save's failure: the
+// code of a step that failed. A step the place refused sets `refused`:
+// ship.hst is then untouched and still open, and the records go into it in
+// place instead.
+FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, FileHandle on,
+                    bool& refused) {
   if (status == ReplaceStatus::kRefused) refused = true;
-  return status == ReplaceStatus::kDone ? kNoFileFailure : code;
+  return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
 }
 
 // Copies the old file's head, then the table's records, then whatever
 // followed the old records, into the replacement.
-FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
+FileOutcome WriteReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
                              FileHandle replacement, bool& refused) {
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
-  if (!files.Seek(original, 0) || files.Read(original, head) < 0) return kReadShipFile;
-  if (FileFailure failure =
-          Outcome(files.WriteReplacement(replacement, head), kWriteShipFile, refused)) {
+  if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
+    return FailedAt(files, original, kReadShipFile);
+  }
+  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, head),
+                                    kWriteShipFile, replacement, refused);
+      failure.Failed()) {
     return failure;
   }
-  if (FileFailure failure = Outcome(files.WriteReplacement(replacement, ships.RecordBytes()),
-                                    kWriteShipFile, refused)) {
+  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, ships.RecordBytes()),
+                                    kWriteShipFile, replacement, refused);
+      failure.Failed()) {
     return failure;
   }
   if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
-    return kReadShipFile;
+    return FailedAt(files, original, kReadShipFile);
   }
   // Not zeroed: only what a read puts there is written.
   constexpr size_t kChunkSize = size_t{64} * 1024;
@@ -118,29 +165,32 @@ FileFailure WriteReplacement(FileSystem& files, const ShipTable& ships, FileHand
   const std::span<uint8_t> chunk(buffer.get(), kChunkSize);
   for (;;) {
     int64_t got = files.Read(original, chunk);
-    if (got < 0) return kReadShipFile;
+    if (got < 0) return FailedAt(files, original, kReadShipFile);
     if (got == 0) break;
     std::span<const uint8_t> part(chunk.data(), static_cast<size_t>(got));
-    if (FileFailure failure =
-            Outcome(files.WriteReplacement(replacement, part), kWriteShipFile, refused)) {
+    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
+                                      kWriteShipFile, replacement, refused);
+        failure.Failed()) {
       return failure;
     }
     if (got < static_cast<int64_t>(chunk.size())) break;
   }
-  return kNoFileFailure;
+  return {};
 }
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileFailure ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
+FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
                             FileHandle replacement, bool& refused) {
-  FileFailure failure = WriteReplacement(files, ships, original, replacement, refused);
-  if (failure == kNoFileFailure) {
-    failure = Outcome(files.FinishReplacement(original, replacement), kWriteShipFile, refused);
+  FileOutcome failure = WriteReplacement(files, ships, original, replacement, refused);
+  if (!failure.Failed()) {
+    failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
+                      replacement, refused);
   }
-  if (failure == kNoFileFailure) {
-    failure = Outcome(files.CommitReplacement(original, replacement), kCloseShipFile, refused);
-    if (failure == kNoFileFailure) return kNoFileFailure;
+  if (!failure.Failed()) {
+    failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
+                      replacement, refused);
+    if (!failure.Failed()) return failure;
   }
   files.DiscardReplacement(replacement);
   if (!refused) files.Close(original);
@@ -162,53 +212,77 @@ class RewriteInPlace {
 // The records go into ship.hst where it is, with one write: they lie
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
-FileFailure RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
+FileOutcome RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
                                    bool positioned) {
   // Records written at an unknown position would damage the file.
-  if (!positioned || !files.SizeLimitAllows(static_cast<uint64_t>(ShipFileSize(ships.count)))) {
+  if (!positioned) {
+    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
     files.Close(file);
-    return kWriteShipFile;
+    return failure;
+  }
+  const int64_t size = ShipFileSize(ships.count);
+  if (!files.SizeLimitAllows(static_cast<uint64_t>(size))) {
+    FileOutcome failure;
+    failure.code = kWriteShipFile;
+    failure.error.path = files.FullPath(file);
+    failure.detail = FileFailureDetail::kSizeLimit;
+    failure.length = size;
+    files.Close(file);
+    return failure;
   }
   const RewriteInPlace rewrite(files);
   const std::span<const uint8_t> records = ships.RecordBytes();
-  if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
-    files.Close(file);
-    return kWriteShipFile;
+  FileOutcome failure;
+  if (files.Write(file, records) != static_cast<int64_t>(records.size())) {
+    failure = FailedAt(files, file, kWriteShipFile);
+  } else if (!files.Sync(file)) {
+    failure = FailedAt(files, file, kWriteShipFile);
   }
-  if (!files.Close(file)) return kCloseShipFile;
-  return kNoFileFailure;
+  if (failure.Failed()) {
+    files.Close(file);
+    return failure;
+  }
+  if (!files.Close(file)) return FailedAt(files, file, kCloseShipFile);
+  return {};
 }
 
 }  // namespace
 
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        OpenMode mode, uint16_t position, bool& positioned) {
+                        OpenMode mode, uint16_t position, bool& positioned,
+                        std::vector<FileError>& tried) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
     FileHandle file = files.OpenExisting(dir, name, mode);
-    if (file == kNoFile) continue;
+    if (file == kNoFile) {
+      tried.push_back(files.FailureOf(kNoFile));
+      continue;
+    }
     positioned = files.Seek(file, position);
     return file;
   }
   return kNoFile;
 }
 
-FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
+FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
                           GameFileFacts* facts) {
-  if (FileFailure failure = LoadShips(files, places, game.ships, facts)) return failure;
+  if (FileOutcome failure = LoadShips(files, places, game.ships, facts); failure.Failed()) {
+    return failure;
+  }
   return LoadHulls(files, places, game, facts);
 }
 
-FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
+FileOutcome SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
   bool positioned = false;
+  std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
-                                 kShipFileHeadSize, positioned);
-  if (file == kNoFile) return kOpenShipFile;
+                                 kShipFileHeadSize, positioned, tried);
+  if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
   files.RemoveStaleReplacements(file);
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileFailure failure = ReplaceShipFile(files, ships, file, replacement, refused);
+    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }

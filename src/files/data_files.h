@@ -2,12 +2,14 @@
 // match directory, then the game directory, then the current directory; a
 // file that may not be written counts as absent in that place, though only
 // the save opens one for writing.
-// Every failure is returned as its code; none of these ends the run.
+// Every failure is returned as its code with its reason; none of these ends
+// the run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_failure.h"
 #include "files/fingerprint.h"
@@ -28,9 +30,10 @@ struct SearchPlaces {
 // Opens the first `name` of the three places for `mode`, positioned at
 // `position`; kNoFile when it opens in none of them. `positioned` tells
 // whether the positioning worked; the caller reports a failure with its next
-// read or write.
+// read or write. `tried` gets why each place that did not serve did not.
 FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        OpenMode mode, uint16_t position, bool& positioned);
+                        OpenMode mode, uint16_t position, bool& positioned,
+                        std::vector<FileError>& tried);
 
 // Where the game's files were found, and the bytes of ship.hst around its
 // records: what a report tells of the files a run read.
@@ -44,7 +47,7 @@ struct GameFileFacts {
 // The ship table's count is 999 when ship.hst holds 999 records, else 500.
 // With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
 // for hullspec.dat; on a failure the tables may be partly filled.
-FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
+FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
                           GameFileFacts* facts = nullptr);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
@@ -55,4 +58,4 @@ FileFailure LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 // several names, a rename, the space for a copy or an owner is refused), the
 // records are written in place. Replacements that killed runs left beside
 // ship.hst go first. 10, 11, 12 or 17 on a failure.
-FileFailure SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships);
+FileOutcome SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships);

@@ -15,7 +15,7 @@ TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
   GameFixture game = OverviewGame();
   game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game), kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
   EXPECT_EQ(GetField(run.game->ships[12], ShipField::WaypointDY), 40);
   EXPECT_EQ(GetField(run.game->ships[11], ShipField::TowTarget), 40);
   EXPECT_EQ(run.game->MaxEngines, 9);
@@ -31,7 +31,7 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   GameFixture game;
   game.hulls = {{1, -1}, {2, 0}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game), kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
   EXPECT_EQ(run.game->MaxEngines, 0);
 }
 
@@ -77,7 +77,7 @@ TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
     ASSERT_TRUE(
         WriteFileBytes(run.dir / "ship.hst", Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
     GameTables& game = *run.game;
-    EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), game), c.failure);
+    EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), game).code, c.failure);
     if (c.failure != kNoFileFailure) continue;
     EXPECT_EQ(game.ships.count, c.count);
     EXPECT_EQ(GetField(game.ships[500], ShipField::Owner), 1);
@@ -113,7 +113,7 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       const std::string match_dir = run.dir.path() + "/";
       const SearchPlaces places{match_dir, ""};
       GameTables& game = *run.game;
-      ASSERT_EQ(LoadGameFiles(run.platform->files, places, game), kNoFileFailure);
+      ASSERT_EQ(LoadGameFiles(run.platform->files, places, game).code, kNoFileFailure);
       ASSERT_EQ(game.ships.count, c.count);
       // Changes to ships 1 and 500, and to 999 where it is a ship; above the
       // count the table's records are junk that must not reach the file.
@@ -121,7 +121,7 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, places, game.ships), kNoFileFailure);
+      ASSERT_EQ(SaveShipFile(run.platform->files, places, game.ships).code, kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
       EncodeInt16(&expected[At(1, ShipField::Warp)], -2);
@@ -173,7 +173,7 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
       ASSERT_EQ(::link((run.dir / "ship.hst").c_str(), (run.dir / "other").c_str()), 0);
     }
     FaultyFileSystem& files = run.platform->files;
-    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game), kNoFileFailure);
+    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
     SetField(run.game->ships[12], ShipField::Warp, 0);
     const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
     files.size_limit = c.limit;
@@ -182,7 +182,7 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
       files.fail_at = files.operations() + 6;
       files.step_failure = ReplaceStatus::kRefused;
     }
-    EXPECT_EQ(SaveShipFile(files, run.Places(), run.game->ships), c.result);
+    EXPECT_EQ(SaveShipFile(files, run.Places(), run.game->ships).code, c.result);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "ship.hst");
     if (c.result == kNoFileFailure) {
       EXPECT_EQ(after.size(), before.size());

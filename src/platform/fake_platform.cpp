@@ -14,6 +14,11 @@ void FakeConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
 void FakeConsole::WriteDiagnostic(std::string_view line) {
   diagnostics += line;
   diagnostics += '\n';
+  if (diagnostics_file.empty()) return;
+  std::FILE* file = std::fopen(diagnostics_file.c_str(), "ab");
+  if (file == nullptr) return;
+  std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fclose(file);
 }
 
 KeyState FakeKeyboard::Poll() {
@@ -45,15 +50,36 @@ void FakeSpeaker::Delay(int milliseconds) {
   if (echo_to_stderr && echo_lengths) std::fprintf(stderr, "<delay %d ms>\n", milliseconds);
 }
 
-bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
+bool FaultyFileSystem::Fails(FileOp op, const std::string& file, FileHandle handle,
+                             const std::string& path) {
   log.push_back({op, file, rewriting_in_place});
-  return operations() == fail_at ||
-         std::find(also_fail_at.begin(), also_fail_at.end(), operations()) != also_fail_at.end();
+  const bool fails = operations() == fail_at || std::find(also_fail_at.begin(), also_fail_at.end(),
+                                                          operations()) != also_fail_at.end();
+  if (fails) {
+    injected_[handle] = {FileProblem::kSystem, kInjectedSystemError, path};
+  } else {
+    injected_.erase(handle);
+  }
+  return fails;
+}
+
+bool FaultyFileSystem::Fails(FileOp op, const std::string& file) {
+  return Fails(op, file, kNoFile, file);
 }
 
 bool FaultyFileSystem::Fails(FileOp op, FileHandle handle) {
   bool known = handle >= 0 && static_cast<size_t>(handle) < names_.size();
-  return Fails(op, known ? names_[static_cast<size_t>(handle)] : std::string("?"));
+  return Fails(op, known ? names_[static_cast<size_t>(handle)] : std::string("?"), handle,
+               real_.FullPath(handle));
+}
+
+FileError FaultyFileSystem::FailureOf(FileHandle file) {
+  const auto injected = injected_.find(file);
+  return injected != injected_.end() ? injected->second : real_.FailureOf(file);
+}
+
+bool FaultyFileSystem::DirectoryExists(std::string_view dos_dir) {
+  return real_.DirectoryExists(dos_dir);
 }
 
 FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
@@ -65,14 +91,18 @@ FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
 
 FileHandle FaultyFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
                                           OpenMode mode) {
-  const bool fails = Fails(FileOp::kOpen, std::string(name));
+  const bool fails =
+      Fails(FileOp::kOpen, std::string(name), kNoFile, std::string(dos_dir) + std::string(name));
   log.back().mode = mode;
   if (fails) return kNoFile;
   return Named(real_.OpenExisting(dos_dir, name, mode), std::string(name));
 }
 
 FileHandle FaultyFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
-  if (Fails(FileOp::kCreate, std::string(name))) return kNoFile;
+  if (Fails(FileOp::kCreate, std::string(name), kNoFile,
+            std::string(dos_dir) + std::string(name))) {
+    return kNoFile;
+  }
   return Named(real_.CreateText(dos_dir, name), std::string(name));
 }
 
@@ -85,7 +115,9 @@ FileHandle FaultyFileSystem::OpenToRead(std::string_view host_path) {
 std::string FaultyFileSystem::FullPath(FileHandle file) { return real_.FullPath(file); }
 
 bool FaultyFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
-  return !Fails(FileOp::kCanCreate, std::string(name)) && real_.CanCreateText(dos_dir, name);
+  return !Fails(FileOp::kCanCreate, std::string(name), kNoFile,
+                std::string(dos_dir) + std::string(name)) &&
+         real_.CanCreateText(dos_dir, name);
 }
 
 bool FaultyFileSystem::Seek(FileHandle file, uint64_t offset) {
@@ -113,6 +145,7 @@ bool FaultyFileSystem::Close(FileHandle file) {
 }
 
 FileHandle FaultyFileSystem::CreateReplacement(FileHandle original) {
+  // A replacement refused leaves the reason with the file it was to replace.
   if (Fails(FileOp::kCreateReplacement, original)) return kNoFile;
   return Named(real_.CreateReplacement(original), "replacement");
 }
@@ -168,10 +201,15 @@ bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {
 }
 
 LockStatus FaultyFileSystem::LockGame(std::string_view dos_dir) {
+  const FileError held{FileProblem::kHeld, kInjectedSystemError, std::string(dos_dir)};
   if (lock_busy_tries > 0) {
     --lock_busy_tries;
+    injected_[kNoFile] = held;
     return LockStatus::kBusy;
   }
-  if (Fails(FileOp::kLock, "game")) return LockStatus::kBusy;
+  if (Fails(FileOp::kLock, "game", kNoFile, std::string(dos_dir))) {
+    injected_[kNoFile] = held;
+    return LockStatus::kBusy;
+  }
   return real_.LockGame(dos_dir);
 }

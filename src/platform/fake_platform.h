@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class FakeConsole final : public Console {
   int flushes = 0;
   bool on_standard_error = false;
   bool echo_to_stderr = false;  // lets a test that ends the process see them
+  // Where not empty, every diagnostic line is added to this file as well,
+  // so that a test of a process that ends reads them.
+  std::string diagnostics_file;
 
  private:
   void Emit(const std::string& bytes);
@@ -84,8 +88,12 @@ enum class FileOp {
 
 // The files of this machine, with one operation failing on request: the
 // operation numbered `fail_at`, counting from 1 over all operations.
+// A step made to fail gives the system's error kInjectedSystemError (EIO;
+// on Windows ERROR_IO_DEVICE) as its reason, at the path it was given.
 class FaultyFileSystem final : public FileSystem {
  public:
+  FileError FailureOf(FileHandle file) override;
+  bool DirectoryExists(std::string_view dos_dir) override;
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
@@ -136,12 +144,18 @@ class FaultyFileSystem final : public FileSystem {
   int directory_listings() const { return real_.directory_listings(); }
 
  private:
+  // Whether the next operation fails; one that does notes its reason, for
+  // the file `handle` (kNoFile for a step that makes none) at `path`.
+  bool Fails(FileOp op, const std::string& file, FileHandle handle, const std::string& path);
   bool Fails(FileOp op, const std::string& file);
   bool Fails(FileOp op, FileHandle handle);
   FileHandle Named(FileHandle handle, std::string name);
 
   NativeFileSystem real_;
   std::vector<std::string> names_;  // by handle
+  // The reasons of the steps made to fail, by handle; a step that goes
+  // through to the real file system leaves the reason to it.
+  std::map<FileHandle, FileError> injected_;
 };
 
 struct FakePlatform {

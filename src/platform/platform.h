@@ -23,7 +23,8 @@ class Console {
   virtual void StartFreshLine() = 0;
   // Shows all text written so far.
   virtual void Flush() = 0;
-  // A line for people, apart from the screen: standard error.
+  // A line for people, apart from the screen: standard error, after all the
+  // text written to the screen so far has been shown.
   virtual void WriteDiagnostic(std::string_view line) = 0;
   // From here on the text goes to standard error, standard output being
   // taken by the report.
@@ -106,13 +107,51 @@ enum class LockStatus : uint8_t {
   kUnavailable,  // none can be had there: no such directory, or no locks on its file system
 };
 
+// The system's number for why a step failed: errno on POSIX, GetLastError()
+// on Windows; 0 where the system gave none.
+using SystemError = int;
+
+// The system's own words for `error`: strerror, or FormatMessage on Windows.
+std::string SystemErrorText(SystemError error);
+
+// What was wrong with a file, or with the place it was to be, beside what
+// the system's error says.
+enum class FileProblem : uint8_t {
+  kNone,
+  kSystem,       // the system refused the step; `error` says why
+  kMissing,      // no entry of that name
+  kNoDirectory,  // the directory it was to be made in is missing
+  kReadOnly,     // present, but no one may write it (no write permission, read-only attribute)
+  kNotWritable,  // present, but this process may not write it; `error` says why
+  kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
+  kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
+  kHeld,                  // another run holds it
+};
+
+// Why a step on a file failed, kept by the file system where it failed:
+// the problem, the system's error number where there is one, and the path
+// as it was tried, absolute.
+struct FileError {
+  FileProblem problem = FileProblem::kNone;
+  SystemError error = 0;
+  std::string path;
+};
+
 // Files, named by a directory in DOS form as the user typed it ("c:\games\",
 // empty for the current directory) and a bare file name: each implementation
 // maps such a name onto its own file system. Every operation reports whether
-// it succeeded; none of them aborts.
+// it succeeded; none of them aborts. Where one fails, FailureOf tells why.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Why the last operation on `file` that failed did so, as the system said
+  // at the step that failed; for kNoFile, why the last open, creation, check
+  // or lock that failed without a file to show for it did so. Asked right
+  // after the failure, before the next operation on the same file.
+  virtual FileError FailureOf(FileHandle file) = 0;
+  // Whether `dos_dir` names an existing directory, looked up as a file's
+  // directory is.
+  virtual bool DirectoryExists(std::string_view dos_dir) = 0;
   // Opens the existing file `name` in `dos_dir` for reading only or for
   // reading and writing, neither creating nor truncating it. Either way a
   // file this process may not write counts as absent: kNoFile when it could
@@ -189,9 +228,6 @@ class FileSystem {
   // match directory is `dos_dir`; once taken it is held until the process
   // ends. It leaves nothing behind in the directory.
   virtual LockStatus LockGame(std::string_view dos_dir) = 0;
-  // The full path of the file that holds the lock of the game in `dos_dir`,
-  // for people; empty where the lock is no file of its own.
-  virtual std::string LockName(std::string_view /*dos_dir*/) { return {}; }
 };
 
 struct Platform {

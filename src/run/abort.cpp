@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/diagnostics.h"
 #include "run/driver.h"
 #include "run/key_wait.h"
 #include "run/log.h"
@@ -22,12 +23,16 @@ bool ReportsOnScreenOnly(int code) {
 
 }  // namespace
 
-void Abort(RunState& state, int code) {
+void Abort(RunState& state, int code, std::string_view reason) {
   // A failed run leaves no report.
   if (state.new_report != kNoFile) {
     state.platform.files->DiscardReplacement(state.new_report);
     state.new_report = kNoFile;
   }
+  if (!reason.empty()) {
+    state.platform.console->WriteDiagnostic(std::string(kDiagnosticPrefix) + std::string(reason));
+  }
+  state.screen_quiet = false;  // a failure shows, also on a quiet screen
   std::string message(ErrorMessage(code));
   state.platform.console->StartFreshLine();
   if (code > 0) {

@@ -19,7 +19,7 @@ std::unique_ptr<TestRun> LoadedRun() {
   run->Write(OverviewGame());
   run->state->settings.TypedMatchDir = run->dir.path() + "/";
   OpenLog(*run->state);
-  if (LoadGameFiles(run->platform->files, run->state->settings.Places(), run->state->game) !=
+  if (LoadGameFiles(run->platform->files, run->state->settings.Places(), run->state->game).code !=
       kNoFileFailure) {
     ADD_FAILURE() << "the game did not load";
   }

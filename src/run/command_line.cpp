@@ -1,6 +1,9 @@
 #include "run/command_line.h"
 
+#include <iterator>
+
 #include "run/abort.h"
+#include "run/diagnostics.h"
 #include "run/long_options.h"
 #include "run/messages.h"
 
@@ -34,52 +37,120 @@ std::string ParentDirectory(const std::string& s) {
   return parent;
 }
 
+// The typed parameters, each quoted: "'a' 'b' '/tcs'".
+std::string QuotedList(const std::vector<std::string>& parameters) {
+  std::string list;
+  for (const std::string& parameter : parameters) {
+    if (!list.empty()) list += ' ';
+    list += "'" + parameter + "'";
+  }
+  return list;
+}
+
+std::string CountText(size_t count) {
+  static constexpr const char* kNames[] = {"no",  "one",   "two",   "three", "four", "five",
+                                           "six", "seven", "eight", "nine",  "ten"};
+  return count < std::size(kNames) ? kNames[count] : std::to_string(count);
+}
+
+// A directory too long to be taken, quoted by its start.
+std::string TooLong(const char* which, const std::string& dir) {
+  constexpr size_t kQuoted = 40;
+  const std::string start = dir.size() > kQuoted ? dir.substr(0, kQuoted) + "..." : dir;
+  return std::string(which) + " has " + std::to_string(dir.size()) + " characters, more than the " +
+         std::to_string(kMaxDirectoryLength) + " taken: '" + start + "'";
+}
+
+CommandLine Refused(std::string rule) {
+  CommandLine line;
+  line.action = CommandLineAction::kShowUsage;
+  line.refusal = std::move(rule);
+  return line;
+}
+
 }  // namespace
 
-CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& typed) {
+CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed) {
   Settings& settings = state.settings;
   LongOptions options;
   const std::vector<std::string> parameters = TakeLongOptions(typed, options);
-  // An undo writes no report of its own.
-  if (options.help || options.unknown || (!options.undo.empty() && !options.report.empty())) {
-    ShowUsage(state);
+  CommandLine line;
+  // --help wins over everything else on the line; a '?' asks for the usage
+  // screen, and gets it without a word more.
+  if (options.help) {
+    line.action = CommandLineAction::kShowHelp;
+    return line;
   }
-  if (parameters.size() > 3) ShowUsage(state);
   for (const std::string& parameter : parameters) {
-    if (IsHelpRequest(parameter)) ShowUsage(state);
+    if (IsHelpRequest(parameter)) {
+      line.action = CommandLineAction::kShowUsage;
+      return line;
+    }
   }
-  if (options.version) return CommandLineAction::kShowVersion;
+  if (!options.refusal.empty()) return Refused(options.refusal);
+  // An undo writes no report of its own.
+  if (!options.undo.empty() && !options.report.empty()) {
+    return Refused("--undo writes no report of its own: --undo and --report do not go together");
+  }
+  if (parameters.size() > 3) {
+    return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
+                   QuotedList(parameters) + "; options that start with -- are not counted");
+  }
+  if (options.version) {
+    line.action = CommandLineAction::kShowVersion;
+    return line;
+  }
   settings.DryRun = options.dry_run;
+  settings.Quiet = options.quiet;
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
   settings.MatchDir.clear();
   settings.GameDir.clear();
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
-  for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
-    std::string text = ToLowerAscii(*it);
+  bool dos_no1 = false;
+  size_t leftmost_dos_mode = parameters.size();
+  for (size_t i = parameters.size(); i-- > 0;) {
+    const std::string& parameter = parameters[i];
+    std::string text = ToLowerAscii(parameter);
     if (text == "/no1" || text == "-no1") {
       settings.OneEngineTow = false;
+      dos_no1 = true;
     } else if (text == "/tcs" || text == "-tcs") {
       settings.TowCloakedShips = true;
     } else if (text.size() == 4 && IsSwitchPrefix(text[0]) && text[1] == 'b' && text[2] == 'f' &&
                text[3] >= '0' && text[3] <= '6') {
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
+      leftmost_dos_mode = i;
     } else if (settings.MatchDir.empty()) {
       settings.MatchDir = text;
-      settings.TypedMatchDir = *it;
+      settings.TypedMatchDir = parameter;
+      line.directories.insert(line.directories.begin(), parameter);
     } else {
       settings.GameDir = text;
-      settings.TypedGameDir = *it;
+      settings.TypedGameDir = parameter;
+      line.directories.insert(line.directories.begin(), parameter);
     }
   }
-  if (parameters.size() == 3 && settings.OneEngineTow) ShowUsage(state);
+  if (options.no_one_engine) settings.OneEngineTow = false;
+  if (options.tow_cloaked) settings.TowCloakedShips = true;
+  // Of a mode given both ways, the leftmost wins.
+  if (options.break_free >= 0 && options.break_free_after <= leftmost_dos_mode) {
+    settings.BreakFreeMode = options.break_free;
+  }
+  // The DOS rule: the three parameters must hold /no1 itself.
+  if (parameters.size() == 3 && !dos_no1) {
+    return Refused("three parameters without /no1: " + QuotedList(parameters) +
+                   "; three are taken only when one of them is /no1, and the long forms "
+                   "--no-one-engine, --tow-cloaked and --break-free=N are not counted");
+  }
   // The typed forms are brought into shape by the same rules, which look at
   // no letter's case.
   for (std::string* dir : {&settings.MatchDir, &settings.TypedMatchDir}) {
     if (!dir->empty() && !EndsInSeparatorOrColon(*dir)) *dir += "\\";
   }
-  if (!settings.GameDir.empty()) {
+  const bool game_dir_given = !settings.GameDir.empty();
+  if (game_dir_given) {
     for (std::string* dir : {&settings.GameDir, &settings.TypedGameDir}) {
       if (!EndsInSeparatorOrColon(*dir)) *dir += "\\";
     }
@@ -89,14 +160,18 @@ CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::strin
   }
   // A directory cut to fit would name another directory, or glue the file
   // names to its last part: one that does not fit is refused.
-  if (settings.MatchDir.size() > kMaxDirectoryLength ||
-      settings.GameDir.size() > kMaxDirectoryLength) {
-    ShowUsage(state);
+  if (settings.MatchDir.size() > kMaxDirectoryLength) {
+    return Refused(TooLong("the match directory", settings.TypedMatchDir));
   }
-  return CommandLineAction::kRun;
+  if (settings.GameDir.size() > kMaxDirectoryLength) {
+    return Refused(TooLong(
+        game_dir_given ? "the game directory" : "the game directory (the match directory's parent)",
+        settings.TypedGameDir));
+  }
+  return line;
 }
 
-void ShowUsage(RunState& state) {
+void ShowUsage(RunState& state, const std::string& refusal) {
   Console& console = *state.platform.console;
   const std::string name(kProgramName);
   console.WriteLine("");
@@ -129,5 +204,72 @@ void ShowUsage(RunState& state) {
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");
-  Abort(state, kShowedUsage);
+  Abort(state, kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal);
+}
+
+void ShowHelp(Console& console) {
+  static constexpr const char* kLines[] = {
+      "Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]",
+      "               [[game_directory] match_directory]",
+      "Settles the tow orders of a VGA Planets game before the host program runs.",
+      "",
+      "The switches of the DOS program (also with '-', in any case):",
+      "  /no1             OneEngineTow off: a ship with a one-engine hull may not tow",
+      "  /tcs             TowCloakedShips on: foreign cloaked ships may be towed",
+      "  /bfX             break-free mode X, 0 to 6: 1-3 TimHost, 4 PHost 2, 5 PHost 3",
+      "  ?, /?, -h        the usage screen of the DOS program (exit code 255)",
+      "",
+      "Long options, not counted among the three parameters:",
+      "  --no-one-engine  as /no1",
+      "  --tow-cloaked    as /tcs",
+      "  --break-free=N   as /bfN, N from 0 to 6",
+      "  --dry-run        show the decisions; write neither ship.hst nor Skyhaul.log",
+      "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
+      "  --undo REPORT    take back the run that wrote REPORT",
+      "  --quiet          nothing on the screen unless the run fails",
+      "  --version        print the version and exit",
+      "  --help           print this help and exit",
+      "",
+      "At most three parameters are taken, three only when one is /no1: on a host's",
+      "command line give the switches in their long forms, which are not counted:",
+      "  skyhaul --break-free=4 --tow-cloaked /srv/games /srv/games/game1",
+      "The last directory is the match directory, the one before it the game",
+      "directory (by default its parent). The files are searched for in the match",
+      "directory, the game directory, then the current directory. A failure ends",
+      "with an exit code from 10 to 26 and says why on standard error; see skyhaul(1).",
+  };
+  for (const char* line : kLines) console.WriteLine(line);
+}
+
+namespace {
+
+// The switch or long option that a parameter taken as a directory may have
+// meant, as a note after the warning; empty for none.
+std::string SwitchMeant(const std::string& parameter) {
+  const std::string prefix(1, parameter[0]);
+  const std::string body = ToLowerAscii(parameter.substr(1));
+  if (body.rfind("bf", 0) == 0) return prefix + "bf takes 0 to 6";
+  for (std::string_view dos_switch : {"no1", "tcs"}) {
+    if (SpellingDistance(body, dos_switch) <= 1) {
+      return "did you mean " + prefix + std::string(dos_switch) + "?";
+    }
+  }
+  const std::string long_option = NearestLongOption(body);
+  return long_option.empty() ? std::string() : "did you mean " + long_option + "?";
+}
+
+}  // namespace
+
+void WarnOfSwitchLikeDirectories(RunState& state, const std::vector<std::string>& directories) {
+  for (const std::string& parameter : directories) {
+    const bool switch_like = parameter.size() >= 2 && IsSwitchPrefix(parameter[0]) &&
+                             ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
+                              (parameter[1] >= 'A' && parameter[1] <= 'Z')) &&
+                             parameter.find_first_of("/\\", 1) == std::string::npos;
+    if (!switch_like || state.platform.files->DirectoryExists(parameter)) continue;
+    const std::string meant = SwitchMeant(parameter);
+    state.platform.console->WriteDiagnostic(
+        std::string(kDiagnosticPrefix) + "warning: '" + parameter + "' is taken as a directory" +
+        (meant.empty() ? "; it is no switch, and no such directory exists" : "; " + meant));
+  }
 }

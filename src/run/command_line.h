@@ -1,6 +1,7 @@
 // The command line: up to three parameters, the switches /no1, /tcs and /bfX
 // (also with '-', in any case) and up to two directories, the last the match
-// directory and the one before it the game directory.
+// directory and the one before it the game directory; and the long options,
+// which are not counted among the parameters.
 #pragma once
 
 #include <string>
@@ -13,14 +14,36 @@ inline constexpr size_t kMaxDirectoryLength = 100;
 enum class CommandLineAction {
   kRun,
   kShowVersion,  // --version: the version alone, no file touched
+  kShowHelp,     // --help: the help text, no file touched
+  kShowUsage,    // the usage screen: asked for with '?' or -h, or a command line refused
+};
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::kRun;
+  // For a refused command line, the rule that refused it, for standard
+  // error; empty where the usage screen was asked for.
+  std::string refusal;
+  // The parameters taken as directories, as typed, in their order.
+  std::vector<std::string> directories;
 };
 
 // Takes out the long options, then sets the switches and the two
 // directories, brought into a form to which a file name is appended
-// directly. Shows the usage screen and aborts for a request for help or a
-// command line it refuses, among them one whose directories, so brought, are
-// longer than 100 characters, and one with an unknown "--" option.
-CommandLineAction ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
+// directly. A request for help, or a command line it refuses (among them one
+// whose directories, so brought, are longer than 100 characters, and one
+// with an unknown "--" option) is an action of its own; nothing is shown.
+CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
 
-// The usage screen, to the console only; then aborts with -1 (exit code 255).
-[[noreturn]] void ShowUsage(RunState& state);
+// The usage screen, to the console only, then `refusal` after "skyhaul:
+// command line refused: " on standard error unless it is empty; then aborts
+// with -1 (exit code 255).
+[[noreturn]] void ShowUsage(RunState& state, const std::string& refusal);
+
+// The help of --help: the DOS switches and every long option, a line each.
+void ShowHelp(Console& console);
+
+// A warning on standard error for each of `directories` that looks like a
+// switch (a '/' or '-', then a letter, and no further separator) and names
+// no existing directory, with the switch it may have meant. The run goes on
+// as it would without.
+void WarnOfSwitchLikeDirectories(RunState& state, const std::vector<std::string>& directories);

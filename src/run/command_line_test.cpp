@@ -136,53 +136,200 @@ TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
   EXPECT_EQ(given->state.settings.GameDir.size(), 100U);
 }
 
-TEST(ParseCommandLineDeathTest, RefusedCommandLinesShowTheUsageScreen) {
-  const std::vector<std::vector<std::string>> refused = {
+// The usage screen, asked for: nothing is said beside it.
+TEST(ParseCommandLine, AQuestionMarkOrDashHAsksForTheUsageScreen) {
+  const std::vector<std::vector<std::string>> asked = {
       {"/?"},
       {"-?"},
       {"?"},
       {"game?"},
       {"-h"},
-      {"--help"},
-      {"/no1", "/tcs", "/bf1", "/bf2"},  // four parameters
-      {"a", "b", "/tcs"},                // three without the one-engine switch
+      {"--version", "?"},
+      {"--bogus", "/?"},
+      {"a", "b", "c", "d", "?"},
+  };
+  for (const auto& parameters : asked) {
+    SCOPED_TRACE(parameters.front());
+    auto parsed = std::make_unique<Parsed>();
+    parsed->state.platform = parsed->platform.Services();
+    const CommandLine line = ParseCommandLine(parsed->state, parameters);
+    EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
+    EXPECT_EQ(line.refusal, "");
+  }
+}
+
+// A refused command line shows the usage screen too, and names the rule that
+// refused it.
+TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
+  struct Case {
+    std::vector<std::string> parameters;
+    std::string rule;
+  };
+  const std::string three =
+      "; three are taken only when one of them is /no1, and the long forms --no-one-engine, "
+      "--tow-cloaked and --break-free=N are not counted";
+  const Case cases[] = {
+      {{"/no1", "/tcs", "/bf1", "/bf2"},
+       "four parameters, and at most three are taken: '/no1' '/tcs' '/bf1' '/bf2'; options that "
+       "start with -- are not counted"},
+      {{"a", "b", "/tcs"}, "three parameters without /no1: 'a' 'b' '/tcs'" + three},
+      {{"/bf4", "/tcs", "game1"}, "three parameters without /no1: '/bf4' '/tcs' 'game1'" + three},
+      {{"--no-one-engine", "/tcs", "a", "b"},
+       "three parameters without /no1: '/tcs' 'a' 'b'" + three},
       // Directories that do not fit 100 characters, as given or once a
       // backslash or the parent's "..\\" is added.
-      {std::string(101, 'a')},
-      {std::string(100, 'a')},
-      {std::string(98, 'a') + ".."},
-      {"game", std::string(100, 'a')},
-      // Long options the program does not have, or --report without a file.
-      {"--versions"},
-      {"--dry-run", "--bogus"},
-      {"--report"},
-      {"--report="},
-      {"--report", ""},
-      {"--report", "a.jsonl", "--report", ""},
+      {{std::string(101, 'a')},
+       "the match directory has 102 characters, more than the 100 taken: '" + std::string(40, 'a') +
+           "...'"},
+      {{std::string(100, 'a')},
+       "the match directory has 101 characters, more than the 100 taken: '" + std::string(40, 'a') +
+           "...'"},
+      {{std::string(98, 'a') + ".."},
+       "the match directory has 101 characters, more than the 100 "
+       "taken: '" +
+           std::string(40, 'a') + "...'"},
+      {{std::string(97, 'a') + ".."},
+       "the game directory (the match directory's parent) has 103 characters, more than the 100 "
+       "taken: '" +
+           std::string(40, 'a') + "...'"},
+      {{std::string(100, 'a'), "game"},
+       "the game directory has 101 characters, more than the 100 taken: '" + std::string(40, 'a') +
+           "...'"},
+      // Long options the program does not have, or a file option without a
+      // file.
+      {{"--versions"}, "unknown option '--versions'; did you mean --version?"},
+      {{"--dryrun", "game1"}, "unknown option '--dryrun'; did you mean --dry-run?"},
+      {{"--Dry-Run"}, "unknown option '--Dry-Run'; did you mean --dry-run?"},
+      {{"--quite"}, "unknown option '--quite'; did you mean --quiet?"},
+      {{"--breakfree=4"}, "unknown option '--breakfree=4'; did you mean --break-free=4?"},
+      {{"--bf4"}, "unknown option '--bf4'; did you mean --break-free=4?"},
+      {{"--no1"}, "unknown option '--no1'; did you mean --no-one-engine?"},
+      {{"--dry-run", "--bogus"}, "unknown option '--bogus'; skyhaul --help lists the options"},
+      {{"--"}, "unknown option '--'; skyhaul --help lists the options"},
+      {{"--dry-run=yes"}, "'--dry-run=yes': --dry-run takes no value"},
+      {{"--report"}, "--report needs a file name: --report FILE or --report=FILE"},
+      {{"--undo"}, "--undo needs a file name: --undo FILE or --undo=FILE"},
+      {{"--report="}, "--report was given an empty file name"},
+      {{"--report", ""}, "--report was given an empty file name"},
+      {{"--report", "a.jsonl", "--report", ""}, "--report was given an empty file name"},
       // A report name that is an option, and a second report.
-      {"--report", "--dry-run", "game1"},
-      {"--report=--dry-run"},
-      {"--report", "a.jsonl", "--report", "b.jsonl"},
-      {"--report=a.jsonl", "--report=a.jsonl"},
-      {"--"},
+      {{"--report", "--dry-run", "game1"},
+       "--report takes '--dry-run' for its file, which is an option; a file of that name is "
+       "reached as ./--dry-run"},
+      {{"--report=--dry-run"},
+       "--report takes '--dry-run' for its file, which is an option; a file of that name is "
+       "reached as ./--dry-run"},
+      {{"--report", "a.jsonl", "--report", "b.jsonl"}, "--report is given twice"},
+      {{"--report=a.jsonl", "--report=a.jsonl"}, "--report is given twice"},
+      {{"--undo", "r.jsonl", "--report", "a.jsonl"},
+       "--undo writes no report of its own: --undo and --report do not go together"},
+      // The mode of --break-free.
+      {{"--break-free"}, "--break-free needs its mode: --break-free=N, N from 0 to 6"},
+      {{"--break-free", "4"}, "--break-free needs its mode: --break-free=N, N from 0 to 6"},
+      {{"--break-free=7"}, "'--break-free=7': --break-free takes a mode from 0 to 6"},
+      {{"--break-free="}, "'--break-free=': --break-free takes a mode from 0 to 6"},
+      {{"--break-free=44"}, "'--break-free=44': --break-free takes a mode from 0 to 6"},
       // Long options do not count, the rest still does.
-      {"--dry-run", "a", "b", "/tcs"},
-      {"--version", "?"},
+      {{"--dry-run", "a", "b", "/tcs"}, "three parameters without /no1: 'a' 'b' '/tcs'" + three},
   };
-  for (const auto& parameters : refused) {
-    EXPECT_EXIT(
-        {
-          auto parsed = std::make_unique<Parsed>();
-          parsed->platform.console.echo_to_stderr = true;
-          parsed->state.platform = parsed->platform.Services();
-          ParseCommandLine(parsed->state, parameters);
-        },
-        testing::ExitedWithCode(255), "Usage: Skyhaul")
-        << parameters.front();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.front());
+    auto parsed = std::make_unique<Parsed>();
+    parsed->state.platform = parsed->platform.Services();
+    const CommandLine line = ParseCommandLine(parsed->state, c.parameters);
+    EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
+    EXPECT_EQ(line.refusal, c.rule);
   }
   auto accepted = Parse({"a", "b", "/no1"});
   EXPECT_EQ(accepted->state.settings.MatchDir, "b\\");
   EXPECT_EQ(accepted->state.settings.GameDir, "a\\");
+}
+
+TEST(ParseCommandLineDeathTest, ShowUsageEndsWith255AfterTheScreen) {
+  EXPECT_EXIT(
+      {
+        auto parsed = std::make_unique<Parsed>();
+        parsed->platform.console.echo_to_stderr = true;
+        parsed->state.platform = parsed->platform.Services();
+        ShowUsage(parsed->state, "a rule");
+      },
+      testing::ExitedWithCode(255), "Usage: Skyhaul");
+}
+
+// The long forms of the switches, taken out before the parameters are
+// counted; of a mode given both ways, the leftmost wins.
+TEST(ParseCommandLine, LongFormsOfTheSwitches) {
+  struct Case {
+    std::vector<std::string> parameters;
+    bool one_engine_tow;
+    bool tow_cloaked_ships;
+    int16_t break_free_mode;
+    const char* match_dir;
+    const char* game_dir;
+  };
+  const Case cases[] = {
+      {{"--no-one-engine"}, false, false, 0, "", "..\\"},
+      {{"--tow-cloaked"}, true, true, 0, "", "..\\"},
+      {{"--break-free=4"}, true, false, 4, "", "..\\"},
+      {{"--break-free=0"}, true, false, 0, "", "..\\"},
+      {{"--break-free=6", "game1"}, true, false, 6, "game1\\", ""},
+      {{"--break-free=4", "--tow-cloaked", "/srv/games", "/srv/games/game1"},
+       true,
+       true,
+       4,
+       "/srv/games/game1\\",
+       "/srv/games\\"},
+      {{"/srv/games", "--no-one-engine", "/srv/games/game1", "--break-free=5", "--tow-cloaked"},
+       false,
+       true,
+       5,
+       "/srv/games/game1\\",
+       "/srv/games\\"},
+      {{"--break-free=4", "/bf2"}, true, false, 4, "", "..\\"},
+      {{"/bf2", "--break-free=4"}, true, false, 2, "", "..\\"},
+      {{"/bf2", "--break-free=4", "/bf3"}, true, false, 2, "", "..\\"},
+      {{"game1", "--break-free=4", "/bf3"}, true, false, 4, "game1\\", ""},
+      {{"--break-free=1", "--break-free=3"}, true, false, 1, "", "..\\"},
+      {{"--no-one-engine", "/no1", "a", "b"}, false, false, 0, "b\\", "a\\"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& p : c.parameters) name += p + " ";
+    SCOPED_TRACE(name);
+    auto parsed = std::make_unique<Parsed>();
+    parsed->state.platform = parsed->platform.Services();
+    const CommandLine line = ParseCommandLine(parsed->state, c.parameters);
+    ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+    const Settings& s = parsed->state.settings;
+    EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
+    EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
+    EXPECT_EQ(s.BreakFreeMode, c.break_free_mode);
+    EXPECT_EQ(s.MatchDir, c.match_dir);
+    EXPECT_EQ(s.GameDir, c.game_dir);
+  }
+}
+
+TEST(ParseCommandLine, HelpWinsOverEverythingElse) {
+  for (const std::vector<std::string>& parameters :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"/bf4", "--help", "game1"},
+                                             {"--help", "?"},
+                                             {"--bogus", "--help"},
+                                             {"a", "b", "c", "d", "--help"},
+                                             {"--version", "--help"}}) {
+    auto parsed = std::make_unique<Parsed>();
+    parsed->state.platform = parsed->platform.Services();
+    EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowHelp);
+  }
+}
+
+TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {
+  auto quiet = std::make_unique<Parsed>();
+  quiet->state.platform = quiet->platform.Services();
+  const CommandLine line = ParseCommandLine(quiet->state, {"--quiet", "-Bf4x", "/no1", "Game1"});
+  ASSERT_EQ(line.action, CommandLineAction::kRun);
+  EXPECT_TRUE(quiet->state.settings.Quiet);
+  EXPECT_EQ(line.directories, (std::vector<std::string>{"-Bf4x", "Game1"}));
 }
 
 TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
@@ -219,7 +366,7 @@ TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
        std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    EXPECT_EQ(ParseCommandLine(parsed->state, parameters), CommandLineAction::kShowVersion);
+    EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowVersion);
   }
   EXPECT_EQ(Parse({"game1"})->state.settings.MatchDir, "game1\\");
 }

@@ -5,6 +5,7 @@
 #include "files/data_files.h"
 #include "run/abort.h"
 #include "run/command_line.h"
+#include "run/diagnostics.h"
 #include "run/game_lock.h"
 #include "run/log.h"
 #include "run/messages.h"
@@ -20,6 +21,7 @@ class RunSink final : public DecisionSink {
   explicit RunSink(RunState& state) : state_(state) {}
   void Take(const Decision& decision) override {
     WriteLogLine(state_, decision.text);
+    ++state_.decisions;
     if (!state_.settings.ReportFile.empty()) {
       state_.report += ReportLine(decision);
       ++state_.report_decisions;
@@ -53,25 +55,36 @@ void PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return;
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
   state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
-  state.new_report = PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
-  if (state.new_report == kNoFile) Abort(state, kWriteReportFile);
+  const PreparedReport report =
+      PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
+  if (report.file == kNoFile) {
+    Abort(state, kWriteReportFile, ReportFailureReason(report.error, report.names_game_file));
+  }
+  state.new_report = report.file;
 }
 
 void CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return;
-  if (state.platform.files->CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
-    Abort(state, kWriteReportFile);
+  FileSystem& files = *state.platform.files;
+  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
+    FileError error = files.FailureOf(state.new_report);
+    if (error.path.empty()) error.path = files.FullPath(state.new_report);
+    Abort(state, kWriteReportFile, ReportFailureReason(error, false));
   }
   state.new_report = kNoFile;
 }
 
-// The whole text of the file at `path`; false where it cannot be read or is
-// larger than any report of a run.
-bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text) {
+// The whole text of the file at `path`; false, with why in `reason`, where
+// it cannot be read or is larger than any report of a run.
+bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
+                   std::string& reason) {
   constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
   constexpr size_t kChunkSize = size_t{64} * 1024;
   FileHandle file = files.OpenToRead(path);
-  if (file == kNoFile) return false;
+  if (file == kNoFile) {
+    reason = FileProblemText(files.FailureOf(kNoFile));
+    return false;
+  }
   bool read = true;
   text.clear();
   while (read && text.size() <= kLargestReport) {
@@ -83,7 +96,14 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text
     text.resize(had + static_cast<size_t>(got < 0 ? 0 : got));
     if (got < static_cast<int64_t>(kChunkSize)) break;
   }
-  return files.Close(file) && read && text.size() <= kLargestReport;
+  if (!read) reason = FileProblemText(files.FailureOf(file));
+  const bool closed = files.Close(file);
+  if (read && !closed) reason = FileProblemText(files.FailureOf(file));
+  if (read && closed && text.size() > kLargestReport) {
+    reason = "it is larger than any report of a run";
+    return false;
+  }
+  return read && closed;
 }
 
 // Takes the run of the report back: every file is read and every check made
@@ -92,13 +112,14 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text
 int UndoFromReport(RunState& state) {
   Settings& settings = state.settings;
   TakeGameLock(state);
-  FileFailure failure =
+  FileOutcome loaded =
       LoadGameFiles(*state.platform.files, settings.Places(), state.game, &state.files_read);
-  if (failure != kNoFileFailure) Abort(state, failure);
+  if (loaded.Failed()) Abort(state, loaded.code, FilesFailureReason(loaded, false));
   std::string text;
-  if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text)) {
+  std::string unread;
+  if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
     state.platform.console->WriteDiagnostic("skyhaul: undo: " + settings.UndoReport +
-                                            ": the report cannot be read");
+                                            ": the report cannot be read: " + unread);
     Abort(state, kUndoRefused);
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
@@ -110,29 +131,39 @@ int UndoFromReport(RunState& state) {
   OpenLog(state);
   for (int16_t ship : undo.ships) {
     WriteLogLine(state, "Ship " + IntToText(ship, 0) + " restored as it was before the run.");
+    ++state.decisions;
   }
   if (!settings.DryRun) SaveShips(state);
-  if (!CloseLog(state)) Abort(state, kCloseLogFile);
+  FinishLog(state);
+  if (settings.DryRun) {
+    state.platform.console->WriteDiagnostic(DryRunSummary(state.decisions, true, false));
+  }
   return 0;
 }
 
 }  // namespace
 
 bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
-  if (ParseCommandLine(state, parameters) == CommandLineAction::kShowVersion) {
-    state.platform.console->WriteLine(VersionLine());
-    return false;
+  const CommandLine line = ParseCommandLine(state, parameters);
+  Console& console = *state.platform.console;
+  switch (line.action) {
+    case CommandLineAction::kShowHelp: ShowHelp(console); return false;
+    case CommandLineAction::kShowVersion: console.WriteLine(VersionLine()); return false;
+    case CommandLineAction::kShowUsage: ShowUsage(state, line.refusal);
+    case CommandLineAction::kRun: break;
   }
+  WarnOfSwitchLikeDirectories(state, line.directories);
   if (state.settings.ReportFile == kReportToStandardOutput) {
-    state.platform.console->UseStandardError();  // standard output is the report's alone
+    console.UseStandardError();  // standard output is the report's alone
   }
+  state.screen_quiet = state.settings.Quiet;
   if (!state.settings.UndoReport.empty()) return true;
   TakeGameLock(state);
   OpenLog(state);
   const bool reported = !state.settings.ReportFile.empty();
-  FileFailure failure = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
-                                      reported ? &state.files_read : nullptr);
-  if (failure != kNoFileFailure) Abort(state, failure);
+  FileOutcome loaded = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
+                                     reported ? &state.files_read : nullptr);
+  if (loaded.Failed()) Abort(state, loaded.code, FilesFailureReason(loaded, false));
   if (reported) StartReport(state);
   return true;
 }
@@ -141,19 +172,21 @@ void VisitPositions(RunState& state) {
   RunSink sink(state);
   auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
   TowFailure failure = ResolveAllPositions(*resolution);
-  if (failure != kNoTowFailure) Abort(state, failure);
+  if (failure != kNoTowFailure) {
+    Abort(state, failure, TowFailureReason(failure, resolution->PosX, resolution->PosY));
+  }
 }
 
 void SaveShips(RunState& state) {
   FlushLog(state);  // the log names every change before ship.hst has them
-  FileFailure failure =
+  FileOutcome saved =
       SaveShipFile(*state.platform.files, state.settings.Places(), state.game.ships);
-  if (failure != kNoFileFailure) Abort(state, failure);
+  if (saved.Failed()) Abort(state, saved.code, FilesFailureReason(saved, true));
 }
 
 void SaveAndCloseLog(RunState& state) {
   SaveShips(state);
-  if (!CloseLog(state)) Abort(state, kCloseLogFile);
+  FinishLog(state);
 }
 
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
@@ -165,6 +198,10 @@ int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
   // While the log is open, so that a report that cannot be put in place is
   // the log's last word.
   CommitReportFile(state);
-  if (!CloseLog(state)) Abort(state, kCloseLogFile);
+  FinishLog(state);
+  if (state.settings.DryRun) {
+    state.platform.console->WriteDiagnostic(
+        DryRunSummary(state.decisions, false, !state.settings.ReportFile.empty()));
+  }
   return 0;
 }

@@ -32,6 +32,17 @@ TEST(TakeGameLock, WaitsUpToSixtySecondsForAnotherRun) {
   }
 }
 
+TEST(TakeGameLock, AQuietRunWaitsWithoutAWord) {
+  TestRun run;
+  run.Write(OverviewGame());
+  run.platform->files.lock_busy_tries = 3;
+  EXPECT_EQ(RunSkyhaul(*run.state, {"--quiet", run.dir.path()}), 0);
+  EXPECT_EQ(run.platform->speaker.delays.size(), 3U);
+  EXPECT_EQ(run.platform->console.output, "");
+  EXPECT_EQ(run.platform->console.diagnostics, "");
+  EXPECT_EQ(run.LogLines().size(), 4U);
+}
+
 TEST(TakeGameLockDeathTest, GivesUpWithFifteen) {
   TestRun run;
   run.Write(OverviewGame());

@@ -3,19 +3,23 @@
 #include <string>
 
 #include "run/abort.h"
+#include "run/diagnostics.h"
 #include "run/messages.h"
 
 void OpenLog(RunState& state) {
   // A dry run shows the log on the screen only, but fails where the real
   // run could not make it.
   FileSystem& files = *state.platform.files;
-  if (state.settings.DryRun) {
+  const bool dry_run = state.settings.DryRun;
+  if (dry_run) {
     if (!files.CanCreateText(state.settings.TypedMatchDir, kLogFileName)) {
-      Abort(state, kOpenLogFile);
+      Abort(state, kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), true));
     }
   } else {
     state.log = files.CreateText(state.settings.TypedMatchDir, kLogFileName);
-    if (state.log == kNoFile) Abort(state, kOpenLogFile);
+    if (state.log == kNoFile) {
+      Abort(state, kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), false));
+    }
   }
   WriteLogLine(state, ProgramCreditLine());
   LocalDateTime now = state.platform.clock->Now();
@@ -33,6 +37,13 @@ namespace {
 // Lines gathered go to the file once this much has come.
 inline constexpr size_t kLogWrite = size_t{32} * 1024;
 
+// Why the last operation on the log failed, as the file system says.
+FileError LogFailure(RunState& state, FileHandle log) {
+  FileError error = state.platform.files->FailureOf(log);
+  if (error.path.empty()) error.path = state.platform.files->FullPath(log);
+  return error;
+}
+
 // Writes the lines gathered and forgets them; false when the log reports a
 // failure.
 bool WriteGathered(RunState& state) {
@@ -48,23 +59,41 @@ bool WriteGathered(RunState& state) {
 }  // namespace
 
 void WriteLogLine(RunState& state, std::string_view text) {
-  state.platform.console->WriteLine(text);
+  if (!state.screen_quiet) state.platform.console->WriteLine(text);
   if (state.log == kNoFile) return;
   if (state.log_lines.capacity() < kLogWrite) state.log_lines.reserve(kLogWrite);
   state.log_lines += text;
   state.log_lines += "\r\n";
-  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) Abort(state, kWriteLogFile);
+  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) {
+    Abort(state, kWriteLogFile,
+          LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false));
+  }
 }
 
 void FlushLog(RunState& state) {
   state.platform.console->Flush();
-  if (!WriteGathered(state)) Abort(state, kWriteLogFile);
+  if (!WriteGathered(state)) {
+    Abort(state, kWriteLogFile,
+          LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false));
+  }
 }
 
-bool CloseLog(RunState& state) {
+bool CloseLog(RunState& state, FileError* why) {
   if (state.log == kNoFile) return true;
-  const bool written = WriteGathered(state);
+  bool closed = WriteGathered(state);
   FileHandle log = state.log;
+  if (!closed && why != nullptr) *why = LogFailure(state, log);
   state.log = kNoFile;
-  return state.platform.files->Close(log) && written;
+  if (!state.platform.files->Close(log)) {
+    if (closed && why != nullptr) *why = LogFailure(state, log);
+    closed = false;
+  }
+  return closed;
+}
+
+void FinishLog(RunState& state) {
+  FileError why;
+  if (!CloseLog(state, &why)) {
+    Abort(state, kCloseLogFile, LogFailureReason(kCloseLogFile, why, false));
+  }
 }

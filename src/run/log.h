@@ -16,8 +16,8 @@
 // not be created.
 void OpenLog(RunState& state);
 
-// Writes one line to the console, then to the log; aborts with 16 when the
-// log reports a failure for the lines gathered.
+// Writes one line to the console (unless the screen is quiet), then to the
+// log; aborts with 16 when the log reports a failure for the lines gathered.
 void WriteLogLine(RunState& state, std::string_view text);
 
 // Shows everything written to the console and writes every line gathered to
@@ -25,7 +25,10 @@ void WriteLogLine(RunState& state, std::string_view text);
 void FlushLog(RunState& state);
 
 // Writes what is left and closes the log if it is open; false when either
-// failed.
-bool CloseLog(RunState& state);
+// failed, and then in `why`, where given, the first failure's reason.
+bool CloseLog(RunState& state, FileError* why = nullptr);
+
+// CloseLog; aborts with 19, saying why, when it fails.
+void FinishLog(RunState& state);
 
 inline constexpr std::string_view kLogFileName = "Skyhaul.log";

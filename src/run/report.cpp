@@ -159,20 +159,28 @@ std::string ReportLine(const Decision& d) {
   return out + "}\n";
 }
 
-FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
-  FileHandle file = kNoFile;
-  if (path == kReportToStandardOutput) {
-    file = files.CreateStandardOutputVersion();
-  } else if (!NamesAGameFile(path)) {
-    file = files.CreateNewVersion(path);
+PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+  PreparedReport report;
+  if (path != kReportToStandardOutput && NamesAGameFile(path)) {
+    report.error.path = path;
+    report.names_game_file = true;
+    return report;
   }
-  if (file == kNoFile) return kNoFile;
+  const FileHandle file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
+                                                          : files.CreateNewVersion(path);
+  if (file == kNoFile) {
+    report.error = files.FailureOf(kNoFile);
+    return report;
+  }
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
   if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file)) {
+    report.error = files.FailureOf(file);
+    if (report.error.path.empty()) report.error.path = files.FullPath(file);
     files.DiscardReplacement(file);
-    return kNoFile;
+    return report;
   }
-  return file;
+  report.file = file;
+  return report;
 }

@@ -59,9 +59,16 @@ std::vector<int16_t> DecisionPlayers(const Decision& decision);
 // The report's name for standard output.
 inline constexpr std::string_view kReportToStandardOutput = "-";
 
+// A report written and waiting to be put in place, or why it is not.
+struct PreparedReport {
+  FileHandle file = kNoFile;
+  FileError error;               // where it is kNoFile: the step that failed
+  bool names_game_file = false;  // refused for its name
+};
+
 // Writes `text` completely into a new file that is to take the place of the
 // file `path` (named as the host names it), or for standard output; kNoFile
 // when that fails, with nothing left behind, and for a path whose last name
 // is ship.hst, hullspec.dat or Skyhaul.log, or that of a run's temporary
 // file (".NAME.skyhaul-N"), in any case. CommitReplacement puts it in place.
-FileHandle PrepareReport(FileSystem& files, const std::string& path, const std::string& text);
+PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text);

@@ -209,6 +209,23 @@ std::string FileErrorMessage(int code) {
   }
 }
 
+// How the line on standard error of a failure with `code` begins.
+std::string ExpectedReasonStart(int code) {
+  switch (code) {
+    case 10: return "skyhaul: cannot open ship.hst";
+    case 11: return "skyhaul: cannot read ship.hst: ";
+    case 12: return "skyhaul: cannot write ship.hst: ";
+    case 13: return "skyhaul: cannot open hullspec.dat: ";
+    case 14: return "skyhaul: cannot read hullspec.dat: ";
+    case 15: return "skyhaul: cannot create Skyhaul.log: ";
+    case 16: return "skyhaul: cannot write Skyhaul.log: ";
+    case 17: return "skyhaul: cannot close ";
+    case 18: return "skyhaul: cannot close hullspec.dat: ";
+    case 19: return "skyhaul: cannot close Skyhaul.log: ";
+    default: return "?";
+  }
+}
+
 void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
   GameFixture game = OverviewGame();
   std::vector<uint8_t> old_bytes;
@@ -235,11 +252,14 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
     TestRun run;
     run.Write(game);
     ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst", old_bytes));
+    ScratchDir aside;
+    const std::string diagnostics = aside / "diagnostics";
     int code = -1;
     pid_t child = ::fork();
     if (child == 0) {
       run.platform->files.fail_at = fail_at;
       run.platform->files.step_failure = step_failure;
+      run.platform->console.diagnostics_file = diagnostics;
       ::_exit(RunSkyhaul(*run.state, run.Parameters()));
     }
     int status = 0;
@@ -254,6 +274,17 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
     std::set<std::string> entries = EntriesOf(run.dir.path());
     entries.erase("Skyhaul.log");
     EXPECT_EQ(entries, (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+
+    // One line on standard error says what failed, and the system's reason
+    // for the step made to fail.
+    const std::string said = FileExists(diagnostics) ? ReadFileText(diagnostics) : "";
+    if (code == 0) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(said.rfind(ExpectedReasonStart(code), 0), 0U) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(": " + SystemErrorText(kInjectedSystemError)), std::string::npos) << said;
+    }
 
     std::vector<std::string> log = run.LogLines();
     const std::string message = FileErrorMessage(code);
@@ -332,15 +363,22 @@ TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
     SCOPED_TRACE("failing operation " + std::to_string(i + 1));
     TestRun run;
     run.Write(OverviewGame());
+    ScratchDir aside;
+    const std::string diagnostics = aside / "diagnostics";
     pid_t child = ::fork();
     if (child == 0) {
       run.platform->files.fail_at = static_cast<int>(i + 1);
+      run.platform->console.diagnostics_file = diagnostics;
       ::_exit(RunSkyhaul(*run.state, {"--report", run.dir / "r.jsonl", run.dir.path()}));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 25);
+    const std::string said = ReadFileText(diagnostics);
+    EXPECT_EQ(said.rfind("skyhaul: cannot write the report: ", 0), 0U) << said;
+    EXPECT_NE(said.find(": " + SystemErrorText(kInjectedSystemError) + "\n"), std::string::npos)
+        << said;
     EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), commit ? new_bytes : old_bytes);
     EXPECT_EQ(EntriesOf(run.dir.path()),
               (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));

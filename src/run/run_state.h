@@ -22,6 +22,7 @@ struct Settings {
   std::string TypedMatchDir;
   std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written
+  bool Quiet = false;      // nothing on the screen unless the run fails
   std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
   std::string UndoReport;  // the report of the run to take back; empty for a run
 
@@ -34,6 +35,8 @@ struct RunState {
   GameTables game;
   FileHandle log = kNoFile;
   std::string log_lines;            // lines for the log, not yet written
+  bool screen_quiet = false;        // the screen takes nothing (--quiet), until a failure
+  int decisions = 0;                // the decisions made so far (an undo: the ships restored)
   GameFileFacts files_read;         // kept for a report: where the files lie, ship.hst's frame
   std::string report;               // the report's lines so far
   int report_decisions = 0;         // the decision lines among them

@@ -52,6 +52,8 @@ void PosixConsole::Flush() {
 }
 
 void PosixConsole::WriteDiagnostic(std::string_view line) {
+  // After the screen's text so far, where both streams go to one place.
+  Flush();
   std::string bytes(line);
   bytes += '\n';
   size_t done = 0;

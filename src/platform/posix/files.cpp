@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "dos_path.h"
 #include "native_platform.h"
@@ -15,26 +16,55 @@
 
 namespace {
 
+// How an open or a creation ended: the descriptor, or -1 with what was wrong
+// and the system's errno of the step that said so.
+struct Opened {
+  int fd = -1;
+  FileProblem problem = FileProblem::kNone;
+  int error = 0;
+};
+
+Opened Refused(FileProblem problem, int error) { return {-1, problem, error}; }
+
+// Why the game file at `path`, which could not be opened, does not serve:
+// what is there tells more than the open's refusal (a directory opened for
+// writing, a file no one may write).
+Opened WhyNotOpened(const std::string& path, int error) {
+  if (error == ENOENT || error == ENOTDIR) return Refused(FileProblem::kMissing, error);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return Refused(FileProblem::kNotRegular, error);
+    if ((info.st_mode & 0222) == 0) return Refused(FileProblem::kReadOnly, error);
+    if (const int refusal = WriteRefusal(path)) return Refused(FileProblem::kNotWritable, refusal);
+  }
+  return Refused(FileProblem::kSystem, error);
+}
+
 // Opens a game file, if it is one: a regular file that someone may write,
 // and that this process may write. A file with no write permission bit is
 // read-only for every user, root too, as the DOS attribute was. Whether this
 // process may write it is asked of the system rather than tried, so that a
 // file opened for reading is never opened for writing. Nothing that is not
 // a regular file makes the open wait.
-int OpenGameFile(const std::string& path, OpenMode mode) {
+Opened OpenGameFile(const std::string& path, OpenMode mode) {
   const int access = mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY;
   int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return WhyNotOpened(path, errno);
   struct stat info {};
   int flags = 0;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 ||
-      !MayWrite(path) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    errno = EACCES;
-    return -1;
+  Opened opened{fd, FileProblem::kNone, 0};
+  if (::fstat(fd, &info) != 0 ||
+      ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    opened = Refused(FileProblem::kSystem, errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    opened = Refused(FileProblem::kNotRegular, 0);
+  } else if ((info.st_mode & 0222) == 0) {
+    opened = Refused(FileProblem::kReadOnly, 0);
+  } else if (const int refusal = WriteRefusal(path)) {
+    opened = Refused(FileProblem::kNotWritable, refusal);
   }
-  return fd;
+  if (opened.fd < 0) ::close(fd);
+  return opened;
 }
 
 // Empties the log file at `path` when it is a regular file with that one
@@ -52,7 +82,9 @@ int ReuseLogFile(const std::string& path) {
   }
   if (::ftruncate(fd, 0) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -64,8 +96,9 @@ int ReuseLogFile(const std::string& path) {
 // earlier log this user may write is removed and made anew with its
 // permissions, since ext4 flushes an emptied file that is written again
 // when it is closed; where it cannot be removed (a directory the run may
-// not change) it is emptied instead. -1 where none of that can be done.
-int OpenFreshLog(const std::string& path) {
+// not change) it is emptied instead. -1 where none of that can be done,
+// with why.
+Opened OpenFreshLog(const std::string& path) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
   bool made_anew = false;
@@ -73,19 +106,21 @@ int OpenFreshLog(const std::string& path) {
   for (int pass = 0; pass < 4; ++pass) {
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0) {
-      if (errno != ENOENT) return -1;
+      if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      // The earlier log's permissions, which the umask may have narrowed;
-      // the log works without them.
-      if (fd >= 0 && made_anew) ::fchmod(fd, permissions);
-      if (fd >= 0 || errno != EEXIST) return fd;
+      if (fd >= 0) {
+        // The earlier log's permissions, which the umask may have narrowed;
+        // the log works without them.
+        if (made_anew) ::fchmod(fd, permissions);
+        return {fd, FileProblem::kNone, 0};
+      }
+      if (errno != EEXIST) return Refused(CreationProblem(errno), errno);
       continue;
     }
     if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
       // A log this user may not write stays as it is.
-      if (!MayWrite(path)) {
-        errno = EACCES;
-        return -1;
+      if (const int refusal = WriteRefusal(path)) {
+        return Refused(FileProblem::kNotWritable, refusal);
       }
       if (::unlink(path.c_str()) == 0) {
         made_anew = true;
@@ -93,26 +128,92 @@ int OpenFreshLog(const std::string& path) {
         continue;
       }
       int fd = ReuseLogFile(path);
-      if (fd >= 0) return fd;
+      if (fd >= 0) return {fd, FileProblem::kNone, 0};
       // Only an entry that turned out to be of another kind is removed.
-      if (errno != ELOOP && errno != ENXIO && errno != ENOENT) return -1;
+      const int error = errno;
+      if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY) {
+        return Refused(FileProblem::kNotWritable, error);
+      }
+      if (error != ELOOP && error != ENXIO && error != ENOENT) {
+        return Refused(FileProblem::kSystem, error);
+      }
     }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      const int error = errno;
+      if (error == EISDIR) return Refused(FileProblem::kNotRegular, error);
+      return Refused(CreationProblem(error), error);
+    }
   }
-  return -1;
+  return Refused(FileProblem::kSystem, EAGAIN);
 }
 
 // Whether OpenFreshLog(path), in the host directory `dir`, would succeed:
-// its decisions, each asked of the system instead of carried out.
-bool CouldOpenFreshLog(const std::string& dir, const std::string& path) {
+// its decisions, each asked of the system instead of carried out; where not,
+// why not, as OpenFreshLog would say.
+Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
   struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT && MayAddEntry(dir);
-  if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) return MayWrite(path);
+  const Opened could{0, FileProblem::kNone, 0};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
+    const int refusal = AddEntryRefusal(dir);
+    return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
+  }
+  if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
+    const int refusal = WriteRefusal(path);
+    return refusal == 0 ? could : Refused(FileProblem::kNotWritable, refusal);
+  }
   // No directory is ever removed for the log.
-  return !S_ISDIR(entry.st_mode) && MayRemoveEntry(dir, path, entry);
+  if (S_ISDIR(entry.st_mode)) return Refused(FileProblem::kNotRegular, EISDIR);
+  const int refusal = RemoveEntryRefusal(dir, path, entry);
+  return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
 }
 
 }  // namespace
+
+std::string AbsoluteHostPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return path;
+  std::string full(cwd);
+  std::free(cwd);
+  if (full.back() != '/') full += '/';
+  return full + path;
+}
+
+std::string SystemErrorText(SystemError error) { return std::strerror(error); }
+
+FileProblem CreationProblem(int error) {
+  switch (error) {
+    case ENOENT: return FileProblem::kNoDirectory;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileProblem::kDirectoryNotWritable;
+    default: return FileProblem::kSystem;
+  }
+}
+
+FileHandle PosixFileSystem::Refuse(FileProblem problem, int error, const std::string& path) {
+  open_failure_ = {problem, error, AbsoluteHostPath(path)};
+  return kNoFile;
+}
+
+void PosixFileSystem::Failed(FileHandle file, int error) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return;
+  open->failure = {FileProblem::kSystem, error, AbsoluteHostPath(open->path)};
+}
+
+FileError PosixFileSystem::FailureOf(FileHandle file) {
+  if (file == kNoFile) return open_failure_;
+  OpenFile* open = Find(file);
+  return open == nullptr ? FileError{} : open->failure;
+}
+
+bool PosixFileSystem::DirectoryExists(std::string_view dos_dir) {
+  const std::string dir = MapDosDirectory(dos_dir, directories_);
+  struct stat info {};
+  return ::stat(dir.empty() ? "." : dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 FileHandle PosixFileSystem::Register(int fd, std::string path, std::string replaces) {
   OpenFile file;
@@ -138,16 +239,16 @@ FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_v
                                          OpenMode mode) {
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
-  int fd = OpenGameFile(typed, mode);
-  if (fd >= 0) return Register(fd, std::move(typed));
+  Opened opened = OpenGameFile(typed, mode);
+  if (opened.fd >= 0) return Register(opened.fd, std::move(typed));
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
-  if (errno != ENOENT && errno != ENOTDIR) return kNoFile;
+  if (opened.problem != FileProblem::kMissing) return Refuse(opened.problem, opened.error, typed);
   std::string path = FindEntry(MapDosDirectory(dos_dir, directories_), name, directories_);
-  if (path == typed) return kNoFile;
-  fd = OpenGameFile(path, mode);
-  if (fd < 0) return kNoFile;
-  return Register(fd, std::move(path));
+  if (path == typed) return Refuse(opened.problem, opened.error, typed);
+  opened = OpenGameFile(path, mode);
+  if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
+  return Register(opened.fd, std::move(path));
 }
 
 std::string PosixFileSystem::TextPlace(std::string_view dos_dir, std::string_view name,
@@ -163,22 +264,28 @@ std::string PosixFileSystem::TextPlace(std::string_view dos_dir, std::string_vie
 FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
-  int fd = OpenFreshLog(path);
-  if (fd < 0) return kNoFile;
+  const Opened opened = OpenFreshLog(path);
+  if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
   directories_.Added(dir, path.substr(dir.size()));
-  return Register(fd, std::move(path));
+  return Register(opened.fd, std::move(path));
 }
 
 FileHandle PosixFileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) {
+    const int error = errno;
+    return Refuse(error == ENOENT ? FileProblem::kMissing : FileProblem::kSystem, error, path);
+  }
   struct stat info {};
   int flags = 0;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    const bool regular = S_ISREG(info.st_mode);
     ::close(fd);
-    return kNoFile;
+    return Refuse(regular ? FileProblem::kSystem : FileProblem::kNotRegular, regular ? error : 0,
+                  path);
   }
   return Register(fd, std::move(path));
 }
@@ -201,13 +308,21 @@ std::string PosixFileSystem::FullPath(FileHandle file) {
 bool PosixFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
-  return CouldOpenFreshLog(dir, path);
+  const Opened could = CouldOpenFreshLog(dir, path);
+  if (could.fd < 0) Refuse(could.problem, could.error, path);
+  return could.fd >= 0;
 }
 
 bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0 || offset > static_cast<uint64_t>(LLONG_MAX)) return false;
-  return ::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (open == nullptr || open->fd < 0) return false;
+  if (offset > static_cast<uint64_t>(LLONG_MAX)) {
+    Failed(file, EOVERFLOW);
+    return false;
+  }
+  if (::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+  Failed(file, errno);
+  return false;
 }
 
 int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
@@ -217,7 +332,10 @@ int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   while (done < buffer.size()) {
     ssize_t n = ::read(open->fd, buffer.data() + done, buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) {
+      Failed(file, errno);
+      return -1;
+    }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
@@ -235,7 +353,11 @@ int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   while (done < data.size()) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done == 0 ? -1 : static_cast<int64_t>(done);
+    if (n <= 0) {
+      // A write that takes nothing is a full device.
+      Failed(file, n < 0 ? errno : ENOSPC);
+      return done == 0 ? -1 : static_cast<int64_t>(done);
+    }
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
@@ -243,8 +365,11 @@ int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
 
 bool PosixFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0) return false;
   // A stream keeps nothing to flush until it is written.
-  return open != nullptr && open->fd >= 0 && (open->stream || ::fsync(open->fd) == 0);
+  if (open->stream || ::fsync(open->fd) == 0) return true;
+  Failed(file, errno);
+  return false;
 }
 
 bool PosixFileSystem::Close(FileHandle file) {
@@ -253,7 +378,9 @@ bool PosixFileSystem::Close(FileHandle file) {
   open->gathered = std::string();
   int fd = open->fd;
   open->fd = -1;
-  return ::close(fd) == 0;
+  if (::close(fd) == 0) return true;
+  Failed(file, errno);
+  return false;
 }
 
 // A stop would leave the file half old and half new for as long as the run
@@ -280,7 +407,8 @@ LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
   if (game_locked_) return LockStatus::kLocked;
   if (game_lock_ < 0) {
     // The directory the log goes to.
-    std::string dir = MapDosDirectory(dos_dir, directories_);
+    game_lock_path_ = MapDosDirectory(dos_dir, directories_);
+    const std::string& dir = game_lock_path_;
     game_lock_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (game_lock_ < 0) return LockStatus::kUnavailable;
   }
@@ -288,7 +416,10 @@ LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
     game_locked_ = true;
     return LockStatus::kLocked;
   }
-  if (errno == EWOULDBLOCK || errno == EINTR) return LockStatus::kBusy;
+  if (errno == EWOULDBLOCK || errno == EINTR) {
+    Refuse(FileProblem::kHeld, EWOULDBLOCK, game_lock_path_);
+    return LockStatus::kBusy;
+  }
   // A file system without such locks (some network file systems).
   ::close(game_lock_);
   game_lock_ = -1;

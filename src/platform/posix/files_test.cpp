@@ -115,55 +115,67 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
     bool (*make)(const std::string& path, InodeFlags& flags);
     bool as_nobody;  // opened by the user nobody, who owns nothing here
     bool opens;
+    // Where it does not open, why not, in either mode; and the system's
+    // error for that, where there is one.
+    FileProblem problem;
+    int error;
   };
   const Case cases[] = {
       {"a writable file", [](const std::string& p, InodeFlags&) { return WriteFileText(p, "abc"); },
-       false, true},
+       false, true, FileProblem::kNone, 0},
       {"a file only its owner may write",
        [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0;
        },
-       false, true},
+       false, true, FileProblem::kNone, 0},
       // It may be read, but not written, by this user.
       {"another user's file only its owner may write",
        [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0644) == 0;
        },
-       true, false},
+       true, false, FileProblem::kNotWritable, EACCES},
       {"a file anyone may write, of another user",
        [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0666) == 0;
        },
-       true, true},
+       true, true, FileProblem::kNone, 0},
       // Read-only for every user, root too, as the DOS attribute was.
       {"a file no one may write",
        [](const std::string& p, InodeFlags&) {
          return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0444) == 0;
        },
-       false, false},
+       false, false, FileProblem::kReadOnly, -1},
+      {"a file no one may write, of another user",
+       [](const std::string& p, InodeFlags&) {
+         return WriteFileText(p, "abc") && ::chmod(p.c_str(), 0444) == 0;
+       },
+       true, false, FileProblem::kReadOnly, -1},
       {"an immutable file",
        [](const std::string& p, InodeFlags& f) {
          return WriteFileText(p, "abc") && f.Set(p, FS_IMMUTABLE_FL);
        },
-       false, false},
+       false, false, FileProblem::kNotWritable, -1},
       // Only appending is allowed, and the save writes over the records.
       {"an append-only file",
        [](const std::string& p, InodeFlags& f) {
          return WriteFileText(p, "abc") && f.Set(p, FS_APPEND_FL);
        },
-       false, false},
+       false, false, FileProblem::kNotWritable, -1},
       {"a link to a writable file",
        [](const std::string& p, InodeFlags&) {
          return WriteFileText(p + ".target", "abc") &&
                 ::symlink((p + ".target").c_str(), p.c_str()) == 0;
        },
-       false, true},
+       false, true, FileProblem::kNone, 0},
       {"a directory", [](const std::string& p, InodeFlags&) { return MakeDirectory(p); }, false,
-       false},
+       false, FileProblem::kNotRegular, -1},
       // It must not wait for a writer.
       {"a FIFO", [](const std::string& p, InodeFlags&) { return ::mkfifo(p.c_str(), 0666) == 0; },
-       false, false},
-      {"a socket", [](const std::string& p, InodeFlags&) { return MakeSocket(p); }, false, false},
+       false, false, FileProblem::kNotRegular, -1},
+      {"a socket", [](const std::string& p, InodeFlags&) { return MakeSocket(p); }, false, false,
+       FileProblem::kNotRegular, -1},
+      {"nothing", [](const std::string&, InodeFlags&) { return true; }, false, false,
+       FileProblem::kMissing, ENOENT},
   };
   std::string not_made;
   for (const Case& c : cases) {
@@ -182,12 +194,14 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
         bool opened = false;
         int64_t read = -1;
         int64_t written = -1;
+        FileError failure;
       };
       const auto open = [&dir, mode] {
         Outcome outcome;
         PosixFileSystem files;
         FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst", mode);
         outcome.opened = file != kNoFile;
+        outcome.failure = files.FailureOf(kNoFile);
         if (!outcome.opened) return outcome;
         uint8_t bytes[3] = {};
         outcome.read = files.Read(file, bytes);
@@ -196,17 +210,31 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
         return outcome;
       };
       if (c.as_nobody) {
-        const int opened = AsNobody([&open] { return open().opened ? 1 : 0; });
+        // 1 for opened, else 10 and the problem.
+        const int opened = AsNobody([&open] {
+          const Outcome outcome = open();
+          return outcome.opened ? 1 : 10 + static_cast<int>(outcome.failure.problem);
+        });
         if (opened < 0) {
           not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
           continue;
         }
         EXPECT_EQ(opened == 1, c.opens);
+        if (!c.opens) {
+          EXPECT_EQ(opened, 10 + static_cast<int>(c.problem));
+        }
         continue;
       }
       const Outcome outcome = open();
       EXPECT_EQ(outcome.opened, c.opens);
-      if (!outcome.opened) continue;
+      if (!outcome.opened) {
+        EXPECT_EQ(outcome.failure.problem, c.problem);
+        if (c.error >= 0) {
+          EXPECT_EQ(outcome.failure.error, c.error);
+        }
+        EXPECT_EQ(outcome.failure.path, dir / "ship.hst");
+        continue;
+      }
       EXPECT_EQ(outcome.read, 3);
       // Opened for reading, it takes no write.
       EXPECT_EQ(outcome.written, mode == OpenMode::kReadWrite ? 1 : -1);

@@ -2,6 +2,7 @@
 // standard input as the keyboard, the terminal bell as the tone.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
+  FileError FailureOf(FileHandle file) override;
+  bool DirectoryExists(std::string_view dos_dir) override;
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
@@ -106,8 +109,14 @@ class PosixFileSystem final : public FileSystem {
     // for CommitReplacement.
     bool stream = false;
     std::string gathered;
+    FileError failure;  // of the last operation on it that failed
   };
   FileHandle Register(int fd, std::string path, std::string replaces = {});
+  // Notes why an open, a creation, a check or a lock failed at `path`;
+  // kNoFile.
+  FileHandle Refuse(FileProblem problem, int error, const std::string& path);
+  // Notes that an operation on `file` failed with the system's `error`.
+  void Failed(FileHandle file, int error);
   FileHandle RegisterStream(int fd, std::string path);
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target);
@@ -121,9 +130,22 @@ class PosixFileSystem final : public FileSystem {
 
   std::vector<OpenFile> files_;
   DirectoryCache directories_;
-  int game_lock_ = -1;  // the match directory, open for its lock
+  FileError open_failure_;  // of the last failed step without a file
+  int game_lock_ = -1;      // the match directory, open for its lock
+  std::string game_lock_path_;
   bool game_locked_ = false;
 };
+
+// `path` made absolute by the current directory, as it stands otherwise.
+std::string AbsoluteHostPath(const std::string& path);
+
+// What keeps an entry from being made in a directory, by the errno of the
+// step that failed: a missing directory, one that may not be written, or
+// the system's error alone.
+FileProblem CreationProblem(int error);
+
+// The errno a fault of a test stands for.
+inline constexpr SystemError kInjectedSystemError = EIO;
 
 // All services of this platform, ready to be handed to a run.
 struct PosixPlatform {

@@ -169,7 +169,9 @@ FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target,
       Find(file)->ino = made.st_ino;
       return file;
     }
-    if (error != EEXIST) break;
+    // Every name taken by a running process is the last one's failure too.
+    if (error != EEXIST || number == kTemporaryNames)
+      return Refuse(CreationProblem(error), error, temp);
   }
   return kNoFile;
 }
@@ -196,8 +198,15 @@ ReplaceStatus PosixFileSystem::WriteReplacement(FileHandle replacement,
   while (done < data.size()) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ReplaceStatusOf(errno);
-    if (n == 0) return ReplaceStatus::kFailed;
+    if (n < 0) {
+      const int error = errno;
+      Failed(replacement, error);
+      return ReplaceStatusOf(error);
+    }
+    if (n == 0) {
+      Failed(replacement, ENOSPC);
+      return ReplaceStatus::kFailed;
+    }
     done += static_cast<size_t>(n);
   }
   return ReplaceStatus::kDone;
@@ -208,10 +217,17 @@ ReplaceStatus PosixFileSystem::FinishReplacement(FileHandle original, FileHandle
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) return ReplaceStatus::kFailed;
   ReplaceStatus copied = CopyFileAttributes(from->fd, to->fd);
-  if (copied != ReplaceStatus::kDone) return copied;
+  if (copied != ReplaceStatus::kDone) {
+    Failed(replacement, errno);  // of the call that gave up
+    return copied;
+  }
   // Space the file system only takes when the data reaches the disk may be
   // missing now.
-  if (::fsync(to->fd) != 0) return ReplaceStatusOf(errno);
+  if (::fsync(to->fd) != 0) {
+    const int error = errno;
+    Failed(replacement, error);
+    return ReplaceStatusOf(error);
+  }
   return ReplaceStatus::kDone;
 }
 
@@ -221,6 +237,7 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
   if (open->stream) {
     // Written whole at the moment a file would have been renamed into place.
     const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
+    if (!written) Failed(replacement, errno);  // of the write or wait that gave up
     open->gathered = std::string();
     const bool closed = open->fd >= 0 && Close(replacement);
     return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
@@ -234,6 +251,7 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
                                                                                 : 0;
   if (error != 0) {
     ReleaseEndingSignals();
+    Failed(replacement, error);
     // A new version whose place takes no rename (a file mounted there,
     // another user's in a sticky directory) goes into the file in place.
     if (original == kNoFile && (error == EBUSY || error == EXDEV || error == EPERM)) {
@@ -256,24 +274,36 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
 // with nothing ending the process meanwhile.
 ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
   OpenFile* open = Find(replacement);
-  struct stat made {};
-  if (::fstat(open->fd, &made) != 0 || !SizeLimitAllows(static_cast<uint64_t>(made.st_size))) {
+  const std::string place = open->replaces;
+  // The reason goes with the file it was to be written into.
+  const auto fail = [&](int error) {
     DiscardReplacement(replacement);
+    Find(replacement)->failure = {FileProblem::kSystem, error, AbsoluteHostPath(place)};
     return ReplaceStatus::kFailed;
-  }
+  };
+  struct stat made {};
+  if (::fstat(open->fd, &made) != 0) return fail(errno);
+  if (!SizeLimitAllows(static_cast<uint64_t>(made.st_size))) return fail(EFBIG);
   int fd =
       ::open(open->replaces.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
   struct stat there {};
   bool written = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode);
+  if (fd >= 0 && !written) error = EINVAL;
   if (written) {
     BeginRewriteInPlace();
     written = CopyInto(open->fd, fd, made.st_size) && ::ftruncate(fd, made.st_size) == 0 &&
               ::fsync(fd) == 0;
+    if (!written) error = errno;
     EndRewriteInPlace();
   }
-  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) return fail(error);
   DiscardReplacement(replacement);
-  return written ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+  return ReplaceStatus::kDone;
 }
 
 void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
@@ -302,25 +332,36 @@ FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
   // are touched, so that one that takes nothing fails the run early.
   const Place place = OpenPlace(path);
   if (place.kind == PlaceKind::kStream) return RegisterStream(place.fd, path);
+  if (place.kind != PlaceKind::kFile) {
+    // What is there, or why it could not be looked at.
+    struct stat entry {};
+    if (::stat(path.c_str(), &entry) != 0) return Refuse(FileProblem::kSystem, errno, path);
+    return Refuse(FileProblem::kNotRegular, 0, path);
+  }
   // The rename takes the place of the entry itself: a regular file, or a
   // symbolic link (the link alone goes). What would refuse it at the end
   // refuses it now.
-  if (place.kind != PlaceKind::kFile || !MayReplaceEntry(path)) return kNoFile;
+  if (!MayReplaceEntry(path)) return Refuse(FileProblem::kDirectoryNotWritable, EPERM, path);
   FileHandle file = CreateTemporaryBeside(path, kNewVersionName);
   if (file == kNoFile) return kNoFile;
   // A new file's permissions, as creating it by name would have given it.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(Find(file)->fd, 0666 & ~mask) != 0) {
+    const int error = errno;
+    const std::string temp = Find(file)->path;
     DiscardReplacement(file);
-    return kNoFile;
+    return Refuse(FileProblem::kSystem, error, temp);
   }
   return file;
 }
 
 FileHandle PosixFileSystem::CreateStandardOutputVersion() {
   const int fd = OpenStandardOutputStream();
-  if (fd < 0) return kNoFile;
+  if (fd < 0) {
+    open_failure_ = {FileProblem::kSystem, EBADF, "standard output"};
+    return kNoFile;
+  }
   return RegisterStream(fd, "-");
 }
 

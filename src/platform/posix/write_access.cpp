@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace {
@@ -36,26 +37,29 @@ const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : d
 // AT_EACCESS asks for this process's effective user, as an open would; the
 // system answers EROFS for a read-only file system and EPERM for an
 // immutable file.
-bool MayWrite(const std::string& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
-         !HasAttribute(path.c_str(), 0, NoWriting());
+int WriteRefusal(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return HasAttribute(path.c_str(), 0, NoWriting()) ? EPERM : 0;
 }
 
 // An append-only directory takes new entries, so only the access is asked.
-bool MayAddEntry(const std::string& dir) {
-  return ::faccessat(AT_FDCWD, DirectoryPath(dir), W_OK | X_OK, AT_EACCESS) == 0;
+int AddEntryRefusal(const std::string& dir) {
+  return ::faccessat(AT_FDCWD, DirectoryPath(dir), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-bool MayRemoveEntry(const std::string& dir, const std::string& path, const struct stat& entry) {
+int RemoveEntryRefusal(const std::string& dir, const std::string& path, const struct stat& entry) {
   const char* at = DirectoryPath(dir);
+  if (const int refusal = AddEntryRefusal(dir)) return refusal;
   struct stat parent {};
-  if (!MayAddEntry(dir) || ::stat(at, &parent) != 0 || HasAttribute(at, 0, kNoRemoving) ||
+  if (::stat(at, &parent) != 0) return errno;
+  if (HasAttribute(at, 0, kNoRemoving) ||
       HasAttribute(path.c_str(), AT_SYMLINK_NOFOLLOW, kNoRemoving)) {
-    return false;
+    return EPERM;
   }
   // In a sticky directory (/tmp) only the owner of the entry or of the
   // directory removes it, or root.
   const uid_t user = ::geteuid();
-  return (parent.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user ||
-         parent.st_uid == user;
+  const bool may =
+      (parent.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || parent.st_uid == user;
+  return may ? 0 : EPERM;
 }

@@ -9,14 +9,20 @@
 
 #include <string>
 
+// Each answers 0 where this process may, else the system's reason: the errno
+// of the check that said no (EACCES, EROFS, ENOENT for a missing directory),
+// or EPERM where an attribute or a sticky directory keeps it from it.
+
 // Whether the file at `path` (links followed) could be opened by this
 // process for writing, other than only to append.
-bool MayWrite(const std::string& path);
+int WriteRefusal(const std::string& path);
+inline bool MayWrite(const std::string& path) { return WriteRefusal(path) == 0; }
 
 // Whether this process may make an entry in the host directory `dir` ("" for
 // the current directory).
-bool MayAddEntry(const std::string& dir);
+int AddEntryRefusal(const std::string& dir);
+inline bool MayAddEntry(const std::string& dir) { return AddEntryRefusal(dir) == 0; }
 
 // Whether this process may remove the entry at `path` in the host directory
 // `dir`, which is not a directory; `entry` is its lstat.
-bool MayRemoveEntry(const std::string& dir, const std::string& path, const struct stat& entry);
+int RemoveEntryRefusal(const std::string& dir, const std::string& path, const struct stat& entry);

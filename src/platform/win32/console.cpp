@@ -39,6 +39,8 @@ void WriteAll(DWORD which, const std::string& bytes) {
 Win32Console::~Win32Console() { Flush(); }
 
 void Win32Console::WriteDiagnostic(std::string_view line) {
+  // After the screen's text so far, where both streams go to one place.
+  Flush();
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
   std::string bytes(line);

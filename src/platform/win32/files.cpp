@@ -28,24 +28,94 @@ BOOL WINAPI WaitForTheRewrite(DWORD /*event*/) {
   return FALSE;
 }
 
+// What keeps a file from serving, with the system's error where there is one.
+struct Refusal {
+  FileProblem problem = FileProblem::kNone;
+  DWORD error = 0;
+};
+
 // Whether the open file may be written: it is no read-only file on no
 // read-only volume. Asked of both opens, so that a system that lets some
 // users write read-only files (Wine as root) finds the same file for loading
 // and saving.
-bool MayBeWritten(HANDLE file) {
+Refusal WhyNotWritable(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    return false;
-  }
+  if (!::GetFileInformationByHandle(file, &info)) return {FileProblem::kSystem, ::GetLastError()};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {FileProblem::kNotRegular};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return {FileProblem::kReadOnly};
   DWORD volume = 0;
   // A system that cannot tell has no read-only volumes.
-  return !::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume, nullptr,
-                                          0) ||
-         (volume & FILE_READ_ONLY_VOLUME) == 0;
+  if (::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume, nullptr, 0) &&
+      (volume & FILE_READ_ONLY_VOLUME) != 0) {
+    return {FileProblem::kNotWritable, ERROR_WRITE_PROTECT};
+  }
+  return {};
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+}
+
+// Why the file at `path` could not be opened: what is there tells more than
+// the refusal (a folder, a read-only file).
+Refusal WhyNotOpened(const std::string& path, DWORD error) {
+  if (IsMissing(error)) return {FileProblem::kMissing, error};
+  const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {FileProblem::kNotRegular, error};
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return {FileProblem::kReadOnly, error};
+  }
+  return {FileProblem::kSystem, error};
+}
+
+// What keeps a file from being made in a folder.
+FileProblem CreationProblem(DWORD error) {
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+    return FileProblem::kNoDirectory;
+  }
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+    return FileProblem::kDirectoryNotWritable;
+  }
+  return FileProblem::kSystem;
 }
 
 }  // namespace
+
+std::string SystemErrorText(SystemError error) {
+  const std::string reason = SystemReason(static_cast<unsigned long>(error));
+  return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
+std::string AbsoluteHostPath(const std::string& path) {
+  return FullPathOf(path.empty() ? "." : path);
+}
+
+FileHandle Win32FileSystem::Refuse(FileProblem problem, unsigned long error,
+                                   const std::string& path) {
+  open_failure_ = {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
+  return kNoFile;
+}
+
+void Win32FileSystem::Failed(FileHandle file, unsigned long error) {
+  OpenFile* open = Find(file);
+  if (open == nullptr) return;
+  open->failure = {
+      FileProblem::kSystem, static_cast<SystemError>(error),
+      open->path == "-" ? std::string("standard output") : AbsoluteHostPath(open->path)};
+}
+
+FileError Win32FileSystem::FailureOf(FileHandle file) {
+  if (file == kNoFile) return open_failure_;
+  OpenFile* open = Find(file);
+  return open == nullptr ? FileError{} : open->failure;
+}
+
+bool Win32FileSystem::DirectoryExists(std::string_view dos_dir) {
+  const std::string dir = HostDirectory(dos_dir);
+  const DWORD attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 Win32FileSystem::~Win32FileSystem() {
   for (OpenFile& open : files_) {
@@ -101,10 +171,14 @@ FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_v
   // meanwhile, but not write it.
   const DWORD access = mode == OpenMode::kReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   HANDLE file = OpenWaiting(path, std::string(name), access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (file == INVALID_HANDLE_VALUE) return kNoFile;
-  if (!MayBeWritten(file)) {
+  if (file == INVALID_HANDLE_VALUE) {
+    const Refusal refusal = WhyNotOpened(path, ::GetLastError());
+    return Refuse(refusal.problem, refusal.error, path);
+  }
+  const Refusal refusal = WhyNotWritable(file);
+  if (refusal.problem != FileProblem::kNone) {
     ::CloseHandle(file);
-    return kNoFile;
+    return Refuse(refusal.problem, refusal.error, path);
   }
   return Register(file, std::move(path));
 }
@@ -118,28 +192,41 @@ FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_vie
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (directory && !link) return kNoFile;
+    if (directory && !link) return Refuse(FileProblem::kNotRegular, 0, path);
     if (!link) {
       HANDLE existing = OpenWaiting(path, std::string(name), GENERIC_WRITE, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
-      if (existing == INVALID_HANDLE_VALUE) return kNoFile;
+      if (existing == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+          return Refuse(FileProblem::kReadOnly, error, path);
+        }
+        return Refuse(
+            error == ERROR_ACCESS_DENIED ? FileProblem::kNotWritable : FileProblem::kSystem, error,
+            path);
+      }
       BY_HANDLE_FILE_INFORMATION info{};
       if (::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         if (::SetEndOfFile(existing)) return Register(existing, std::move(path));
+        const DWORD error = ::GetLastError();
         ::CloseHandle(existing);
-        return kNoFile;
+        return Refuse(FileProblem::kSystem, error, path);
       }
       ::CloseHandle(existing);
     }
     // Removing a link removes the link alone, whatever it leads to.
     if (!(directory ? ::RemoveDirectoryW(wide.c_str()) : ::DeleteFileW(wide.c_str()))) {
-      return kNoFile;
+      const DWORD error = ::GetLastError();
+      return Refuse(CreationProblem(error), error, path);
     }
   }
   HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return Refuse(CreationProblem(error), error, path);
+  }
   return Register(file, std::move(path));
 }
 
@@ -148,10 +235,13 @@ FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
   HANDLE file =
       ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kNoFile;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return Refuse(IsMissing(error) ? FileProblem::kMissing : FileProblem::kSystem, error, path);
+  }
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
-    return kNoFile;
+    return Refuse(FileProblem::kNotRegular, 0, path);
   }
   return Register(file, std::move(path));
 }
@@ -167,17 +257,35 @@ std::string Win32FileSystem::FullPath(FileHandle file) {
 // read-only file.
 bool Win32FileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   const std::string dir = HostDirectory(dos_dir);
+  const std::string path = dir + std::string(name);
   const DWORD dir_attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
-  if (dir_attributes == INVALID_FILE_ATTRIBUTES ||
-      (dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    Refuse(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error, path);
     return false;
   }
-  const std::string path = dir + std::string(name);
+  if ((dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    Refuse(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
+    return false;
+  }
   const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    Refuse(FileProblem::kSystem, error, path);
+    return false;
+  }
   // A link of either kind is removed, whatever it leads to.
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    Refuse(FileProblem::kNotRegular, 0, path);
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    Refuse(FileProblem::kReadOnly, 0, path);
+    return false;
+  }
+  return true;
 }
 
 bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
@@ -187,7 +295,9 @@ bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
   }
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(offset);
-  return ::SetFilePointerEx(open->handle, to, nullptr, FILE_BEGIN) != 0;
+  if (::SetFilePointerEx(open->handle, to, nullptr, FILE_BEGIN) != 0) return true;
+  Failed(file, ::GetLastError());
+  return false;
 }
 
 int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
@@ -197,7 +307,10 @@ int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   while (done < buffer.size()) {
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, 1 << 20));
-    if (!::ReadFile(open->handle, buffer.data() + done, want, &got, nullptr)) return -1;
+    if (!::ReadFile(open->handle, buffer.data() + done, want, &got, nullptr)) {
+      Failed(file, ::GetLastError());
+      return -1;
+    }
     if (got == 0) break;
     done += got;
   }
@@ -215,7 +328,10 @@ int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   while (done < data.size()) {
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
-    if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr) || put == 0) {
+    const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) != 0;
+    if (!wrote || put == 0) {
+      // A write that takes nothing is a full disk.
+      Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
       return done == 0 ? -1 : static_cast<int64_t>(done);
     }
     done += put;
@@ -225,9 +341,11 @@ int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
 
 bool Win32FileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr) return false;
   // A stream keeps nothing to flush until it is written.
-  return open != nullptr && open->handle != nullptr &&
-         (open->stream || ::FlushFileBuffers(open->handle) != 0);
+  if (open->stream || ::FlushFileBuffers(open->handle) != 0) return true;
+  Failed(file, ::GetLastError());
+  return false;
 }
 
 bool Win32FileSystem::Close(FileHandle file) {
@@ -236,7 +354,9 @@ bool Win32FileSystem::Close(FileHandle file) {
   open->gathered = std::string();
   HANDLE handle = open->handle;
   open->handle = nullptr;
-  return ::CloseHandle(handle) != 0;
+  if (::CloseHandle(handle) != 0) return true;
+  Failed(file, ::GetLastError());
+  return false;
 }
 
 void Win32FileSystem::BeginRewriteInPlace() {

@@ -41,12 +41,32 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
     EXPECT_TRUE(files.Close(ship));
     ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
     EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode), kNoFile);
+    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kNotRegular);
     // Read-only for every user, as on DOS, even where the system would let
     // this process write it (Wine as root).
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst", mode), kNoFile);
+    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kReadOnly);
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
+    // Missing, at the path as tried, absolute.
+    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "Skyhaul.log", mode), kNoFile);
+    const FileError missing = files.FailureOf(kNoFile);
+    EXPECT_EQ(missing.problem, FileProblem::kMissing);
+    EXPECT_EQ(missing.path.substr(1, 2), ":\\") << missing.path;
+    EXPECT_EQ(missing.path.substr(missing.path.size() - 12), "\\Skyhaul.log") << missing.path;
   }
+}
+
+// The system's words for an error, as a line's end takes them: no line end,
+// no full stop.
+TEST(Win32FileSystem, TheSystemsWordsForAnError) {
+  for (DWORD error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL}) {
+    const std::string text = SystemErrorText(static_cast<SystemError>(error));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.') << text;
+  }
+  EXPECT_NE(SystemErrorText(ERROR_FILE_NOT_FOUND), SystemErrorText(ERROR_ACCESS_DENIED));
 }
 
 // Whether the log could be made is told from the attributes, and asking

@@ -67,6 +67,8 @@ class Win32FileSystem final : public FileSystem {
   Win32FileSystem(const Win32FileSystem&) = delete;
   Win32FileSystem& operator=(const Win32FileSystem&) = delete;
 
+  FileError FailureOf(FileHandle file) override;
+  bool DirectoryExists(std::string_view dos_dir) override;
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
@@ -89,7 +91,6 @@ class Win32FileSystem final : public FileSystem {
   void EndRewriteInPlace() override;
   bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
-  std::string LockName(std::string_view dos_dir) override;
 
   // Names are matched by the system here: no directory is ever read for them.
   int directory_listings() const { return 0; }
@@ -107,8 +108,14 @@ class Win32FileSystem final : public FileSystem {
     // CommitReplacement.
     bool stream = false;
     std::string gathered;
+    FileError failure;  // of the last operation on it that failed
   };
   FileHandle Register(void* handle, std::string path, std::string replaces = {});
+  // Notes why an open, a creation, a check or a lock failed at `path`;
+  // kNoFile.
+  FileHandle Refuse(FileProblem problem, unsigned long error, const std::string& path);
+  // Notes that an operation on `file` failed with the system's `error`.
+  void Failed(FileHandle file, unsigned long error);
   OpenFile* Find(FileHandle file);
   FileHandle CreateTemporaryBeside(const std::string& target, const std::string& name,
                                    unsigned long attributes);
@@ -120,10 +127,17 @@ class Win32FileSystem final : public FileSystem {
   void Warn(const std::string& line);
 
   std::vector<OpenFile> files_;
+  FileError open_failure_;        // of the last failed step without a file
   void* game_lock_ = nullptr;     // the open lock file of the game, once taken
   std::set<std::string> in_use_;  // the files given up, held by another program
   Console* diagnostics_ = nullptr;
 };
+
+// `path` made absolute by the current directory and drive.
+std::string AbsoluteHostPath(const std::string& path);
+
+// The system's error a fault of a test stands for: ERROR_IO_DEVICE.
+inline constexpr SystemError kInjectedSystemError = 1117;
 
 struct Win32Platform {
   Win32Platform() { files.ReportTo(&console); }

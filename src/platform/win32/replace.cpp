@@ -156,7 +156,15 @@ FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
                                   CREATE_NEW, attributes, nullptr);
       if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
       const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+      const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+      if (!taken || (number == kTemporaryNames && attempt == 1)) {
+        FileProblem problem = FileProblem::kSystem;
+        if (error == ERROR_PATH_NOT_FOUND) problem = FileProblem::kNoDirectory;
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+          problem = FileProblem::kDirectoryNotWritable;
+        }
+        return Refuse(problem, error, temp);
+      }
       RemoveIfStale(temp);
     }
   }
@@ -190,9 +198,14 @@ ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
     if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr)) {
-      return StatusOf(::GetLastError());
+      const DWORD error = ::GetLastError();
+      Failed(replacement, error);
+      return StatusOf(error);
     }
-    if (put == 0) return ReplaceStatus::kFailed;
+    if (put == 0) {
+      Failed(replacement, ERROR_DISK_FULL);
+      return ReplaceStatus::kFailed;
+    }
     done += put;
   }
   return ReplaceStatus::kDone;
@@ -204,8 +217,15 @@ ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle
   if (from == nullptr || from->handle == nullptr || to == nullptr || to->handle == nullptr) {
     return ReplaceStatus::kFailed;
   }
-  if (!KeepsWhatTheFileIs(from->handle, to->handle)) return ReplaceStatus::kRefused;
-  if (!::FlushFileBuffers(to->handle)) return StatusOf(::GetLastError());
+  if (!KeepsWhatTheFileIs(from->handle, to->handle)) {
+    Failed(replacement, ERROR_ACCESS_DENIED);
+    return ReplaceStatus::kRefused;
+  }
+  if (!::FlushFileBuffers(to->handle)) {
+    const DWORD error = ::GetLastError();
+    Failed(replacement, error);
+    return StatusOf(error);
+  }
   return ReplaceStatus::kDone;
 }
 
@@ -218,7 +238,9 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
     for (size_t done = 0; written && done < data.size();) {
       DWORD put = 0;
       DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
-      written = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) && put > 0;
+      const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) != 0;
+      written = wrote && put > 0;
+      if (!written) Failed(replacement, wrote ? ERROR_DISK_FULL : ::GetLastError());
       done += put;
     }
     const bool closed = open->handle != nullptr && Close(replacement);
@@ -236,6 +258,7 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
   if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
+    Failed(replacement, error);
     if (old == nullptr) return StatusOf(error);
     HANDLE again =
         ::CreateFileW(WideName(old->path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
@@ -265,12 +288,15 @@ FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
   const std::wstring wide = WideName(path);
   if (FullPathOf(path).starts_with("\\\\.\\")) return OpenStream(path);
   // A file's stream cannot be moved into place.
-  if (HasStreamPart(path)) return kNoFile;
+  if (HasStreamPart(path)) return Refuse(FileProblem::kSystem, ERROR_INVALID_NAME, path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // A folder of that name stays; Windows moves nothing over a read-only
     // file.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return kNoFile;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Refuse(FileProblem::kNotRegular, 0, path);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Refuse(FileProblem::kReadOnly, 0, path);
     // What opens as no file on a disk is written through.
     HANDLE there = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -306,11 +332,16 @@ FileHandle Win32FileSystem::OpenStream(const std::string& path) {
 
 FileHandle Win32FileSystem::CreateStandardOutputVersion() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) return kNoFile;
+  if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) {
+    open_failure_ = {FileProblem::kSystem, ERROR_INVALID_HANDLE, "standard output"};
+    return kNoFile;
+  }
   // A handle of its own, so that closing it leaves standard output open.
   HANDLE own = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &own, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
+    open_failure_ = {FileProblem::kSystem, static_cast<SystemError>(::GetLastError()),
+                     "standard output"};
     return kNoFile;
   }
   FileHandle file = Register(own, "-");
@@ -346,9 +377,6 @@ HANDLE OpenLockFile(const std::wstring& path) {
 // behind read-only (a copied or restored folder) is made writable and taken,
 // and one that cannot be had at all (a folder of that name) leaves the run
 // to go on without, as where no lock can be had.
-std::string Win32FileSystem::LockName(std::string_view dos_dir) {
-  return FullPathOf(HostDirectory(dos_dir) + "Skyhaul.lock");
-}
 
 LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   if (game_lock_ != nullptr) return LockStatus::kLocked;
@@ -371,7 +399,10 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
     file = OpenLockFile(wide);
     error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
   }
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return LockStatus::kBusy;
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    Refuse(FileProblem::kHeld, error, path);
+    return LockStatus::kBusy;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     // No such folder: the log says so.
     if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
@@ -387,7 +418,10 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   }
   error = ::GetLastError();
   ::CloseHandle(file);
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockStatus::kBusy;
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    Refuse(FileProblem::kHeld, error, path);
+    return LockStatus::kBusy;
+  }
   Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
        "; the run goes on without the game's lock");
   return LockStatus::kUnavailable;

@@ -1,0 +1,134 @@
+#include "run/diagnostics.h"
+
+#include "files/data_files.h"
+#include "run/log.h"
+
+namespace {
+
+// "Permission denied" and the like, for a problem that has an error.
+std::string InBrackets(SystemError error) {
+  return error != 0 ? " (" + SystemErrorText(error) + ")" : std::string();
+}
+
+}  // namespace
+
+std::string FileProblemText(const FileError& error) {
+  switch (error.problem) {
+    case FileProblem::kMissing: return "missing";
+    case FileProblem::kNoDirectory: return "its directory is missing";
+    case FileProblem::kReadOnly: return "present, but no one may write it (it is read-only)";
+    case FileProblem::kNotWritable:
+      return "present, but this user may not write it" + InBrackets(error.error);
+    case FileProblem::kNotRegular: return "present, but not a regular file";
+    case FileProblem::kDirectoryNotWritable:
+      return "its directory may not be written" + InBrackets(error.error);
+    case FileProblem::kHeld: return "another run of Skyhaul holds it";
+    case FileProblem::kSystem:
+    case FileProblem::kNone: break;
+  }
+  return error.error != 0 ? SystemErrorText(error.error) : "the system gave no reason";
+}
+
+namespace {
+
+std::string Bytes(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// What the outcome's step says beyond the system's error.
+std::string OutcomeText(const FileOutcome& outcome) {
+  const std::string path = outcome.error.path + ": ";
+  switch (outcome.detail) {
+    case FileFailureDetail::kTooShort:
+      return path + "it holds " + Bytes(outcome.length) + ", fewer than the " +
+             std::to_string(outcome.needed) + " it must hold";
+    case FileFailureDetail::kSizeLimit:
+      return path + "the file-size limit of this process is below its " + Bytes(outcome.length);
+    case FileFailureDetail::kNone: break;
+  }
+  return FileErrorText(outcome.error);
+}
+
+}  // namespace
+
+std::string FileErrorText(const FileError& error) {
+  return (error.path.empty() ? std::string("?") : error.path) + ": " + FileProblemText(error);
+}
+
+std::string FilesFailureReason(const FileOutcome& outcome, bool saving) {
+  const std::string ship(kShipFileName);
+  const std::string hull(kHullFileName);
+  switch (outcome.code) {
+    case kOpenShipFile:
+    case kOpenHullFile: {
+      std::string line = "cannot open " + (outcome.code == kOpenShipFile ? ship : hull);
+      if (saving) line += " to save it";
+      line += ": ";
+      for (size_t i = 0; i < outcome.places.size(); ++i) {
+        if (i > 0) line += "; ";
+        line += FileErrorText(outcome.places[i]);
+      }
+      return line;
+    }
+    case kReadShipFile: return "cannot read " + ship + ": " + OutcomeText(outcome);
+    case kWriteShipFile: return "cannot write " + ship + ": " + OutcomeText(outcome);
+    case kReadHullFile: return "cannot read " + hull + ": " + OutcomeText(outcome);
+    case kCloseShipFile:
+      return (saving ? "cannot close or put in place " : "cannot close ") + ship + ": " +
+             OutcomeText(outcome);
+    case kCloseHullFile: return "cannot close " + hull + ": " + OutcomeText(outcome);
+    case kNoFileFailure: break;
+  }
+  return "";
+}
+
+std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
+  const std::string log(kLogFileName);
+  std::string what;
+  if (code == 15) {
+    what = dry_run ? "a real run could not create " + log : "cannot create " + log;
+  } else if (code == 16) {
+    what = "cannot write " + log;
+  } else {
+    what = "cannot close " + log;
+  }
+  return what + ": " + FileErrorText(error);
+}
+
+std::string LockFailureReason(const FileError& error, int waited_seconds) {
+  return "cannot lock the game: " + (error.path.empty() ? std::string("?") : error.path) +
+         ": another run of Skyhaul held it for " + std::to_string(waited_seconds) + " seconds";
+}
+
+std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
+  std::string why;
+  switch (failure) {
+    case kNegativeShipCount: why = "the position's group counts fewer than no ships"; break;
+    case kNeitherTowerNorTowed: why = "a ship of the group neither tows nor is towed"; break;
+    case kTowedByTooFewTowers:
+      why = "a ship that tows none is towed by fewer than two ships";
+      break;
+    case kOneShipLeftInRing: why = "a tow ring is left with one ship"; break;
+    case kNoTowFailure: break;
+  }
+  return "internal check failed at position (" + std::to_string(x) + ", " + std::to_string(y) +
+         "): " + why;
+}
+
+std::string ReportFailureReason(const FileError& error, bool names_game_file) {
+  if (names_game_file) {
+    return "cannot write the report: " + error.path +
+           ": a report never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a "
+           "run's temporary file";
+  }
+  return "cannot write the report: " + FileErrorText(error);
+}
+
+std::string DryRunSummary(int decisions, bool undo, bool reported) {
+  const std::string count = std::to_string(decisions);
+  const std::string would =
+      undo ? "a real undo would restore " + count + (decisions == 1 ? " ship" : " ships")
+           : "a real run would make " + count + (decisions == 1 ? " decision" : " decisions");
+  return std::string(kDiagnosticPrefix) + "dry run: " +
+         (reported ? "nothing but the report was written; " : "nothing was written; ") + would;
+}

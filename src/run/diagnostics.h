@@ -1,0 +1,47 @@
+// The lines a run adds on standard error, in the host's words, apart from
+// the screen and the log, which keep their lines. Above all why a run
+// failed: the line that a failure with an exit code adds, after "skyhaul: ",
+// says what failed, where (the path as tried, absolute) and why (the
+// system's own words, and what was wrong beside them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/file_failure.h"
+#include "platform/platform.h"
+#include "tow/tow_failure.h"
+
+// What precedes every such line.
+inline constexpr std::string_view kDiagnosticPrefix = "skyhaul: ";
+
+// "PATH: REASON" for one step that failed.
+std::string FileErrorText(const FileError& error);
+
+// REASON alone.
+std::string FileProblemText(const FileError& error);
+
+// A failure of the game's files (10 to 14, 17, 18): for a file found
+// nowhere, each place searched in order with why it did not serve.
+// `saving` for the save of ship.hst.
+std::string FilesFailureReason(const FileOutcome& outcome, bool saving);
+
+// The log could not be created (15; in a dry run, could not have been),
+// written (16) or closed (19).
+std::string LogFailureReason(int code, const FileError& error, bool dry_run);
+
+// Another run held the game's lock for the whole wait (15).
+std::string LockFailureReason(const FileError& error, int waited_seconds);
+
+// An internal check of the tow resolution failed at a map position (21 to 24).
+std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y);
+
+// The report could not be written or put in place (25), or was refused for
+// a name a report never takes.
+std::string ReportFailureReason(const FileError& error, bool names_game_file);
+
+// The last line of a dry run that succeeded, with its prefix: nothing was
+// written (but the report, if `reported`), and how many decisions a real run
+// would make (an undo: how many ships it would restore).
+std::string DryRunSummary(int decisions, bool undo, bool reported);

@@ -1,0 +1,109 @@
+// --help, --quiet and the lines on standard error, through the built program
+// on every platform (on Windows under Wine).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/e2e_support.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// --help: on standard output, a line for each DOS switch and each long
+// option, the exit code 0, and no file touched.
+TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
+  ScratchDir dir;
+  const RunResult help = RunSkyhaulBinary(In(dir.path(), {"--help"}));
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.screen.rfind("Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]\n", 0), 0U)
+      << help.screen;
+  for (const char* entry : {"/no1 ", "/tcs ", "/bfX ", "?, /?, -h ", "--no-one-engine ",
+                            "--tow-cloaked ", "--break-free=N ", "--dry-run ", "--report FILE ",
+                            "--undo REPORT ", "--quiet ", "--version ", "--help "}) {
+    EXPECT_EQ(Count(help.screen, "\n  " + std::string(entry)), 1U) << entry;
+  }
+  // Lines that an 80-column console shows as they are.
+  size_t start = 0;
+  for (size_t end = help.screen.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.screen.find('\n', start)) {
+    EXPECT_LT(end - start, 80U) << help.screen.substr(start, end - start);
+  }
+  EXPECT_TRUE(EntriesOf(dir.path()).empty());
+  // Wherever it stands, and whatever else the command line holds.
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"/bf4", "--help", "game1"}, {"--bogus", "--help"}, {"a", "b", "c", "d", "--help"}}) {
+    const RunResult again = RunSkyhaulBinary(In(dir.path(), arguments));
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.screen, help.screen);
+  }
+  EXPECT_TRUE(EntriesOf(dir.path()).empty());
+}
+
+// --quiet: nothing on the screen, the log as ever; a failure shows its block.
+TEST(Quiet, NothingOnTheScreenUnlessTheRunFails) {
+  ScratchDir loud;
+  WriteGameInto(OverviewGame(), loud.path());
+  const RunResult shown = RunSkyhaulBinary(In(loud.path(), {"--report", "r.jsonl"}));
+  ASSERT_EQ(shown.exit_code, 0);
+  ScratchDir dir;
+  WriteGameInto(OverviewGame(), dir.path());
+  const RunResult quiet = RunSkyhaulBinary(In(dir.path(), {"--quiet", "--report", "r.jsonl"}));
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.screen, "");
+  EXPECT_EQ(quiet.errors, "");
+  EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), LogWithoutTime(loud / "Skyhaul.log"));
+  EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ReadFileBytes(loud / "ship.hst"));
+  const std::string report = ReadFileText(dir / "r.jsonl");
+  EXPECT_EQ(Count(report, "{\"record\":\"decision\""), 2U) << report;
+  EXPECT_EQ(report.substr(report.find("{\"record\":\"decision\"")),
+            ReadFileText(loud / "r.jsonl").substr(report.find("{\"record\":\"decision\"")));
+
+  const RunResult dry = RunSkyhaulBinary(In(dir.path(), {"--quiet", "--dry-run"}));
+  EXPECT_EQ(dry.exit_code, 0);
+  EXPECT_EQ(dry.screen, "");
+  EXPECT_EQ(dry.errors,
+            "skyhaul: dry run: nothing was written; a real run would make 1 decision\n");
+
+  ScratchDir failing;
+  const RunResult failed = RunSkyhaulBinary(In(failing.path(), {"--quiet"}));
+  EXPECT_EQ(failed.exit_code, 10);
+  EXPECT_EQ(failed.screen,
+            "\nError opening file 'ship.hst'.\nProgram aborted!\nPress any key to continue ...\n");
+  EXPECT_EQ(LogWithoutTime(failing / "Skyhaul.log"),
+            Join(kOpeningLine, {"", "Error opening file 'ship.hst'.", "Program aborted!"}));
+  EXPECT_EQ(failed.errors.rfind("skyhaul: cannot open ship.hst: ", 0), 0U) << failed.errors;
+}
+
+// The lines on standard error in this platform's words: one each, naming
+// every place searched.
+TEST(Reasons, OneLineEachInThisPlatformsWords) {
+  ScratchDir dir;
+  const RunResult missing = RunSkyhaulBinary(In(dir.path()));
+  EXPECT_EQ(missing.exit_code, 10);
+  EXPECT_EQ(missing.errors.rfind("skyhaul: cannot open ship.hst: ", 0), 0U) << missing.errors;
+  EXPECT_EQ(Count(missing.errors, "ship.hst: missing"), 3U) << missing.errors;
+  EXPECT_EQ(Count(missing.errors, "\n"), 1U) << missing.errors;
+  EXPECT_EQ(missing.errors.back(), '\n');
+
+  const RunResult refused = RunSkyhaulBinary(In(dir.path(), {"--dryrun"}));
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.errors,
+            "skyhaul: command line refused: unknown option '--dryrun'; did you mean --dry-run?\n");
+
+  WriteGameInto(OverviewGame(), dir.path());
+  const RunResult warned = RunSkyhaulBinary(In(dir.path(), {"/bf7", "."}));
+  EXPECT_EQ(warned.exit_code, 0) << warned.screen;
+  EXPECT_EQ(warned.errors, "skyhaul: warning: '/bf7' is taken as a directory; /bf takes 0 to 6\n");
+}
+
+}  // namespace
