@@ -232,13 +232,8 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
   }
   const RewriteInPlace rewrite(files);
   const std::span<const uint8_t> records = ships.RecordBytes();
-  FileOutcome failure;
-  if (files.Write(file, records) != static_cast<int64_t>(records.size())) {
-    failure = FailedAt(files, file, kWriteShipFile);
-  } else if (!files.Sync(file)) {
-    failure = FailedAt(files, file, kWriteShipFile);
-  }
-  if (failure.Failed()) {
+  if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
+    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
     files.Close(file);
     return failure;
   }
