@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/host_files_win32.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -20,16 +21,6 @@ std::string ReadAll(HANDLE pipe) {
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   return path;
-}
-
-// The tests write their names in UTF-8; the program gets them as UTF-16.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
 }
 
 // The tests compare lines; this platform ends them with CR LF.

@@ -85,7 +85,7 @@ TEST(ReportRecords, TheRunAndItsEnd) {
   run.tow_cloaked_ships = true;
   run.break_free_mode = 4;
   run.ship_file = "/srv/g/game1/SHIP.HST";
-  run.hull_file = "/srv/g/hull\"spec.dat";
+  run.hull_file = "/srv/g/the \"old\" games/hullspec.dat";
   run.log_file = "/srv/g/game1/Skyhaul.log";
   run.ship_count = 999;
   run.ship_file_read = {106895, 0x0123456789abcdefULL};
@@ -94,7 +94,8 @@ TEST(ReportRecords, TheRunAndItsEnd) {
       "{\"record\":\"run\",\"schema\":1,\"version\":\"1.0.0\","
       "\"settings\":{\"one_engine_tow\":false,\"tow_cloaked_ships\":true,"
       "\"break_free_mode\":4},\"dry_run\":false,\"ship_file\":\"/srv/g/game1/SHIP.HST\","
-      "\"hull_file\":\"/srv/g/hull\\\"spec.dat\",\"log_file\":\"/srv/g/game1/Skyhaul.log\","
+      "\"hull_file\":\"/srv/g/the \\\"old\\\" "
+      "games/hullspec.dat\",\"log_file\":\"/srv/g/game1/Skyhaul.log\","
       "\"ship_count\":999,\"ship_file_read\":{\"size\":106895,\"hash\":\"0123456789abcdef\"}}\n");
   run.dry_run = true;
   run.log_file.clear();

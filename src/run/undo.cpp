@@ -9,11 +9,7 @@
 
 namespace {
 
-// The fields a run may change, by the names the report gives them.
-constexpr ShipField kChangeableFields[] = {ShipField::Warp, ShipField::WaypointDX,
-                                           ShipField::WaypointDY, ShipField::Mission,
-                                           ShipField::TowTarget};
-
+// The field a change of the report names; only those a run may change.
 bool FieldNamed(const std::string& name, ShipField& field) {
   for (ShipField candidate : kChangeableFields) {
     if (name == ShipFieldName(candidate)) {
@@ -49,20 +45,13 @@ bool IsTrue(const JsonValue* value) {
   return value != nullptr && value->type == JsonValue::Type::kBool && value->boolean;
 }
 
-struct ReportChange {
-  int16_t ship = 0;
-  ShipField field = ShipField::Mission;
-  int16_t before = 0;
-  int16_t after = 0;
-};
-
 // What the report holds, or why it cannot be taken back.
 struct ReadReport {
   std::string refusal;
   std::string ship_file;
   Fingerprint read;
   Fingerprint saved;
-  std::vector<ReportChange> changes;  // in the order of the run
+  std::vector<FieldChange> changes;  // in the order of the run
 };
 
 ReadReport Read(std::string_view text, int16_t ship_count) {
@@ -132,7 +121,7 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
       return report;
     }
     for (const JsonValue& item : changes->items) {
-      ReportChange change;
+      FieldChange change;
       const JsonValue* field = item.Find("field");
       if (!ReadInt16(item.Find("ship"), change.ship) || change.ship < 1 ||
           change.ship > ship_count || field == nullptr || field->type != JsonValue::Type::kString ||

@@ -42,6 +42,12 @@ struct ShipStrength {
   StrengthValue strength = 0;
 };
 
+// The fields the resolution may change, in record order: the only ones a
+// decision's changes name.
+inline constexpr ShipField kChangeableFields[] = {ShipField::Warp, ShipField::WaypointDX,
+                                                  ShipField::WaypointDY, ShipField::Mission,
+                                                  ShipField::TowTarget};
+
 struct FieldChange {
   int16_t ship = 0;
   ShipField field = ShipField::Mission;

@@ -8,13 +8,8 @@
 
 namespace {
 
-// The fields the resolution may change, in record order.
-constexpr ShipField kChangeableFields[] = {ShipField::Warp, ShipField::WaypointDX,
-                                           ShipField::WaypointDY, ShipField::Mission,
-                                           ShipField::TowTarget};
-
 // A decision keeps, of each ship it names, the two runs of bytes that hold
-// those fields, Warp to WaypointDY and Mission to TowTarget; a ship whose
+// the changeable fields, Warp to WaypointDY and Mission to TowTarget; a ship whose
 // runs are as they were changed nothing, which is most ships a decision names.
 constexpr size_t kMovementAt = static_cast<size_t>(ShipField::Warp);
 constexpr size_t kOrderAt = static_cast<size_t>(ShipField::Mission);
