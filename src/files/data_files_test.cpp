@@ -121,7 +121,7 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, places, game.ships).code, kNoFileFailure);
+      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, places, game.ships).code, kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
       EncodeInt16(&expected[At(1, ShipField::Warp)], -2);
@@ -182,7 +182,7 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
       files.fail_at = files.operations() + 6;
       files.step_failure = ReplaceStatus::kRefused;
     }
-    EXPECT_EQ(SaveShipFile(files, run.Places(), run.game->ships).code, c.result);
+    EXPECT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, c.result);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "ship.hst");
     if (c.result == kNoFileFailure) {
       EXPECT_EQ(after.size(), before.size());

@@ -61,7 +61,18 @@ class PosixClock final : public Clock {
   LocalDateTime Now() override;
 };
 
-class PosixFileSystem final : public FileSystem {
+// The file-size limit of the process (RLIMIT_FSIZE), and the terminating and
+// stop signals held while a file is rewritten in place.
+class PosixRewriteGuard final : public RewriteGuard {
+ public:
+  bool SizeLimitAllows(uint64_t size) override;
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
+};
+
+// The files of this system, and the game's lock, which is taken in the
+// game's directory as its files are found.
+class PosixFileSystem final : public FileSystem, public GameLock {
  public:
   PosixFileSystem() = default;
   ~PosixFileSystem() override;
@@ -88,10 +99,8 @@ class PosixFileSystem final : public FileSystem {
   FileHandle CreateNewVersion(std::string_view host_path) override;
   FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
-  void BeginRewriteInPlace() override;
-  void EndRewriteInPlace() override;
-  bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
+  FileError FailureOfLock() override { return lock_failure_; }
 
   // How many directories have been read to find names in them.
   int directory_listings() const { return directories_.listings(); }
@@ -134,6 +143,9 @@ class PosixFileSystem final : public FileSystem {
   int game_lock_ = -1;      // the match directory, open for its lock
   std::string game_lock_path_;
   bool game_locked_ = false;
+  FileError lock_failure_;  // of the last try that found the lock busy
+  // A new version written in place meets the limit and the hold the save does.
+  PosixRewriteGuard rewrite_guard_;
 };
 
 // `path` made absolute by the current directory, as it stands otherwise.
@@ -154,13 +166,15 @@ struct PosixPlatform {
   PosixSpeaker speaker;
   PosixClock clock;
   PosixFileSystem files;
+  PosixRewriteGuard guard;
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = PosixPlatform;
 using NativeFileSystem = PosixFileSystem;
+using NativeRewriteGuard = PosixRewriteGuard;
 
 // Sets up the process for a run, before any file is opened: closed standard
 // streams get the null device; neither a vanished reader of standard output

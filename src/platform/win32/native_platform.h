@@ -60,7 +60,18 @@ class Win32Clock final : public Clock {
   LocalDateTime Now() override;
 };
 
-class Win32FileSystem final : public FileSystem {
+// No file-size limit here; a file rewritten in place holds off the console's
+// end (Ctrl+C, the window closing) until the rewrite is over.
+class Win32RewriteGuard final : public RewriteGuard {
+ public:
+  bool SizeLimitAllows(uint64_t /*size*/) override { return true; }
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
+};
+
+// The files of this system, and the game's lock, which is taken in the
+// game's directory as its files are found.
+class Win32FileSystem final : public FileSystem, public GameLock {
  public:
   Win32FileSystem() = default;
   ~Win32FileSystem() override;
@@ -87,10 +98,8 @@ class Win32FileSystem final : public FileSystem {
   FileHandle CreateNewVersion(std::string_view host_path) override;
   FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
-  void BeginRewriteInPlace() override;
-  void EndRewriteInPlace() override;
-  bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
+  FileError FailureOfLock() override { return lock_failure_; }
 
   // Names are matched by the system here: no directory is ever read for them.
   int directory_listings() const { return 0; }
@@ -129,6 +138,7 @@ class Win32FileSystem final : public FileSystem {
   std::vector<OpenFile> files_;
   FileError open_failure_;        // of the last failed step without a file
   void* game_lock_ = nullptr;     // the open lock file of the game, once taken
+  FileError lock_failure_;        // of the last try that found the lock busy
   std::set<std::string> in_use_;  // the files given up, held by another program
   Console* diagnostics_ = nullptr;
 };
@@ -147,13 +157,15 @@ struct Win32Platform {
   Win32Speaker speaker;
   Win32Clock clock;
   Win32FileSystem files;
+  Win32RewriteGuard guard;
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = Win32Platform;
 using NativeFileSystem = Win32FileSystem;
+using NativeRewriteGuard = Win32RewriteGuard;
 
 // Sets up the process for a run: a missing standard handle gets the NUL
 // device, and no dialog box may stop the run, as a missing disk would show
