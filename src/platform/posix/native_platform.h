@@ -8,33 +8,21 @@
 #include <vector>
 
 #include "directory_cache.h"
-#include "platform/console_cursor.h"
 #include "platform/platform.h"
+#include "platform/stream_console.h"
 
-// Standard output as the console (or standard error, once asked): on a
-// terminal each line is written as it comes; to a pipe or file the text is
-// gathered and written in large writes.
-class PosixConsole final : public Console {
+// Standard output as the console (or standard error, once asked), written
+// with write(2); a terminal is watched.
+class PosixConsole final : public StreamConsole {
  public:
-  PosixConsole() = default;
+  PosixConsole() : StreamConsole("\n") {}
+  ~PosixConsole() override { Flush(); }
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
-  ~PosixConsole() override;
-  void Write(std::string_view text) override;
-  void WriteLine(std::string_view text) override;
-  void StartFreshLine() override;
-  void Flush() override;
-  void WriteDiagnostic(std::string_view line) override;
-  void UseStandardError() override;
 
  private:
-  std::string& Pending();
-  void Sent();
-
-  int fd_ = 1;  // standard output
-  ConsoleCursor cursor_;
-  enum class Output : uint8_t { kUnknown, kTerminal, kGathered } output_ = Output::kUnknown;
-  std::string gathered_;
+  bool Watched(Stream stream) override;
+  void WriteAll(Stream stream, std::string_view bytes) override;
 };
 
 class PosixKeyboard final : public Keyboard {

@@ -7,34 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_cursor.h"
 #include "platform/platform.h"
+#include "platform/stream_console.h"
 
-// The console window, each line written as it comes; where standard output
-// (or standard error, once asked) is a pipe or file, the text is gathered
-// and written in large writes.
-class Win32Console final : public Console {
+// The console window, or standard output (or standard error, once asked)
+// where that is a pipe or file; a console window is watched.
+class Win32Console final : public StreamConsole {
  public:
-  Win32Console() = default;
+  Win32Console() : StreamConsole("\r\n") {}
+  ~Win32Console() override { Flush(); }
   Win32Console(const Win32Console&) = delete;
   Win32Console& operator=(const Win32Console&) = delete;
-  ~Win32Console() override;
-  void Write(std::string_view text) override;
-  void WriteLine(std::string_view text) override;
-  void StartFreshLine() override;
-  void Flush() override;
-  void WriteDiagnostic(std::string_view line) override;
-  void UseStandardError() override;
 
  private:
-  std::string& Pending();
-  void Sent();
-  unsigned long Which() const;  // the standard handle it writes to
-
-  bool on_standard_error_ = false;
-  ConsoleCursor cursor_{"\r\n"};
-  enum class Output : uint8_t { kUnknown, kConsole, kGathered } output_ = Output::kUnknown;
-  std::string gathered_;
+  bool Watched(Stream stream) override;
+  void WriteAll(Stream stream, std::string_view bytes) override;
+  // Names in a diagnostic may hold any letter: a console window is given
+  // them as UTF-16, whatever its code page; a pipe or file gets UTF-8.
+  void WriteDiagnosticBytes(std::string_view bytes) override;
 };
 
 class Win32Keyboard final : public Keyboard {
