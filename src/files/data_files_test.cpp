@@ -1,9 +1,11 @@
 #include "files/data_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
+#include <utility>
 
 #include "files/test_game.h"
 #include "tools/fixture_games.h"
@@ -57,6 +59,16 @@ std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t size) {
 // The byte offset of a field of a ship in ship.hst.
 size_t At(int ship, ShipField field) {
   return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(field);
+}
+
+// A field of a ship as the bytes of ship.hst hold it.
+int16_t FieldIn(const std::vector<uint8_t>& file, int ship, ShipField field) {
+  return DecodeInt16(&file[At(ship, field)]);
+}
+
+std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
 }
 
 TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
@@ -193,6 +205,110 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
     std::set<std::string> entries = {"hullspec.dat", "ship.hst"};
     if (c.hard_link) entries.insert("other");
     EXPECT_EQ(EntriesOf(run.dir.path()), entries);
+  }
+}
+
+// The save changes the fields the table changed and no other byte: not the
+// head, not what follows the records, not the file's mode, and it leaves
+// nothing beside the file.
+TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
+  TestGame run;
+  run.Write(OverviewGame());
+  const std::string ship_file = run.dir / "ship.hst";
+  const std::vector<uint8_t> before = WithTail(ReadFileBytes(ship_file), "after the records");
+  ASSERT_TRUE(WriteFileBytes(ship_file, before));
+  ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+  // What a run of the overview game changes: ship 11's order cancelled, ship
+  // 12 stopped.
+  const std::pair<int, ShipField> changes[] = {{11, ShipField::Mission},
+                                               {11, ShipField::TowTarget},
+                                               {12, ShipField::Warp},
+                                               {12, ShipField::WaypointDX},
+                                               {12, ShipField::WaypointDY}};
+  for (const auto& [ship, field] : changes) SetField(run.game->ships[ship], field, 0);
+  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+
+  const std::vector<uint8_t> after = ReadFileBytes(ship_file);
+  ASSERT_EQ(after.size(), before.size());
+  std::set<size_t> allowed;
+  for (const auto& [ship, field] : changes) {
+    EXPECT_NE(FieldIn(before, ship, field), 0) << "ship " << ship;
+    EXPECT_EQ(FieldIn(after, ship, field), 0) << "ship " << ship;
+    allowed.insert({At(ship, field), At(ship, field) + 1});
+  }
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) {
+      EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+  EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+}
+
+TEST(SaveShipFile, TheSameTableGivesTheSameBytes) {
+  TestGame run;
+  run.Write(OverviewGame());
+  const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), before);
+}
+
+// ship.hst only in the game directory, hullspec.dat only in the match
+// directory: each is found, and the save writes ship.hst where it was found.
+TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
+  TestGame run;
+  ASSERT_TRUE(MakeDirectory(run.dir / "match"));
+  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
+  run.Write(OverviewGame());
+  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
+  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
+            0);
+  const std::string match = run.dir / "match/";
+  const std::string game_dir = run.dir / "game/";
+  const SearchPlaces places{match, game_dir};
+  const std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, places, *run.game).code, kNoFileFailure);
+  SetField(run.game->ships[12], ShipField::Warp, 0);
+  ASSERT_EQ(SaveShipFile(files, files, places, run.game->ships).code, kNoFileFailure);
+  const std::vector<uint8_t> after = ReadFileBytes(run.dir / "game/ship.hst");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(FieldIn(after, 12, ShipField::Warp), 0);
+  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
+}
+
+// A symbolic link's target is replaced, the link kept; a file with a second
+// name is written in place, so that both names see the new contents.
+TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "symbolic link");
+    TestGame run;
+    ASSERT_TRUE(MakeDirectory(run.dir / "data"));
+    run.Write(OverviewGame());
+    ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "data/ship.hst").c_str()), 0);
+    const std::string link = run.dir / "ship.hst";
+    ASSERT_EQ(hard_link ? ::link((run.dir / "data/ship.hst").c_str(), link.c_str())
+                        : ::symlink("data/ship.hst", link.c_str()),
+              0);
+    const std::vector<uint8_t> before = ReadFileBytes(link);
+    FaultyFileSystem& files = run.platform->files;
+    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+    SetField(run.game->ships[12], ShipField::Warp, 0);
+    ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+    const std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(FieldIn(after, 12, ShipField::Warp), 0);
+    EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
+    EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
   }
 }
 
