@@ -141,7 +141,7 @@ FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, F
 // Fills the replacement: the old file's head, then the table's records, then
 // whatever followed the old records.
 FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
-                             FileHandle replacement, bool& refused) {
+                            FileHandle replacement, bool& refused) {
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
     return FailedAt(files, original, kReadShipFile);

@@ -133,7 +133,8 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, places, game.ships).code, kNoFileFailure);
+      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, places, game.ships).code,
+                kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
       EncodeInt16(&expected[At(1, ShipField::Warp)], -2);

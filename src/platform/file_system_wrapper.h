@@ -19,8 +19,7 @@ class FileSystemWrapper : public FileSystem {
   bool DirectoryExists(std::string_view dos_dir) override {
     return target_.DirectoryExists(dos_dir);
   }
-  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name,
-                          OpenMode mode) override {
+  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override {
     return target_.OpenExisting(dos_dir, name, mode);
   }
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override {

@@ -213,7 +213,6 @@ class FileSystem {
   // beside `original`. Only a process that holds its game's lock does so;
   // the replacement of a run still at work is never taken.
   virtual void RemoveStaleReplacements(FileHandle original) = 0;
-
 };
 
 // The lock of a game, so that one run at a time works on it.

@@ -598,8 +598,8 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
       ASSERT_TRUE(MakeDirectory(made));
     }
     ASSERT_TRUE(WriteFileText(match + "/" + c.ship, "old ships"));
-    ASSERT_TRUE(WriteFileText((c.hulls_in_parent ? dir / "a/b/c/d/e" : match) + "/hullspec.dat",
-                              "hulls"));
+    ASSERT_TRUE(
+        WriteFileText((c.hulls_in_parent ? dir / "a/b/c/d/e" : match) + "/hullspec.dat", "hulls"));
     if (!std::string(c.log).empty()) {
       ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
     }

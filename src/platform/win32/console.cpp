@@ -11,7 +11,7 @@ bool g_started_with_output = false;
 
 HANDLE StandardHandle(StreamConsole::Stream stream) {
   HANDLE out = ::GetStdHandle(stream == StreamConsole::Stream::kOutput ? STD_OUTPUT_HANDLE
-                                                                        : STD_ERROR_HANDLE);
+                                                                       : STD_ERROR_HANDLE);
   return out == INVALID_HANDLE_VALUE ? nullptr : out;
 }
 
