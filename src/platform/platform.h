@@ -1,6 +1,7 @@
 // The services the program takes from the machine it runs on: console,
-// keyboard, tone and delay, clock and files. Each is a narrow interface so
-// that run control and file handling can be tested with fakes.
+// keyboard, tone and delay, clock, files, the game's lock and the guard of a
+// rewrite in place. Each is a narrow interface so that run control and file
+// handling can be tested with fakes.
 #pragma once
 
 #include <cstdint>

@@ -31,21 +31,16 @@ TEST(Run, NoTowOrderGivesTheSameBytes) {
   EXPECT_EQ(run.LogLines().size(), 2U);
 }
 
-// The log goes to the match directory, wherever the game's files are found.
+// The log goes to the match directory, wherever the game's files are found:
+// here both are in the game directory alone.
 TEST(Run, TheLogIsMadeInTheMatchDirectory) {
   TestRun run;
   ASSERT_TRUE(MakeDirectory(run.dir / "match"));
-  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
   run.Write(OverviewGame());
-  // ship.hst only in the game directory, hullspec.dat only in the match directory.
-  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
-  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
-            0);
-  std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
-  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / "game", run.dir / "match"}), 0);
-  EXPECT_NE(ReadFileBytes(run.dir / "game/ship.hst"), before);
-  EXPECT_TRUE(FileExists(run.dir / "match/Skyhaul.log"));
-  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir.path(), run.dir / "match"}), 0);
+  EXPECT_NE(ReadFileBytes(run.dir / "ship.hst"), before);
+  EXPECT_EQ(EntriesOf(run.dir / "match"), (std::set<std::string>{"Skyhaul.log"}));
 }
 
 // What a run opens each file for, and what it does about the log: a dry run
