@@ -9,6 +9,7 @@
 
 #include "directory_cache.h"
 #include "platform/platform.h"
+#include "platform/speaker_clock.h"
 #include "platform/stream_console.h"
 
 // Standard output as the console (or standard error, once asked), written
@@ -36,17 +37,6 @@ class PosixKeyboard final : public Keyboard {
   bool terminal_ = false;
   bool have_byte_ = false;  // a byte taken by Poll, not yet handed out
   unsigned char byte_ = 0;
-};
-
-class PosixSpeaker final : public Speaker {
- public:
-  void Tone(int frequency_hz, int milliseconds) override;
-  void Delay(int milliseconds) override;
-};
-
-class PosixClock final : public Clock {
- public:
-  LocalDateTime Now() override;
 };
 
 // The file-size limit of the process (RLIMIT_FSIZE), and the terminating and
@@ -151,8 +141,8 @@ inline constexpr SystemError kInjectedSystemError = EIO;
 struct PosixPlatform {
   PosixConsole console;
   PosixKeyboard keyboard;
-  PosixSpeaker speaker;
-  PosixClock clock;
+  SystemSpeaker speaker;
+  SystemClock clock;
   PosixFileSystem files;
   PosixRewriteGuard guard;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/speaker_clock.h"
 #include "platform/stream_console.h"
 
 // The console window, or standard output (or standard error, once asked)
@@ -37,17 +38,6 @@ class Win32Keyboard final : public Keyboard {
  private:
   bool have_byte_ = false;  // a byte taken from a pipe or file by Poll
   unsigned char byte_ = 0;
-};
-
-class Win32Speaker final : public Speaker {
- public:
-  void Tone(int frequency_hz, int milliseconds) override;
-  void Delay(int milliseconds) override;
-};
-
-class Win32Clock final : public Clock {
- public:
-  LocalDateTime Now() override;
 };
 
 // No file-size limit here; a file rewritten in place holds off the console's
@@ -144,8 +134,8 @@ struct Win32Platform {
 
   Win32Console console;
   Win32Keyboard keyboard;
-  Win32Speaker speaker;
-  Win32Clock clock;
+  SystemSpeaker speaker;
+  SystemClock clock;
   Win32FileSystem files;
   Win32RewriteGuard guard;
 
