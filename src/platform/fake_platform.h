@@ -122,6 +122,8 @@ class FaultyFileSystem final : public FileSystemWrapper, public GameLock, public
 
   // The reason of a step made to fail, or else the real one.
   FileError FailureOf(FileHandle file) override;
+  // The other steps (DirectoryExists, FullPath, DiscardReplacement,
+  // RemoveStaleReplacements) go through to the real file system uncounted.
 
   LockStatus LockGame(std::string_view dos_dir) override;
   FileError FailureOfLock() override;

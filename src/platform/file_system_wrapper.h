@@ -66,9 +66,6 @@ class FileSystemWrapper : public FileSystem {
     target_.RemoveStaleReplacements(original);
   }
 
- protected:
-  FileSystem& target() { return target_; }
-
  private:
   FileSystem& target_;
 };
