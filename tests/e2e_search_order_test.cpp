@@ -23,9 +23,27 @@ GameFixture ShipCopy(int k) {
   for (int16_t pair = 0; pair < 3; ++pair) {
     const int16_t tower = static_cast<int16_t>(100 * k + 2 * pair + 1);
     const int16_t at = static_cast<int16_t>(1000 + 100 * pair);
-    game.ships.push_back({tower, 1, at, at, 6, 0, 0, 5, static_cast<int16_t>(pair + 1), 7,
-                          static_cast<int16_t>(tower + 1), 100});
-    game.ships.push_back({static_cast<int16_t>(tower + 1), 2, at, at, 8, 30, 40, 5, 2, 0, 0, 100});
+    const auto towed = static_cast<int16_t>(tower + 1);
+    game.ships.push_back({.number = tower,
+                          .owner = 1,
+                          .x = at,
+                          .y = at,
+                          .warp = 6,
+                          .engine = 5,
+                          .hull = static_cast<int16_t>(pair + 1),
+                          .mission = 7,
+                          .tow = towed,
+                          .fuel = 100});
+    game.ships.push_back({.number = towed,
+                          .owner = 2,
+                          .x = at,
+                          .y = at,
+                          .warp = 8,
+                          .dx = 30,
+                          .dy = 40,
+                          .engine = 5,
+                          .hull = 2,
+                          .fuel = 100});
   }
   return game;
 }
@@ -105,14 +123,17 @@ TEST(SearchOrder, EveryMixOfThePlaces) {
           std::vector<uint8_t> now = ReadFileBytes(dirs[p] + "/ship.hst");
           if (p == k && h >= 0) {
             const int refused = 100 * k + 2 * h + 1;
-            EXPECT_EQ(FieldOf(now, refused, 33), 0) << "the refused order is cancelled";
+            EXPECT_EQ(ShipFieldOf(now, refused, ShipField::Mission), 0)
+                << "the refused order is cancelled";
             for (int pair = 0; pair < 3; ++pair) {
               if (pair == h) continue;
-              EXPECT_EQ(FieldOf(now, 100 * k + 2 * pair + 1, 33), 7);
-              EXPECT_EQ(FieldOf(now, 100 * k + 2 * pair + 2, 7), 0) << "the towed ship stops";
+              EXPECT_EQ(ShipFieldOf(now, 100 * k + 2 * pair + 1, ShipField::Mission), 7);
+              EXPECT_EQ(ShipFieldOf(now, 100 * k + 2 * pair + 2, ShipField::Warp), 0)
+                  << "the towed ship stops";
             }
           } else {
-            EXPECT_EQ(now, ShipFileBytes(ShipCopy(p))) << kPlaces[p] << " copy changed";
+            EXPECT_TRUE(SameShipFile(now, ShipFileBytes(ShipCopy(p))))
+                << kPlaces[p] << " copy changed";
           }
         }
         if ((hulls >> p & 1) != 0) {
