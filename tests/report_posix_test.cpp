@@ -102,7 +102,8 @@ TEST(Report, EveryDecisionOfTheLogWithTheBytesItChanged) {
     for (const json& change : d.at("changes")) {
       const int ship = change.at("ship").get<int>();
       const ShipField field = kReportFields.at(change.at("field").get<std::string>());
-      EXPECT_EQ(ShipFieldOf(replayed, ship, field), change.at("before").get<int>());
+      EXPECT_EQ(ShipFieldOf(replayed, ship, field), change.at("before").get<int>())
+          << "ship " << ship << " " << change.at("field").get<std::string>();
       SetShipFieldOf(replayed, ship, field, static_cast<int16_t>(change.at("after").get<int>()));
     }
   }
