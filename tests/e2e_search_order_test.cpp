@@ -17,33 +17,22 @@ const char* const kPlaces[] = {"match", "game", "current"};
 
 // The ship file of place k: three tow pairs at three positions, ships
 // 100k+1 tows 100k+2 (hull 1), 100k+3 tows 100k+4 (hull 2), 100k+5 tows
-// 100k+6 (hull 3).
+// 100k+6 (hull 3). The table is place 0's.
+constexpr const char* kShipCopyTable = R"(
+#    NUMBER OWNER    X    Y WARP DX DY ENGINE HULL MISSION TOW FUEL
+ship      1     1 1000 1000    6  0  0      5    1       7   2  100
+ship      2     2 1000 1000    8 30 40      5    2       0   0  100
+ship      3     1 1100 1100    6  0  0      5    2       7   4  100
+ship      4     2 1100 1100    8 30 40      5    2       0   0  100
+ship      5     1 1200 1200    6  0  0      5    3       7   6  100
+ship      6     2 1200 1200    8 30 40      5    2       0   0  100
+)";
+
 GameFixture ShipCopy(int k) {
-  GameFixture game;
-  for (int16_t pair = 0; pair < 3; ++pair) {
-    const int16_t tower = static_cast<int16_t>(100 * k + 2 * pair + 1);
-    const int16_t at = static_cast<int16_t>(1000 + 100 * pair);
-    const auto towed = static_cast<int16_t>(tower + 1);
-    game.ships.push_back({.number = tower,
-                          .owner = 1,
-                          .x = at,
-                          .y = at,
-                          .warp = 6,
-                          .engine = 5,
-                          .hull = static_cast<int16_t>(pair + 1),
-                          .mission = 7,
-                          .tow = towed,
-                          .fuel = 100});
-    game.ships.push_back({.number = towed,
-                          .owner = 2,
-                          .x = at,
-                          .y = at,
-                          .warp = 8,
-                          .dx = 30,
-                          .dy = 40,
-                          .engine = 5,
-                          .hull = 2,
-                          .fuel = 100});
+  GameFixture game = GameOfTable(kShipCopyTable);
+  for (FixtureShip& ship : game.ships) {
+    ship.number = static_cast<int16_t>(ship.number + 100 * k);
+    if (ship.tow != 0) ship.tow = static_cast<int16_t>(ship.tow + 100 * k);
   }
   return game;
 }

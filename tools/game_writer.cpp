@@ -7,25 +7,6 @@
 
 namespace {
 
-// The columns of a table's ship line that are fields of the record.
-struct FixtureColumn {
-  ShipField field;
-  int16_t FixtureShip::*column;
-};
-constexpr FixtureColumn kFixtureColumns[] = {
-    {ShipField::Owner, &FixtureShip::owner},
-    {ShipField::Warp, &FixtureShip::warp},
-    {ShipField::WaypointDX, &FixtureShip::dx},
-    {ShipField::WaypointDY, &FixtureShip::dy},
-    {ShipField::PosX, &FixtureShip::x},
-    {ShipField::PosY, &FixtureShip::y},
-    {ShipField::EngineType, &FixtureShip::engine},
-    {ShipField::Hull, &FixtureShip::hull},
-    {ShipField::Mission, &FixtureShip::mission},
-    {ShipField::TowTarget, &FixtureShip::tow},
-    {ShipField::Neutronium, &FixtureShip::fuel},
-};
-
 // Where ship n's record starts in ship.hst.
 size_t RecordAt(int ship) {
   return kShipFileHeadSize + static_cast<size_t>(ship - 1) * kShipRecordSize;
@@ -70,17 +51,17 @@ const NamedShipField* FieldHolding(size_t offset) {
 }  // namespace
 
 const NamedShipField kShipFields[11] = {
-    {ShipField::Owner, "Owner"},
-    {ShipField::Warp, "Warp"},
-    {ShipField::WaypointDX, "WaypointDX"},
-    {ShipField::WaypointDY, "WaypointDY"},
-    {ShipField::PosX, "PosX"},
-    {ShipField::PosY, "PosY"},
-    {ShipField::EngineType, "EngineType"},
-    {ShipField::Hull, "Hull"},
-    {ShipField::Mission, "Mission"},
-    {ShipField::TowTarget, "TowTarget"},
-    {ShipField::Neutronium, "Neutronium"},
+    {ShipField::Owner, "Owner", &FixtureShip::owner},
+    {ShipField::Warp, "Warp", &FixtureShip::warp},
+    {ShipField::WaypointDX, "WaypointDX", &FixtureShip::dx},
+    {ShipField::WaypointDY, "WaypointDY", &FixtureShip::dy},
+    {ShipField::PosX, "PosX", &FixtureShip::x},
+    {ShipField::PosY, "PosY", &FixtureShip::y},
+    {ShipField::EngineType, "EngineType", &FixtureShip::engine},
+    {ShipField::Hull, "Hull", &FixtureShip::hull},
+    {ShipField::Mission, "Mission", &FixtureShip::mission},
+    {ShipField::TowTarget, "TowTarget", &FixtureShip::tow},
+    {ShipField::Neutronium, "Neutronium", &FixtureShip::fuel},
 };
 
 int16_t ShipFieldOf(const std::vector<uint8_t>& ship_file, int ship, ShipField field) {
@@ -200,8 +181,9 @@ std::vector<uint8_t> ShipFileBytes(const GameFixture& game) {
     for (const NamedShipField& named : kShipFields) SetShipFieldOf(bytes, n, named.field, 0);
   }
   for (const FixtureShip& s : game.ships) {
-    for (const FixtureColumn& c : kFixtureColumns)
-      SetShipFieldOf(bytes, s.number, c.field, s.*c.column);
+    for (const NamedShipField& named : kShipFields) {
+      SetShipFieldOf(bytes, s.number, named.field, s.*named.column);
+    }
   }
   return bytes;
 }

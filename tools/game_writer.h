@@ -54,10 +54,11 @@ std::vector<uint8_t> ShipFileBytes(const GameFixture& game);
 std::vector<uint8_t> HullFileBytes(const GameFixture& game);
 
 // The fields of a ship record, in the order of the record, with the names
-// the record gives them.
+// the record gives them and the column of a table's ship line that holds them.
 struct NamedShipField {
   ShipField field;
   const char* name;
+  int16_t FixtureShip::*column;
 };
 extern const NamedShipField kShipFields[11];
 
