@@ -56,16 +56,6 @@ std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t size) {
   return bytes;
 }
 
-// The byte offset of a field of a ship in ship.hst.
-size_t At(int ship, ShipField field) {
-  return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(field);
-}
-
-// A field of a ship as the bytes of ship.hst hold it.
-int16_t FieldIn(const std::vector<uint8_t>& file, int ship, ShipField field) {
-  return DecodeInt16(&file[At(ship, field)]);
-}
-
 std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tail) {
   bytes.insert(bytes.end(), tail.begin(), tail.end());
   return bytes;
@@ -137,9 +127,9 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
                 kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
-      EncodeInt16(&expected[At(1, ShipField::Warp)], -2);
-      EncodeInt16(&expected[At(500, ShipField::TowTarget)], 0x1234);
-      if (c.count == 999) EncodeInt16(&expected[At(999, ShipField::WaypointDY)], 0x5678);
+      SetShipFieldOf(expected, 1, ShipField::Warp, -2);
+      SetShipFieldOf(expected, 500, ShipField::TowTarget, 0x1234);
+      if (c.count == 999) SetShipFieldOf(expected, 999, ShipField::WaypointDY, 0x5678);
       EXPECT_EQ(ReadFileBytes(ship_file), expected);
       if (in_place) {
         EXPECT_EQ(ReadFileBytes(run.dir / "second name"), expected);
@@ -228,22 +218,14 @@ TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
                                                {12, ShipField::Warp},
                                                {12, ShipField::WaypointDX},
                                                {12, ShipField::WaypointDY}};
-  for (const auto& [ship, field] : changes) SetField(run.game->ships[ship], field, 0);
-  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
-
-  const std::vector<uint8_t> after = ReadFileBytes(ship_file);
-  ASSERT_EQ(after.size(), before.size());
-  std::set<size_t> allowed;
+  std::vector<uint8_t> expected = before;
   for (const auto& [ship, field] : changes) {
-    EXPECT_NE(FieldIn(before, ship, field), 0) << "ship " << ship;
-    EXPECT_EQ(FieldIn(after, ship, field), 0) << "ship " << ship;
-    allowed.insert({At(ship, field), At(ship, field) + 1});
+    ASSERT_NE(ShipFieldOf(before, ship, field), 0) << "ship " << ship;  // a change to write
+    SetField(run.game->ships[ship], field, 0);
+    SetShipFieldOf(expected, ship, field, 0);
   }
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] != after[i]) {
-      EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
-    }
-  }
+  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  EXPECT_EQ(ShipFileDifferences(ReadFileBytes(ship_file), expected), "");
   struct stat info {};
   ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640U);
@@ -280,7 +262,7 @@ TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
   ASSERT_EQ(SaveShipFile(files, files, places, run.game->ships).code, kNoFileFailure);
   const std::vector<uint8_t> after = ReadFileBytes(run.dir / "game/ship.hst");
   EXPECT_NE(after, before);
-  EXPECT_EQ(FieldIn(after, 12, ShipField::Warp), 0);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
   EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
 }
 
@@ -304,7 +286,7 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
     ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
     EXPECT_NE(after, before);
-    EXPECT_EQ(FieldIn(after, 12, ShipField::Warp), 0);
+    EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
     EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
     struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
