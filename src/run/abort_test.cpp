@@ -46,7 +46,8 @@ struct HeardRun {
   }
   bool EndsWith(const std::string& tail) const {
     const std::string text = speaker.Transcript();
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   }
 
   TestRun run;
@@ -73,9 +74,9 @@ TEST(Abort, InternalFailureSavesWhatWasChanged) {
   TestRun& run = heard->run;
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
   EXPECT_EQ(Abort(*run.state, {22, ""}), 22);
-  EXPECT_TRUE(heard->EndsWith(
-      "\nError: Ship neither tower not being towed. This should not happen now.\n"
-      "Program aborted!\nPress any key to continue ...\n<tone 800 Hz>\n"))
+  EXPECT_TRUE(
+      heard->EndsWith("\nError: Ship neither tower not being towed. This should not happen now.\n"
+                      "Program aborted!\nPress any key to continue ...\n<tone 800 Hz>\n"))
       << heard->speaker.Transcript();
   std::vector<std::string> log = run.LogLines();
   ASSERT_EQ(log.size(), 5U);
@@ -117,8 +118,8 @@ TEST(Abort, InternalFailureWhoseSaveFindsNoShipFile) {
   ASSERT_EQ(log.size(), 8U);
   EXPECT_EQ(log[6], "Error opening file 'ship.hst'.");
   EXPECT_FALSE(FileExists(run.dir / "ship.hst"));
-  EXPECT_EQ(run.platform->console.diagnostics.rfind("skyhaul: cannot open ship.hst to save it: ", 0),
-            0U)
+  EXPECT_EQ(
+      run.platform->console.diagnostics.rfind("skyhaul: cannot open ship.hst to save it: ", 0), 0U)
       << run.platform->console.diagnostics;
 }
 
@@ -150,9 +151,9 @@ TEST(Abort, FileFailuresCloseTheLogAndLeaveTheShipFile) {
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
   std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
   EXPECT_EQ(Abort(*run.state, {14, "cannot read hullspec.dat: why"}), 14);
-  EXPECT_NE(heard->speaker.Transcript().find(
-                "\nError reading file 'hullspec.dat'.\nProgram aborted!\n"),
-            std::string::npos)
+  EXPECT_NE(
+      heard->speaker.Transcript().find("\nError reading file 'hullspec.dat'.\nProgram aborted!\n"),
+      std::string::npos)
       << heard->speaker.Transcript();
   EXPECT_EQ(run.platform->console.diagnostics, "skyhaul: cannot read hullspec.dat: why\n");
   EXPECT_EQ(run.LogLines().back(), "Program aborted!");

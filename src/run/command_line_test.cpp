@@ -131,7 +131,8 @@ TEST(ParseCommandLine, Switches) {
 TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
   const std::string ninety_nine = std::string(97, 'b') + "\\c";
   auto parsed = Parse({ninety_nine});
-  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir), ninety_nine + "\\");  // now 100 characters
+  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir),
+            ninety_nine + "\\");  // now 100 characters
   EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedGameDir), std::string(97, 'b') + "\\");
   auto given = Parse({std::string(99, 'g') + "\\", std::string(99, 'm') + "\\"});
   EXPECT_EQ(ToLowerAscii(given->state.settings.TypedMatchDir).size(), 100U);

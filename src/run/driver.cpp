@@ -131,14 +131,15 @@ RunStatus UndoFromReport(RunState& state) {
   std::string text;
   std::string unread;
   if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
-    return {kUndoRefused, "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+    return {kUndoRefused,
+            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
   if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
   status = OpenLog(state);
   for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
-    status = WriteLogLine(state, "Ship " + IntToText(undo.ships[i], 0) +
-                                     " restored as it was before the run.");
+    status = WriteLogLine(
+        state, "Ship " + IntToText(undo.ships[i], 0) + " restored as it was before the run.");
     ++state.decisions;
   }
   if (!status.Failed() && !settings.DryRun) status = SaveShips(state);

@@ -25,10 +25,11 @@ RunStatus OpenLog(RunState& state) {
   LocalDateTime now = state.platform.clock->Now();
   int month_index = (now.month >= 1 && now.month <= 12) ? now.month - 1 : 0;
   std::string month(MonthNames[static_cast<size_t>(month_index)]);
-  return WriteLogLine(state, "Today is " + month + " " + IntToText(static_cast<int16_t>(now.day), 0) +
-                          ", " + IntToText(static_cast<int16_t>(now.year), 0) + ". Time is " +
-                          IntToText(static_cast<int16_t>(now.hour), 0) + ":" +
-                          IntToText(static_cast<int16_t>(now.minute), 0) + ":" +
+  return WriteLogLine(state, "Today is " + month + " " +
+                                 IntToText(static_cast<int16_t>(now.day), 0) + ", " +
+                                 IntToText(static_cast<int16_t>(now.year), 0) + ". Time is " +
+                                 IntToText(static_cast<int16_t>(now.hour), 0) + ":" +
+                                 IntToText(static_cast<int16_t>(now.minute), 0) + ":" +
                                  IntToText(static_cast<int16_t>(now.second), 0) + ".");
 }
 
