@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run/abort.h"
 #include "run/driver.h"
 #include "run/test_run.h"
@@ -152,6 +154,55 @@ TEST(Log, TheWholeLogIsWrittenBeforeTheShipFileIsReplaced) {
   EXPECT_LT(writes[0], saving);
   EXPECT_EQ(run.LogLines().size(), 4U);  // two opening lines and two decisions
   EXPECT_GE(run.platform->console.flushes, 1);
+}
+
+// 999 ships at two positions, each ordered to tow a ship at the other: as
+// many decisions, each a long line, more than one large write holds.
+GameFixture EveryShipTowsAcross() {
+  GameFixture game;
+  game.ship_count = 999;
+  game.hulls = {{15, 2}};
+  for (int16_t n = 1; n <= 999; ++n) {
+    const int16_t at = n % 2 == 0 ? 100 : 200;
+    const int16_t target = n % 2 == 0 ? static_cast<int16_t>(n - 1) : static_cast<int16_t>(n + 1);
+    //                 n  own  x   y  warp dx dy eng hull mis tow fuel
+    game.ships.push_back({n, 1, at, at, 5, 0, 0, 5, 15, 7, target, 100});
+  }
+  return game;
+}
+
+// A write of the log that fails while the positions are resolved ends the
+// run with 16 after the decision whose line filled it: no decision after it
+// is shown, and ship.hst is left as it was.
+TEST(Log, AFailedWriteDuringTheResolutionEndsTheRunAtOnce) {
+  size_t first_write = 0;
+  size_t decisions = 0;
+  {
+    TestRun clean;
+    clean.Write(EveryShipTowsAcross());
+    ASSERT_EQ(RunSkyhaul(*clean.state, clean.Parameters()), 0);
+    const std::vector<size_t> writes = LogWrites(clean.platform->files);
+    ASSERT_GE(writes.size(), 2U) << "the decisions fill no large write";
+    first_write = writes[0];
+    decisions = clean.LogLines().size() - 2;
+  }
+  TestRun run;
+  run.Write(EveryShipTowsAcross());
+  const std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
+  run.platform->files.fail_at = static_cast<int>(first_write) + 1;
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 16);
+  EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), ship_file);
+  const std::string& screen = run.platform->console.output;
+  const std::string block =
+      "\n\nError writing to file 'Skyhaul.log'.\nProgram aborted!\nPress any key to continue ...\n";
+  ASSERT_GT(screen.size(), block.size());
+  EXPECT_EQ(screen.substr(screen.size() - block.size()), block);
+  // The two opening lines, the decisions up to the failed write, the block.
+  const size_t shown = static_cast<size_t>(std::count(screen.begin(), screen.end(), '\n')) - 2 - 4;
+  EXPECT_GT(shown, 0U) << shown << " of " << decisions;
+  EXPECT_LT(shown, decisions);
+  EXPECT_EQ(run.platform->console.diagnostics.rfind("skyhaul: cannot write Skyhaul.log: ", 0), 0U)
+      << run.platform->console.diagnostics;
 }
 
 }  // namespace
