@@ -1,6 +1,7 @@
 #include "run/abort.h"
 
 #include <string>
+#include <utility>
 
 #include "files/exit_codes.h"
 #include "run/diagnostics.h"
@@ -61,6 +62,8 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
 }  // namespace
 
 int Abort(RunState& state, RunStatus failure) {
+  // Each end that fails hands over to one with a code that writes less: the
+  // save's failures save nothing, and the log's are not logged.
   for (;;) {
     RunStatus next = EndFor(state, failure);
     if (!next.Failed()) return ExitCodeOf(failure.code);
