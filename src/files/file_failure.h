@@ -1,24 +1,14 @@
-// The failures of reading and writing the game's files; each number is also
-// the exit code of a run that meets it. A failure comes back as a
-// FileOutcome: the code with what went wrong where, for the run to tell.
+// How reading and writing the game's files fails: a FileOutcome, the code
+// (its number is the exit code of a run that meets it) with what went wrong
+// where, for the run to tell.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/exit_codes.h"
 #include "platform/platform.h"
-
-enum FileFailure : int16_t {
-  kNoFileFailure = 0,
-  kOpenShipFile = 10,
-  kReadShipFile = 11,
-  kWriteShipFile = 12,
-  kOpenHullFile = 13,
-  kReadHullFile = 14,
-  kCloseShipFile = 17,
-  kCloseHullFile = 18,
-};
 
 // What a failure was beyond the system's error.
 enum class FileFailureDetail : uint8_t {

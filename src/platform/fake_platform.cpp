@@ -1,12 +1,8 @@
 #include "platform/fake_platform.h"
 
 #include <algorithm>
-#include <cstdio>
 
-void FakeConsole::Emit(const std::string& bytes) {
-  output += bytes;
-  if (echo_to_stderr) std::fputs(bytes.c_str(), stderr);
-}
+void FakeConsole::Emit(const std::string& bytes) { output += bytes; }
 
 void FakeConsole::Write(std::string_view text) { Emit(cursor_.Text(text)); }
 void FakeConsole::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
@@ -14,11 +10,6 @@ void FakeConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
 void FakeConsole::WriteDiagnostic(std::string_view line) {
   diagnostics += line;
   diagnostics += '\n';
-  if (diagnostics_file.empty()) return;
-  std::FILE* file = std::fopen(diagnostics_file.c_str(), "ab");
-  if (file == nullptr) return;
-  std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
-  std::fclose(file);
 }
 
 KeyState FakeKeyboard::Poll() {
@@ -38,17 +29,9 @@ KeyPress FakeKeyboard::ReadKey() {
 void FakeSpeaker::Tone(int frequency_hz, int milliseconds) {
   tones.push_back(frequency_hz);
   delays.push_back(milliseconds);
-  if (echo_to_stderr && echo_lengths) {
-    std::fprintf(stderr, "<tone %d Hz for %d ms>\n", frequency_hz, milliseconds);
-  } else if (echo_to_stderr) {
-    std::fprintf(stderr, "<tone %d Hz>\n", frequency_hz);
-  }
 }
 
-void FakeSpeaker::Delay(int milliseconds) {
-  delays.push_back(milliseconds);
-  if (echo_to_stderr && echo_lengths) std::fprintf(stderr, "<delay %d ms>\n", milliseconds);
-}
+void FakeSpeaker::Delay(int milliseconds) { delays.push_back(milliseconds); }
 
 bool FaultyFileSystem::Fails(FileOp op, const std::string& file, FileHandle handle,
                              const std::string& path) {

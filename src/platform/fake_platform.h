@@ -27,10 +27,6 @@ class FakeConsole final : public Console {
   std::string diagnostics;  // the lines for standard error, each ended by '\n'
   int flushes = 0;
   bool on_standard_error = false;
-  bool echo_to_stderr = false;  // lets a test that ends the process see them
-  // Where not empty, every diagnostic line is added to this file as well,
-  // so that a test of a process that ends reads them.
-  std::string diagnostics_file;
 
  private:
   void Emit(const std::string& bytes);
@@ -58,12 +54,8 @@ class FakeSpeaker final : public Speaker {
   void Tone(int frequency_hz, int milliseconds) override;
   void Delay(int milliseconds) override;
 
-  std::vector<int> tones;  // frequencies
-  std::vector<int> delays;
-  bool echo_to_stderr = false;  // tones as "<tone 800 Hz>" lines
-  // With echo_to_stderr: tones as "<tone 800 Hz for 200 ms>" and every delay
-  // as "<delay 300 ms>", so that a test of a process that ends sees them.
-  bool echo_lengths = false;
+  std::vector<int> tones;   // frequencies
+  std::vector<int> delays;  // every delay's length, and every tone's
 };
 
 class FakeClock final : public Clock {

@@ -1,61 +1,72 @@
 #include "run/abort.h"
 
 #include <string>
+#include <utility>
 
+#include "files/exit_codes.h"
 #include "run/diagnostics.h"
-#include "run/driver.h"
 #include "run/key_wait.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/save.h"
 
 namespace {
 
 inline constexpr int kToneHz = 800;
 inline constexpr int kToneMilliseconds = 200;
 
-// Only an internal failure of the tow resolution saves what it changed.
-bool IsInternalFailure(int code) { return code >= 20 && code <= 24; }
-
-// Failures of the log itself are shown on the screen only.
-bool ReportsOnScreenOnly(int code) {
-  return code == kOpenLogFile || code == kWriteLogFile || code == kCloseLogFile;
-}
-
-}  // namespace
-
-void Abort(RunState& state, int code, std::string_view reason) {
+// Ends the run for `failure`; returns the failure of a step of its own that
+// ends the run instead, or a status of 0 once it has ended.
+RunStatus EndFor(RunState& state, const RunStatus& failure) {
   // A failed run leaves no report.
   if (state.new_report != kNoFile) {
     state.platform.files->DiscardReplacement(state.new_report);
     state.new_report = kNoFile;
   }
-  if (!reason.empty()) {
-    state.platform.console->WriteDiagnostic(std::string(kDiagnosticPrefix) + std::string(reason));
+  Console& console = *state.platform.console;
+  if (!failure.reason.empty()) {
+    console.WriteDiagnostic(std::string(kDiagnosticPrefix) + failure.reason);
   }
   state.screen_quiet = false;  // a failure shows, also on a quiet screen
-  std::string message(ErrorMessage(code));
-  state.platform.console->StartFreshLine();
+  const int code = failure.code;
+  const std::string message(ErrorMessage(code));
+  console.StartFreshLine();
   if (code > 0) {
-    std::string line = IsInternalFailure(code) ? "Error: " + message : message;
-    if (ReportsOnScreenOnly(code)) {
-      state.platform.console->WriteLine("");
-      state.platform.console->WriteLine(line);
-      state.platform.console->WriteLine("Program aborted!");
+    const std::string line = IsInternalTowFailure(code) ? "Error: " + message : message;
+    if (IsLogFailure(code)) {
+      console.WriteLine("");
+      console.WriteLine(line);
+      console.WriteLine("Program aborted!");
     } else {
-      WriteLogLine(state, "");
-      WriteLogLine(state, line);
-      WriteLogLine(state, "Program aborted!");
-      FlushLog(state);  // the whole log is on disk before the wait
+      for (const std::string& text : {std::string(), line, std::string("Program aborted!")}) {
+        RunStatus written = WriteLogLine(state, text);
+        if (written.Failed()) return written;
+      }
+      RunStatus flushed = FlushLog(state);  // the whole log is on disk before the wait
+      if (flushed.Failed()) return flushed;
     }
-    state.platform.console->WriteLine("Press any key to continue ...");
-    state.platform.console->Flush();
+    console.WriteLine("Press any key to continue ...");
+    console.Flush();
     state.platform.speaker->Tone(kToneHz, kToneMilliseconds);
     WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
-  if (IsInternalFailure(code) && !state.settings.DryRun) {
-    SaveAndCloseLog(state);  // a failure here aborts again with its own code
-  } else {
-    CloseLog(state);
+  if (IsInternalTowFailure(code) && !state.settings.DryRun) {
+    RunStatus saved = SaveShips(state);
+    if (saved.Failed()) return saved;
+    return FinishLog(state);
   }
-  EndProcess(code);
+  CloseLog(state);
+  return {};
+}
+
+}  // namespace
+
+int Abort(RunState& state, RunStatus failure) {
+  // Each end that fails hands over to one with a code that writes less: the
+  // save's failures save nothing, and the log's are not logged.
+  for (;;) {
+    RunStatus next = EndFor(state, failure);
+    if (!next.Failed()) return ExitCodeOf(failure.code);
+    failure = std::move(next);
+  }
 }

@@ -9,13 +9,7 @@
 
 namespace {
 
-std::string Delays(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "<delay 300 ms>\n";
-  return text;
-}
-
-TEST(AbortToneDeathTest, PitchLengthAndWait) {
+TEST(AbortTone, PitchLengthAndWait) {
   struct Case {
     const char* name;
     bool key_typed;
@@ -31,35 +25,29 @@ TEST(AbortToneDeathTest, PitchLengthAndWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string heard = "^<tone 800 Hz for 200 ms>\n" + Delays(c.delays) + "$";
+    // The tone's length, then each wait's.
+    std::vector<int> heard = {200};
+    heard.insert(heard.end(), static_cast<size_t>(c.delays), 300);
     for (int code : {13, 16}) {
-      EXPECT_EXIT(
-          {
-            TestRun run;
-            run.platform->speaker.echo_to_stderr = true;
-            run.platform->speaker.echo_lengths = true;
-            run.platform->keyboard.closed = c.end_of_input;
-            if (c.key_typed) run.platform->keyboard.keys.push_back({false, 'x'});
-            run.platform->keyboard.key_arrives_after_polls = c.key_arrives_after_polls;
-            Abort(*run.state, code);
-          },
-          testing::ExitedWithCode(code), heard)
-          << code;
+      SCOPED_TRACE(code);
+      TestRun run;
+      run.platform->keyboard.closed = c.end_of_input;
+      if (c.key_typed) run.platform->keyboard.keys.push_back({false, 'x'});
+      run.platform->keyboard.key_arrives_after_polls = c.key_arrives_after_polls;
+      EXPECT_EQ(Abort(*run.state, {code, ""}), code);
+      EXPECT_EQ(run.platform->speaker.tones, std::vector<int>{800});
+      EXPECT_EQ(run.platform->speaker.delays, heard);
     }
   }
 }
 
 // The usage screen ends without a tone and without a wait.
-TEST(AbortToneDeathTest, NoneAfterTheUsageScreen) {
-  EXPECT_EXIT(
-      {
-        TestRun run;
-        run.platform->speaker.echo_to_stderr = true;
-        run.platform->speaker.echo_lengths = true;
-        run.platform->keyboard.closed = false;
-        Abort(*run.state, -1);
-      },
-      testing::ExitedWithCode(255), "^$");
+TEST(AbortTone, NoneAfterTheUsageScreen) {
+  TestRun run;
+  run.platform->keyboard.closed = false;
+  EXPECT_EQ(Abort(*run.state, {-1, ""}), 255);
+  EXPECT_TRUE(run.platform->speaker.tones.empty());
+  EXPECT_TRUE(run.platform->speaker.delays.empty());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "run/abort.h"
 #include "run/diagnostics.h"
 #include "run/long_options.h"
 #include "run/messages.h"
@@ -104,8 +103,6 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   settings.Quiet = options.quiet;
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
-  settings.MatchDir.clear();
-  settings.GameDir.clear();
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
   bool dos_no1 = false;
@@ -122,12 +119,10 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
                text[3] >= '0' && text[3] <= '6') {
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
       leftmost_dos_mode = i;
-    } else if (settings.MatchDir.empty()) {
-      settings.MatchDir = text;
+    } else if (settings.TypedMatchDir.empty()) {
       settings.TypedMatchDir = parameter;
       line.directories.insert(line.directories.begin(), parameter);
     } else {
-      settings.GameDir = text;
       settings.TypedGameDir = parameter;
       line.directories.insert(line.directories.begin(), parameter);
     }
@@ -144,35 +139,31 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
                    "; three are taken only when one of them is /no1, and the long forms "
                    "--no-one-engine, --tow-cloaked and --break-free=N are not counted");
   }
-  // The typed forms are brought into shape by the same rules, which look at
-  // no letter's case.
-  for (std::string* dir : {&settings.MatchDir, &settings.TypedMatchDir}) {
-    if (!dir->empty() && !EndsInSeparatorOrColon(*dir)) *dir += "\\";
-  }
-  const bool game_dir_given = !settings.GameDir.empty();
+  // The directories keep the case they were typed in: the rules that bring
+  // them into shape look at no letter's case.
+  std::string& match_dir = settings.TypedMatchDir;
+  std::string& game_dir = settings.TypedGameDir;
+  if (!match_dir.empty() && !EndsInSeparatorOrColon(match_dir)) match_dir += "\\";
+  const bool game_dir_given = !game_dir.empty();
   if (game_dir_given) {
-    for (std::string* dir : {&settings.GameDir, &settings.TypedGameDir}) {
-      if (!EndsInSeparatorOrColon(*dir)) *dir += "\\";
-    }
+    if (!EndsInSeparatorOrColon(game_dir)) game_dir += "\\";
   } else {
-    settings.GameDir = ParentDirectory(settings.MatchDir);
-    settings.TypedGameDir = ParentDirectory(settings.TypedMatchDir);
+    game_dir = ParentDirectory(match_dir);
   }
   // A directory cut to fit would name another directory, or glue the file
   // names to its last part: one that does not fit is refused.
-  if (settings.MatchDir.size() > kMaxDirectoryLength) {
-    return Refused(TooLong("the match directory", settings.TypedMatchDir));
+  if (match_dir.size() > kMaxDirectoryLength) {
+    return Refused(TooLong("the match directory", match_dir));
   }
-  if (settings.GameDir.size() > kMaxDirectoryLength) {
+  if (game_dir.size() > kMaxDirectoryLength) {
     return Refused(TooLong(
         game_dir_given ? "the game directory" : "the game directory (the match directory's parent)",
-        settings.TypedGameDir));
+        game_dir));
   }
   return line;
 }
 
-void ShowUsage(RunState& state, const std::string& refusal) {
-  Console& console = *state.platform.console;
+RunStatus ShowUsage(Console& console, const std::string& refusal) {
   const std::string name(kProgramName);
   console.WriteLine("");
   console.WriteLine(ProgramCreditLine());
@@ -204,7 +195,7 @@ void ShowUsage(RunState& state, const std::string& refusal) {
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");
-  Abort(state, kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal);
+  return {kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal};
 }
 
 void ShowHelp(Console& console) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "run/run_status.h"
 
 inline constexpr size_t kMaxDirectoryLength = 100;
 
@@ -34,10 +35,10 @@ struct CommandLine {
 // with an unknown "--" option) is an action of its own; nothing is shown.
 CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
 
-// The usage screen, to the console only, then `refusal` after "skyhaul:
-// command line refused: " on standard error unless it is empty; then aborts
-// with -1 (exit code 255).
-[[noreturn]] void ShowUsage(RunState& state, const std::string& refusal);
+// The usage screen, to the console only; returns the run's end with -1
+// (exit code 255), its reason `refusal` after "command line refused: "
+// unless that is empty.
+[[nodiscard]] RunStatus ShowUsage(Console& console, const std::string& refusal);
 
 // The help of --help: the DOS switches and every long option, a line each.
 void ShowHelp(Console& console);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake_platform.h"
+#include "run/abort.h"
+#include "run/messages.h"
 
 namespace {
 
@@ -59,8 +61,8 @@ TEST(ParseCommandLine, Directories) {
     for (const std::string& p : c.parameters) name += p + " ";
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
-    EXPECT_EQ(parsed->state.settings.MatchDir, c.match_dir);
-    EXPECT_EQ(parsed->state.settings.GameDir, c.game_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedGameDir), c.game_dir);
   }
 }
 
@@ -89,8 +91,8 @@ TEST(ParseCommandLine, DirectoriesAsTypedBesideTheirLowerCasedForms) {
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
     const Settings& s = parsed->state.settings;
-    EXPECT_EQ(s.MatchDir, c.match_dir);
-    EXPECT_EQ(s.GameDir, c.game_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
     EXPECT_EQ(s.TypedMatchDir, c.typed_match_dir);
     EXPECT_EQ(s.TypedGameDir, c.typed_game_dir);
     EXPECT_EQ(s.Places().MatchDir, c.typed_match_dir);
@@ -129,11 +131,12 @@ TEST(ParseCommandLine, Switches) {
 TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
   const std::string ninety_nine = std::string(97, 'b') + "\\c";
   auto parsed = Parse({ninety_nine});
-  EXPECT_EQ(parsed->state.settings.MatchDir, ninety_nine + "\\");  // now 100 characters
-  EXPECT_EQ(parsed->state.settings.GameDir, std::string(97, 'b') + "\\");
+  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir),
+            ninety_nine + "\\");  // now 100 characters
+  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedGameDir), std::string(97, 'b') + "\\");
   auto given = Parse({std::string(99, 'g') + "\\", std::string(99, 'm') + "\\"});
-  EXPECT_EQ(given->state.settings.MatchDir.size(), 100U);
-  EXPECT_EQ(given->state.settings.GameDir.size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->state.settings.TypedMatchDir).size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->state.settings.TypedGameDir).size(), 100U);
 }
 
 // The usage screen, asked for: nothing is said beside it.
@@ -241,19 +244,16 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
     EXPECT_EQ(line.refusal, c.rule);
   }
   auto accepted = Parse({"a", "b", "/no1"});
-  EXPECT_EQ(accepted->state.settings.MatchDir, "b\\");
-  EXPECT_EQ(accepted->state.settings.GameDir, "a\\");
+  EXPECT_EQ(ToLowerAscii(accepted->state.settings.TypedMatchDir), "b\\");
+  EXPECT_EQ(ToLowerAscii(accepted->state.settings.TypedGameDir), "a\\");
 }
 
-TEST(ParseCommandLineDeathTest, ShowUsageEndsWith255AfterTheScreen) {
-  EXPECT_EXIT(
-      {
-        auto parsed = std::make_unique<Parsed>();
-        parsed->platform.console.echo_to_stderr = true;
-        parsed->state.platform = parsed->platform.Services();
-        ShowUsage(parsed->state, "a rule");
-      },
-      testing::ExitedWithCode(255), "Usage: Skyhaul");
+TEST(ParseCommandLine, ShowUsageEndsWith255AfterTheScreen) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->state.platform = parsed->platform.Services();
+  EXPECT_EQ(Abort(parsed->state, ShowUsage(parsed->platform.console, "a rule")), 255);
+  EXPECT_NE(parsed->platform.console.output.find("Usage: Skyhaul"), std::string::npos);
+  EXPECT_EQ(parsed->platform.console.diagnostics, "skyhaul: command line refused: a rule\n");
 }
 
 // The long forms of the switches, taken out before the parameters are
@@ -304,8 +304,8 @@ TEST(ParseCommandLine, LongFormsOfTheSwitches) {
     EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
     EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
     EXPECT_EQ(s.BreakFreeMode, c.break_free_mode);
-    EXPECT_EQ(s.MatchDir, c.match_dir);
-    EXPECT_EQ(s.GameDir, c.game_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
   }
 }
 
@@ -356,8 +356,8 @@ TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
     EXPECT_EQ(s.DryRun, c.dry_run);
     EXPECT_EQ(s.ReportFile, c.report);
     EXPECT_EQ(s.BreakFreeMode, c.mode);
-    EXPECT_EQ(s.MatchDir, c.match_dir);
-    EXPECT_EQ(s.GameDir, c.game_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
   }
 }
 
@@ -368,7 +368,7 @@ TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
     parsed->state.platform = parsed->platform.Services();
     EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowVersion);
   }
-  EXPECT_EQ(Parse({"game1"})->state.settings.MatchDir, "game1\\");
+  EXPECT_EQ(ToLowerAscii(Parse({"game1"})->state.settings.TypedMatchDir), "game1\\");
 }
 
 }  // namespace

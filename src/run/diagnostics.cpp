@@ -103,6 +103,7 @@ std::string LockFailureReason(const FileError& error, int waited_seconds) {
 std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
   std::string why;
   switch (failure) {
+    case kNoShipsAtPosition: why = "the position holds no ships"; break;
     case kNegativeShipCount: why = "the position's group counts fewer than no ships"; break;
     case kNeitherTowerNorTowed: why = "a ship of the group neither tows nor is towed"; break;
     case kTowedByTooFewTowers:

@@ -11,7 +11,6 @@
 
 #include "files/file_failure.h"
 #include "platform/platform.h"
-#include "tow/tow_failure.h"
 
 // What precedes every such line.
 inline constexpr std::string_view kDiagnosticPrefix = "skyhaul: ";
@@ -34,7 +33,7 @@ std::string LogFailureReason(int code, const FileError& error, bool dry_run);
 // Another run held the game's lock for the whole wait (15).
 std::string LockFailureReason(const FileError& error, int waited_seconds);
 
-// An internal check of the tow resolution failed at a map position (21 to 24).
+// An internal check of the tow resolution failed at a map position (20 to 24).
 std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y);
 
 // The report could not be written or put in place (25), or was refused for

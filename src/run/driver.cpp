@@ -10,26 +10,34 @@
 #include "run/log.h"
 #include "run/messages.h"
 #include "run/report.h"
+#include "run/save.h"
 #include "run/undo.h"
 #include "tow/resolve.h"
 
 namespace {
 
 // Every decision becomes a line of the log, and of the report if one is kept.
+// The first failure of the log stops it: it keeps the failure and drops
+// every decision after it.
 class RunSink final : public DecisionSink {
  public:
   explicit RunSink(RunState& state) : state_(state) {}
   void Take(const Decision& decision) override {
-    WriteLogLine(state_, decision.text);
+    if (Stopped()) return;
+    failure_ = WriteLogLine(state_, decision.text);
+    if (Stopped()) return;
     ++state_.decisions;
     if (!state_.settings.ReportFile.empty()) {
       state_.report += ReportLine(decision);
       ++state_.report_decisions;
     }
   }
+  bool Stopped() const override { return failure_.Failed(); }
+  const RunStatus& Failure() const { return failure_; }
 
  private:
   RunState& state_;
+  RunStatus failure_;
 };
 
 // The report's first line, once the game's files are read.
@@ -51,27 +59,31 @@ void StartReport(RunState& state) {
 // The report goes to its place only once the run has succeeded; until then it
 // waits, complete, beside it. Its last line tells the file the save is to
 // make: ship.hst's own head and tail around the new records.
-void PrepareReportFile(RunState& state) {
-  if (state.settings.ReportFile.empty()) return;
+RunStatus PrepareReportFile(RunState& state) {
+  if (state.settings.ReportFile.empty()) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
   state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
   const PreparedReport report =
       PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
   if (report.file == kNoFile) {
-    Abort(state, kWriteReportFile, ReportFailureReason(report.error, report.names_game_file));
+    return {kWriteReportFile, ReportFailureReason(report.error, report.names_game_file)};
   }
   state.new_report = report.file;
+  return {};
 }
 
-void CommitReportFile(RunState& state) {
-  if (state.new_report == kNoFile) return;
+// A report that cannot be put in place stays where it waits, for the end of
+// the failed run to discard.
+RunStatus CommitReportFile(RunState& state) {
+  if (state.new_report == kNoFile) return {};
   FileSystem& files = *state.platform.files;
   if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
     FileError error = files.FailureOf(state.new_report);
     if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    Abort(state, kWriteReportFile, ReportFailureReason(error, false));
+    return {kWriteReportFile, ReportFailureReason(error, false)};
   }
   state.new_report = kNoFile;
+  return {};
 }
 
 // The whole text of the file at `path`; false, with why in `reason`, where
@@ -109,99 +121,102 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text
 // Takes the run of the report back: every file is read and every check made
 // before the log is created or ship.hst is touched, so that an undo that is
 // refused changes nothing.
-int UndoFromReport(RunState& state) {
+RunStatus UndoFromReport(RunState& state) {
   Settings& settings = state.settings;
-  TakeGameLock(state);
+  RunStatus status = TakeGameLock(state);
+  if (status.Failed()) return status;
   FileOutcome loaded =
       LoadGameFiles(*state.platform.files, settings.Places(), state.game, &state.files_read);
-  if (loaded.Failed()) Abort(state, loaded.code, FilesFailureReason(loaded, false));
+  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
   std::string text;
   std::string unread;
   if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
-    state.platform.console->WriteDiagnostic("skyhaul: undo: " + settings.UndoReport +
-                                            ": the report cannot be read: " + unread);
-    Abort(state, kUndoRefused);
+    return {kUndoRefused,
+            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
-  if (!undo.done) {
-    state.platform.console->WriteDiagnostic("skyhaul: undo: " + settings.UndoReport + ": " +
-                                            undo.refusal);
-    Abort(state, kUndoRefused);
-  }
-  OpenLog(state);
-  for (int16_t ship : undo.ships) {
-    WriteLogLine(state, "Ship " + IntToText(ship, 0) + " restored as it was before the run.");
+  if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
+  status = OpenLog(state);
+  for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
+    status = WriteLogLine(
+        state, "Ship " + IntToText(undo.ships[i], 0) + " restored as it was before the run.");
     ++state.decisions;
   }
-  if (!settings.DryRun) SaveShips(state);
-  FinishLog(state);
+  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
+  if (!status.Failed()) status = FinishLog(state);
+  if (status.Failed()) return status;
   if (settings.DryRun) {
     state.platform.console->WriteDiagnostic(DryRunSummary(state.decisions, true, false));
   }
-  return 0;
+  return {};
+}
+
+// Resolves every map position once, each decision a log line; the first
+// failure of the log or of the resolution's checks.
+RunStatus VisitPositions(RunState& state) {
+  RunSink sink(state);
+  auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
+  const TowFailure failure = ResolveAllPositions(*resolution);
+  if (sink.Stopped()) return sink.Failure();
+  if (failure != kNoTowFailure) {
+    return {failure, TowFailureReason(failure, resolution->PosX, resolution->PosY)};
+  }
+  return {};
+}
+
+// Takes the game's lock, opens the log, loads the game files and starts the
+// report.
+RunStatus StartRun(RunState& state) {
+  RunStatus status = TakeGameLock(state);
+  if (status.Failed()) return status;
+  status = OpenLog(state);
+  if (status.Failed()) return status;
+  const bool reported = !state.settings.ReportFile.empty();
+  FileOutcome loaded = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
+                                     reported ? &state.files_read : nullptr);
+  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
+  if (reported) StartReport(state);
+  return {};
+}
+
+// The run the command line asks for, up to its first failure. A dry run
+// writes neither ship.hst nor the log; a report is put in place only once
+// ship.hst has been saved.
+RunStatus Run(RunState& state, const CommandLine& line) {
+  const Settings& settings = state.settings;
+  WarnOfSwitchLikeDirectories(state, line.directories);
+  if (settings.ReportFile == kReportToStandardOutput) {
+    state.platform.console->UseStandardError();  // standard output is the report's alone
+  }
+  state.screen_quiet = settings.Quiet;
+  if (!settings.UndoReport.empty()) return UndoFromReport(state);
+  RunStatus status = StartRun(state);
+  if (!status.Failed()) status = VisitPositions(state);
+  if (!status.Failed()) status = PrepareReportFile(state);
+  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
+  // While the log is open, so that a report that cannot be put in place is
+  // the log's last word.
+  if (!status.Failed()) status = CommitReportFile(state);
+  if (!status.Failed()) status = FinishLog(state);
+  if (status.Failed()) return status;
+  if (settings.DryRun) {
+    state.platform.console->WriteDiagnostic(
+        DryRunSummary(state.decisions, false, !settings.ReportFile.empty()));
+  }
+  return {};
 }
 
 }  // namespace
 
-bool InitRun(RunState& state, const std::vector<std::string>& parameters) {
+int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
   const CommandLine line = ParseCommandLine(state, parameters);
   Console& console = *state.platform.console;
   switch (line.action) {
-    case CommandLineAction::kShowHelp: ShowHelp(console); return false;
-    case CommandLineAction::kShowVersion: console.WriteLine(VersionLine()); return false;
-    case CommandLineAction::kShowUsage: ShowUsage(state, line.refusal);
+    case CommandLineAction::kShowHelp: ShowHelp(console); return 0;
+    case CommandLineAction::kShowVersion: console.WriteLine(VersionLine()); return 0;
+    case CommandLineAction::kShowUsage: return Abort(state, ShowUsage(console, line.refusal));
     case CommandLineAction::kRun: break;
   }
-  WarnOfSwitchLikeDirectories(state, line.directories);
-  if (state.settings.ReportFile == kReportToStandardOutput) {
-    console.UseStandardError();  // standard output is the report's alone
-  }
-  state.screen_quiet = state.settings.Quiet;
-  if (!state.settings.UndoReport.empty()) return true;
-  TakeGameLock(state);
-  OpenLog(state);
-  const bool reported = !state.settings.ReportFile.empty();
-  FileOutcome loaded = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
-                                     reported ? &state.files_read : nullptr);
-  if (loaded.Failed()) Abort(state, loaded.code, FilesFailureReason(loaded, false));
-  if (reported) StartReport(state);
-  return true;
-}
-
-void VisitPositions(RunState& state) {
-  RunSink sink(state);
-  auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
-  TowFailure failure = ResolveAllPositions(*resolution);
-  if (failure != kNoTowFailure) {
-    Abort(state, failure, TowFailureReason(failure, resolution->PosX, resolution->PosY));
-  }
-}
-
-void SaveShips(RunState& state) {
-  FlushLog(state);  // the log names every change before ship.hst has them
-  FileOutcome saved = SaveShipFile(*state.platform.files, *state.platform.guard,
-                                   state.settings.Places(), state.game.ships);
-  if (saved.Failed()) Abort(state, saved.code, FilesFailureReason(saved, true));
-}
-
-void SaveAndCloseLog(RunState& state) {
-  SaveShips(state);
-  FinishLog(state);
-}
-
-int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
-  if (!InitRun(state, parameters)) return 0;
-  if (!state.settings.UndoReport.empty()) return UndoFromReport(state);
-  VisitPositions(state);
-  PrepareReportFile(state);
-  if (!state.settings.DryRun) SaveShips(state);
-  // While the log is open, so that a report that cannot be put in place is
-  // the log's last word.
-  CommitReportFile(state);
-  FinishLog(state);
-  if (state.settings.DryRun) {
-    state.platform.console->WriteDiagnostic(
-        DryRunSummary(state.decisions, false, !state.settings.ReportFile.empty()));
-  }
-  return 0;
+  RunStatus status = Run(state, line);
+  return status.Failed() ? Abort(state, std::move(status)) : 0;
 }

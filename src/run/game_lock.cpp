@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "run/abort.h"
 #include "run/diagnostics.h"
 #include "run/messages.h"
 
-void TakeGameLock(RunState& state) {
+RunStatus TakeGameLock(RunState& state) {
   GameLock& lock = *state.platform.lock;
-  if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
+  if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return {};
   Console& console = *state.platform.console;
   if (!state.screen_quiet) {
     console.WriteLine(
@@ -17,9 +16,9 @@ void TakeGameLock(RunState& state) {
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
-    if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
+    if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return {};
   }
   const FileError held = lock.FailureOfLock();
   if (!state.screen_quiet) console.WriteLine("The other run did not end within 60 seconds.");
-  Abort(state, kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000));
+  return {kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000)};
 }

@@ -43,16 +43,16 @@ TEST(TakeGameLock, AQuietRunWaitsWithoutAWord) {
   EXPECT_EQ(run.LogLines().size(), 4U);
 }
 
-TEST(TakeGameLockDeathTest, GivesUpWithFifteen) {
+TEST(TakeGameLock, GivesUpWithFifteen) {
   TestRun run;
   run.Write(OverviewGame());
   run.platform->files.lock_busy_tries = 601;
-  run.platform->console.echo_to_stderr = true;
-  EXPECT_EXIT(RunSkyhaul(*run.state, run.Parameters()), testing::ExitedWithCode(15),
-              "^" + kWaiting +
-                  "The other run did not end within 60 seconds.\n\n"
-                  "Error opening file 'Skyhaul.log'.\nProgram aborted!\n"
-                  "Press any key to continue ...\n$");
+  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 15);
+  EXPECT_EQ(run.platform->console.output,
+            kWaiting +
+                "The other run did not end within 60 seconds.\n\n"
+                "Error opening file 'Skyhaul.log'.\nProgram aborted!\n"
+                "Press any key to continue ...\n");
   EXPECT_FALSE(FileExists(run.dir / "Skyhaul.log"));
 }
 

@@ -3,8 +3,6 @@
 // through the fault layer, each together with the failed replacement that
 // sends the save down that road.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -60,19 +58,13 @@ struct Outcome {
   std::vector<std::string> log;
 };
 
-// A run in a child process whose operations `failing` fail.
+// A run whose operations `failing` fail.
 Outcome RunFailing(const std::vector<int>& failing) {
   TestRun run;
   run.Write(ChangedInBothHalves());
-  pid_t child = ::fork();
-  if (child == 0) {
-    run.platform->files.also_fail_at = failing;
-    ::_exit(RunSkyhaul(*run.state, run.Parameters()));
-  }
-  int status = 0;
+  run.platform->files.also_fail_at = failing;
   Outcome outcome;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return outcome;
-  outcome.exit_code = WEXITSTATUS(status);
+  outcome.exit_code = RunSkyhaul(*run.state, run.Parameters());
   outcome.ship_file = ReadFileBytes(run.dir / "ship.hst");
   outcome.log = run.LogLines();
   return outcome;

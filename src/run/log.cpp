@@ -2,34 +2,35 @@
 
 #include <string>
 
-#include "run/abort.h"
 #include "run/diagnostics.h"
 #include "run/messages.h"
 
-void OpenLog(RunState& state) {
+RunStatus OpenLog(RunState& state) {
   // A dry run shows the log on the screen only, but fails where the real
   // run could not make it.
   FileSystem& files = *state.platform.files;
   const bool dry_run = state.settings.DryRun;
   if (dry_run) {
     if (!files.CanCreateText(state.settings.TypedMatchDir, kLogFileName)) {
-      Abort(state, kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), true));
+      return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), true)};
     }
   } else {
     state.log = files.CreateText(state.settings.TypedMatchDir, kLogFileName);
     if (state.log == kNoFile) {
-      Abort(state, kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), false));
+      return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), false)};
     }
   }
-  WriteLogLine(state, ProgramCreditLine());
+  RunStatus written = WriteLogLine(state, ProgramCreditLine());
+  if (written.Failed()) return written;
   LocalDateTime now = state.platform.clock->Now();
   int month_index = (now.month >= 1 && now.month <= 12) ? now.month - 1 : 0;
   std::string month(MonthNames[static_cast<size_t>(month_index)]);
-  WriteLogLine(state, "Today is " + month + " " + IntToText(static_cast<int16_t>(now.day), 0) +
-                          ", " + IntToText(static_cast<int16_t>(now.year), 0) + ". Time is " +
-                          IntToText(static_cast<int16_t>(now.hour), 0) + ":" +
-                          IntToText(static_cast<int16_t>(now.minute), 0) + ":" +
-                          IntToText(static_cast<int16_t>(now.second), 0) + ".");
+  return WriteLogLine(state, "Today is " + month + " " +
+                                 IntToText(static_cast<int16_t>(now.day), 0) + ", " +
+                                 IntToText(static_cast<int16_t>(now.year), 0) + ". Time is " +
+                                 IntToText(static_cast<int16_t>(now.hour), 0) + ":" +
+                                 IntToText(static_cast<int16_t>(now.minute), 0) + ":" +
+                                 IntToText(static_cast<int16_t>(now.second), 0) + ".");
 }
 
 namespace {
@@ -56,26 +57,27 @@ bool WriteGathered(RunState& state) {
   return written;
 }
 
+// The failure of a write of the lines gathered.
+RunStatus WriteFailure(RunState& state) {
+  return {kWriteLogFile, LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false)};
+}
+
 }  // namespace
 
-void WriteLogLine(RunState& state, std::string_view text) {
+RunStatus WriteLogLine(RunState& state, std::string_view text) {
   if (!state.screen_quiet) state.platform.console->WriteLine(text);
-  if (state.log == kNoFile) return;
+  if (state.log == kNoFile) return {};
   if (state.log_lines.capacity() < kLogWrite) state.log_lines.reserve(kLogWrite);
   state.log_lines += text;
   state.log_lines += "\r\n";
-  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) {
-    Abort(state, kWriteLogFile,
-          LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false));
-  }
+  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) return WriteFailure(state);
+  return {};
 }
 
-void FlushLog(RunState& state) {
+RunStatus FlushLog(RunState& state) {
   state.platform.console->Flush();
-  if (!WriteGathered(state)) {
-    Abort(state, kWriteLogFile,
-          LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false));
-  }
+  if (!WriteGathered(state)) return WriteFailure(state);
+  return {};
 }
 
 bool CloseLog(RunState& state, FileError* why) {
@@ -91,9 +93,8 @@ bool CloseLog(RunState& state, FileError* why) {
   return closed;
 }
 
-void FinishLog(RunState& state) {
+RunStatus FinishLog(RunState& state) {
   FileError why;
-  if (!CloseLog(state, &why)) {
-    Abort(state, kCloseLogFile, LogFailureReason(kCloseLogFile, why, false));
-  }
+  if (!CloseLog(state, &why)) return {kCloseLogFile, LogFailureReason(kCloseLogFile, why, false)};
+  return {};
 }

@@ -4,10 +4,11 @@
 #include "native_platform.h"
 #include "run/driver.h"
 
+// The one place the process ends.
 int main(int argc, char** argv) {
   PrepareProcess();
   static NativePlatform platform;
   static RunState state;
   state.platform = platform.Services();
-  return RunSkyhaul(state, ProgramParameters(argc, argv));
+  EndProcess(RunSkyhaul(state, ProgramParameters(argc, argv)));
 }

@@ -6,22 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_failure.h"
-#include "tow/tow_failure.h"
+#include "files/exit_codes.h"
 
 inline constexpr std::string_view kProgramName = "Skyhaul";
-
-// Failures, each ending the run with its own exit code: those of the game
-// files (FileFailure), of the tow resolution (TowFailure), and these.
-enum ErrorCode : int16_t {
-  kShowedUsage = -1,
-  kOpenLogFile = 15,
-  kWriteLogFile = 16,
-  kCloseLogFile = 19,
-  kNoShipsAtPosition = 20,
-  kWriteReportFile = 25,
-  kUndoRefused = 26,
-};
 
 extern const std::array<std::string_view, 12> MonthNames;
 

@@ -1,7 +1,7 @@
 // Whole runs on the game's files: what a run opens each file for, where its
 // log goes, and what every failing file operation of a run ends with.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,7 +77,7 @@ TEST(Run, OnlyTheSaveOpensAFileForWriting) {
 
 // Where the log could not be made, a dry run ends with 15 before it loads
 // the game, with the real run's lines on the screen, and makes no log.
-TEST(RunDeathTest, ADryRunEndsWith15WhereTheLogCouldNotBeMade) {
+TEST(Run, ADryRunEndsWith15WhereTheLogCouldNotBeMade) {
   int asks = 0;  // the number of the operation that asks about the log
   {
     TestRun clean;
@@ -92,10 +92,10 @@ TEST(RunDeathTest, ADryRunEndsWith15WhereTheLogCouldNotBeMade) {
   TestRun run;
   run.Write(OverviewGame());
   run.platform->files.fail_at = asks;
-  run.platform->console.echo_to_stderr = true;
-  EXPECT_EXIT(RunSkyhaul(*run.state, {"--dry-run", run.dir.path()}), testing::ExitedWithCode(15),
-              "^\nError opening file 'Skyhaul.log'.\nProgram aborted!\n"
-              "Press any key to continue ...\n$");
+  EXPECT_EQ(RunSkyhaul(*run.state, {"--dry-run", run.dir.path()}), 15);
+  EXPECT_EQ(run.platform->console.output,
+            "\nError opening file 'Skyhaul.log'.\nProgram aborted!\n"
+            "Press any key to continue ...\n");
   EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"hullspec.dat", "ship.hst"}));
 }
 
@@ -196,20 +196,9 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
     TestRun run;
     run.Write(game);
     ASSERT_TRUE(WriteFileBytes(run.dir / "ship.hst", old_bytes));
-    ScratchDir aside;
-    const std::string diagnostics = aside / "diagnostics";
-    int code = -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-      run.platform->files.fail_at = fail_at;
-      run.platform->files.step_failure = step_failure;
-      run.platform->console.diagnostics_file = diagnostics;
-      ::_exit(RunSkyhaul(*run.state, run.Parameters()));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    code = WEXITSTATUS(status);
+    run.platform->files.fail_at = fail_at;
+    run.platform->files.step_failure = step_failure;
+    const int code = RunSkyhaul(*run.state, run.Parameters());
     codes_seen.insert(code);
     EXPECT_EQ(code, expected_codes[static_cast<size_t>(fail_at - 1)]);
 
@@ -221,7 +210,7 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
 
     // One line on standard error says what failed, and the system's reason
     // for the step made to fail.
-    const std::string said = FileExists(diagnostics) ? ReadFileText(diagnostics) : "";
+    const std::string& said = run.platform->console.diagnostics;
     if (code == 0) {
       EXPECT_EQ(said, "");
     } else {
@@ -274,7 +263,7 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
 // replacement once as lost data and once as refused by the place: each
 // failure ends with its code and its lines in the log, and ship.hst is either
 // untouched or wholly the new contents, with nothing left beside it.
-TEST(RunDeathTest, FailingEachFileOperationInTurn) {
+TEST(Run, FailingEachFileOperationInTurn) {
   for (ReplaceStatus step_failure : {ReplaceStatus::kFailed, ReplaceStatus::kRefused}) {
     SCOPED_TRACE(step_failure == ReplaceStatus::kFailed ? "data lost" : "refused by the place");
     FailEachFileOperationInTurn(step_failure);
@@ -284,7 +273,7 @@ TEST(RunDeathTest, FailingEachFileOperationInTurn) {
 // Each failing operation on the report ends the run with 25, and the log
 // says so last: before ship.hst is saved it stays untouched, and once only
 // putting the report in place has failed, it holds the new records.
-TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
+TEST(Run, AReportThatFailsIsTheLogsLastWord) {
   std::vector<uint8_t> old_bytes;
   std::vector<uint8_t> new_bytes;
   std::vector<FaultyFileSystem::Operation> operations;
@@ -307,19 +296,9 @@ TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
     SCOPED_TRACE("failing operation " + std::to_string(i + 1));
     TestRun run;
     run.Write(OverviewGame());
-    ScratchDir aside;
-    const std::string diagnostics = aside / "diagnostics";
-    pid_t child = ::fork();
-    if (child == 0) {
-      run.platform->files.fail_at = static_cast<int>(i + 1);
-      run.platform->console.diagnostics_file = diagnostics;
-      ::_exit(RunSkyhaul(*run.state, {"--report", run.dir / "r.jsonl", run.dir.path()}));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 25);
-    const std::string said = ReadFileText(diagnostics);
+    run.platform->files.fail_at = static_cast<int>(i + 1);
+    EXPECT_EQ(RunSkyhaul(*run.state, {"--report", run.dir / "r.jsonl", run.dir.path()}), 25);
+    const std::string& said = run.platform->console.diagnostics;
     EXPECT_EQ(said.rfind("skyhaul: cannot write the report: ", 0), 0U) << said;
     EXPECT_NE(said.find(": " + SystemErrorText(kInjectedSystemError) + "\n"), std::string::npos)
         << said;

@@ -15,10 +15,8 @@ struct Settings {
   bool OneEngineTow = true;
   bool TowCloakedShips = false;
   int16_t BreakFreeMode = 0;  // 0 to 6
-  std::string MatchDir;       // empty, or ending in '\' or ':'
-  std::string GameDir;
-  // The same two as typed, of which MatchDir and GameDir are the lower-cased
-  // forms: the files are looked for by these.
+  // The two directories in the case they were typed in, each empty or
+  // ending in '\' or ':'; the files are looked for by these.
   std::string TypedMatchDir;
   std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written

@@ -71,6 +71,10 @@ class DecisionSink {
  public:
   virtual ~DecisionSink() = default;
   virtual void Take(const Decision& decision) = 0;
+  // True once the sink can take no more (its log failed): the resolution
+  // then stops after the stage in progress, and the sink drops what comes
+  // until then.
+  virtual bool Stopped() const { return false; }
 };
 
 // The kind and reason as the report names them ("rejected", "no-fuel").

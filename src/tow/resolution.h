@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "files/exit_codes.h"
 #include "files/records.h"
 #include "tow/decision.h"
 #include "tow/group.h"
-#include "tow/tow_failure.h"
 
 struct TowSettings {
   bool OneEngineTow = true;

@@ -8,9 +8,9 @@
 namespace {
 
 // Whether ships are left for the next stage; false once the position is
-// settled or has failed.
+// settled or has failed, or the sink has stopped.
 bool ShipsLeft(Resolution& r) {
-  if (r.Failed()) return false;
+  if (r.Failed() || r.sink.Stopped()) return false;
   if (r.group.GroupCount < 0) return Fail(r, kNegativeShipCount);
   return r.group.GroupCount != 0;
 }
@@ -43,6 +43,7 @@ TowFailure ResolveAllPositions(Resolution& r) {
     if (r.Done[static_cast<size_t>(ship)]) continue;
     GatherPosition(r, ship, links);
     if (SettleGathered(r) != kNoTowFailure) return r.failure;
+    if (r.sink.Stopped()) break;
   }
   return kNoTowFailure;
 }

@@ -14,5 +14,6 @@
 TowFailure ResolvePosition(Resolution& r, int16_t first);
 
 // Resolves every position once, starting from its lowest-numbered ship, in
-// ascending order of that number; stops at the first internal failure.
+// ascending order of that number; stops at the first internal failure, and
+// once the sink has stopped.
 TowFailure ResolveAllPositions(Resolution& r);
