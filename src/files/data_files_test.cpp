@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "files/test_game.h"
+#include "tests/support/test_game.h"
 #include "tools/fixture_games.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tow/checks.h"
 #include "tow/strength.h"
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/order_lines.h"
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <numeric>
 
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
 #include "tow/resolve.h"
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tow/integer_root.h"
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
 #include "tow/resolve.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 #include "tow/resolve.h"
 

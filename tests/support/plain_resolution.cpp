@@ -1,4 +1,4 @@
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
 
 #include "tow/apply_pair.h"
 #include "tow/strength.h"
