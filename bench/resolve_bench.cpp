@@ -31,7 +31,7 @@ struct Position {
 
   // Every ship at one place with fuel and a hull of 2 engines of type 5.
   explicit Position(int16_t mode) {
-    settings.BreakFreeMode = mode;
+    settings.break_free_mode = mode;
     prepared->hulls.hulls[14] = {2, false};
     prepared->hulls.hulls[15] = {-5, false};  // outside the data model
     prepared->MaxEngines = 2;

@@ -173,7 +173,7 @@ void VisitPositions(RunState& state) {
   auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
   TowFailure failure = ResolveAllPositions(*resolution);
   if (failure != kNoTowFailure) {
-    Abort(state, failure, TowFailureReason(failure, resolution->PosX, resolution->PosY));
+    Abort(state, failure, TowFailureReason(failure, resolution->x, resolution->y));
   }
 }
 

@@ -93,7 +93,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 2);
          s.Set(2, ShipField::Mission, 10);
-         s.settings.TowCloakedShips = true;
+         s.settings.tow_cloaked_ships = true;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -101,7 +101,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
       {"one engine with OneEngineTow off",
        [](TowScene& s) {
          s.Order(1, 2);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Ship 1 trying to tow with only one engine."},
        0,
@@ -116,7 +116,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.SetHull(2, 0);
          s.Set(1, ShipField::Hull, 2);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -125,7 +125,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
        [](TowScene& s) {
          s.Order(1, 2);
          s.Set(1, ShipField::Hull, 200);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -245,11 +245,11 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   GatherPosition(r, 1);
   EXPECT_EQ(CheckTowOrders(r), 5);
   const TowGroup& group = r.group;
-  ASSERT_EQ(group.GroupCount, 6);
-  EXPECT_EQ(group[4].TowerCount, 3);
-  EXPECT_EQ(group[5].TowerCount, 1);
-  EXPECT_EQ(group[6].TowerCount, 1);
-  EXPECT_EQ(group[1].TowerCount, 0);
+  ASSERT_EQ(group.entries_left, 6);
+  EXPECT_EQ(group[4].tower_count, 3);
+  EXPECT_EQ(group[5].tower_count, 1);
+  EXPECT_EQ(group[6].tower_count, 1);
+  EXPECT_EQ(group[1].tower_count, 0);
   EXPECT_TRUE(group.Strength(2) == StrengthValue{163} * 3 * 1 * 4);
 }
 

@@ -7,24 +7,17 @@
 
 namespace {
 
-// Whether ships are left for the next stage; false once the position is
-// settled or has failed.
-bool ShipsLeft(Resolution& r) {
-  if (r.Failed()) return false;
-  if (r.group.GroupCount < 0) return Fail(r, kNegativeShipCount);
-  return r.group.GroupCount != 0;
-}
-
-// Everything after the gathering.
+// Everything after the gathering. Each stage after the checks runs only when
+// the one before left ships in the group.
 TowFailure SettleGathered(Resolution& r) {
-  if (CheckTowOrders(r) == 0) return r.failure;
+  if (CheckTowOrders(r) == 0) return kNoTowFailure;
   PruneGroup(r);
-  WalkChainsAndPairs(r);
-  if (!ShipsLeft(r)) return r.failure;
-  SettleMultipleTows(r);
-  if (!ShipsLeft(r)) return r.failure;
-  SettleTowRings(r);
-  return r.failure;
+  for (auto stage : {WalkChainsAndPairs, SettleMultipleTows, SettleTowRings}) {
+    if (const TowFailure failure = stage(r); failure != kNoTowFailure) return failure;
+    if (r.group.entries_left < 0) return kNegativeShipCount;
+    if (r.group.entries_left == 0) break;
+  }
+  return kNoTowFailure;
 }
 
 }  // namespace
@@ -40,9 +33,9 @@ TowFailure ResolveAllPositions(Resolution& r) {
   ShipsByPosition links;
   LinkShipsByPosition(r.game.ships, links);
   for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
-    if (r.Done[static_cast<size_t>(ship)]) continue;
+    if (r.done[static_cast<size_t>(ship)]) continue;
     GatherPosition(r, ship, links);
-    if (SettleGathered(r) != kNoTowFailure) return r.failure;
+    if (const TowFailure failure = SettleGathered(r); failure != kNoTowFailure) return failure;
   }
   return kNoTowFailure;
 }

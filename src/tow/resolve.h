@@ -6,13 +6,14 @@
 #include "tow/resolution.h"
 
 // Gathers ship `first` (the lowest-numbered ship at its position not yet
-// resolved) and every higher-numbered ship there, marks them Done, rejects
+// resolved) and every higher-numbered ship there, marks them done, rejects
 // impossible orders, breaks chains, settles pairs, contests and rings, and
 // applies every final pair. Each decision goes to the sink. An internal
-// failure ends the position where it was met and is returned (and kept in
-// `r`); the records keep every change made before it.
-TowFailure ResolvePosition(Resolution& r, int16_t first);
+// failure ends the position where it was met and is returned; the records
+// keep every change made before it.
+[[nodiscard]] TowFailure ResolvePosition(Resolution& r, int16_t first);
 
 // Resolves every position once, starting from its lowest-numbered ship, in
-// ascending order of that number; stops at the first internal failure.
-TowFailure ResolveAllPositions(Resolution& r);
+// ascending order of that number; stops at the first internal failure and
+// returns it.
+[[nodiscard]] TowFailure ResolveAllPositions(Resolution& r);

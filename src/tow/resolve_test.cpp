@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
+#include "tests/support/test_scene.h"
 #include "tools/order_lines.h"
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
-#include "tests/support/test_scene.h"
 
 namespace {
 
@@ -151,10 +151,10 @@ TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
     TowScene scene;
     std::vector<TowOrderSpec> orders = ParseOrderLine(c.orders);
     Stage(scene, orders);
-    scene.Resolve();
+    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
     EXPECT_EQ(scene.Lines(), c.lines);
     ExpectOutcome(scene, orders, c);
-    EXPECT_EQ(scene.resolution->group.GroupCount, 0);
+    EXPECT_EQ(scene.resolution->group.entries_left, 0);
   }
 }
 
@@ -191,11 +191,11 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     GatherPosition(r, scene.lowest);
     ASSERT_GT(CheckTowOrders(r), 0);
     PruneGroup(r);
-    WalkChainsAndPairs(r);
+    EXPECT_EQ(WalkChainsAndPairs(r), kNoTowFailure);
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
     for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
-      left.push_back(r.group[k].ShipId);
+      left.push_back(r.group[k].ship_id);
     }
     EXPECT_EQ(left, c.left);
   }
@@ -210,7 +210,7 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   Resolution& r = scene.Begin();
   GatherPosition(r, scene.lowest);
   ASSERT_EQ(CheckTowOrders(r), 5);
-  SettleTowRings(r);
+  EXPECT_EQ(SettleTowRings(r), kNoTowFailure);
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
                                "Strongest ship of a tow ring: 3.",
                                "Found a pair from a tow ring: 3 towing 1.",
@@ -220,8 +220,41 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
                                "Breaking tow chain from 5 to 4.",
                                "Found a pair from a tow ring: 4 towing 5.",
                            }));
-  EXPECT_EQ(r.group.GroupCount, 0);
-  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.group.entries_left, 0);
+}
+
+// Each stage returns the internal failure it meets, and stops there, when it
+// is handed a group that the stages before it would not leave: here ship 3
+// stands at the position with no order, and nothing prunes it.
+TEST(TowStages, ReturnTheFailureTheyMeet) {
+  struct StageCase {
+    const char* name;
+    TowFailure (*stage)(Resolution&);
+    TowFailure failure;
+    std::vector<std::string> lines;
+  };
+  const StageCase cases[] = {
+      {"the walk visits a ship that does not tow",
+       WalkChainsAndPairs,
+       kNeitherTowerNorTowed,
+       {"Found a tow pair: 1 towing 2."}},
+      {"a contest of a single tower", SettleMultipleTows, kTowedByTooFewTowers, {}},
+      {"a ring that leaves one ship",
+       SettleTowRings,
+       kOneShipLeftInRing,
+       {"Strongest ship of a tow ring: 1.", "Found a pair from a tow ring: 1 towing 2."}},
+  };
+  for (const StageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowScene scene;
+    Stage(scene, ParseOrderLine("1>2:5"));
+    scene.Place(3);
+    Resolution& r = scene.Begin();
+    GatherPosition(r, scene.lowest);
+    ASSERT_EQ(CheckTowOrders(r), 1);
+    EXPECT_EQ(c.stage(r), c.failure);
+    EXPECT_EQ(scene.Lines(), c.lines);
+  }
 }
 
 TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
@@ -251,7 +284,7 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
   scene.Set(5, ShipField::PosY, 1);
   scene.Resolve();
   for (int ship = 1; ship <= scene.game->ships.count; ++ship) {
-    EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
+    EXPECT_EQ(scene.resolution->done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
   }
 }
 
@@ -279,7 +312,7 @@ TEST(ResolveAllPositions, VisitsTheShipsOfTheGamesCount) {
     EXPECT_EQ(scene.Lines(), count == kStandardShipCount ? in_500 : in_999);
     EXPECT_EQ(scene.Get(999, ShipField::Mission), count == kStandardShipCount ? 7 : 0);
     for (int ship = 1; ship <= kMaxShipCount; ++ship) {
-      EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship <= count) << ship;
+      EXPECT_EQ(scene.resolution->done[static_cast<size_t>(ship)], ship <= count) << ship;
     }
   }
 }
@@ -297,9 +330,9 @@ TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
     scene.Place(kMaxShipCount);
     Resolution& r = scene.Begin();
     GatherPosition(r, 1);
-    EXPECT_EQ(r.group.GroupCount, count);
+    EXPECT_EQ(r.group.entries_left, count);
     EXPECT_EQ(ResolvePosition(r, 1), kNoTowFailure);
-    EXPECT_EQ(r.group.GroupCount, 0);
+    EXPECT_EQ(r.group.entries_left, 0);
     // In a game of 500 the order of ship 500 names a ship that is not in it.
     std::vector<std::string> expected;
     int last_tower = kLargeShipCount - 1;

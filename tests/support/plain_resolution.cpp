@@ -68,8 +68,8 @@ class Plain {
   }
 
   void Pair(int16_t tower, int16_t towed) {
-    if (settings_.BreakFreeMode != 5) {
-      ApplyTowPair(game_, settings_.BreakFreeMode, tower, towed);
+    if (settings_.break_free_mode != 5) {
+      ApplyTowPair(game_, settings_.break_free_mode, tower, towed);
       return;
     }
     if (Get(tower, ShipField::Warp) == 0) {
@@ -98,10 +98,10 @@ class Plain {
         Line(ship + " trying to tow without fuel.");
         Set(s, ShipField::Mission, 0);
       } else if (IsCloaked(t) && Get(t, ShipField::Owner) != Get(s, ShipField::Owner) &&
-                 !settings_.TowCloakedShips) {
+                 !settings_.tow_cloaked_ships) {
         Line(ship + " trying to tow foreign cloaked ship " + N(t) + ".");
         Cancel(s);
-      } else if (!settings_.OneEngineTow &&
+      } else if (!settings_.one_engine_tow &&
                  HullOf(game_.hulls, Get(s, ShipField::Hull)).Engines == 1) {
         Line(ship + " trying to tow with only one engine.");
         Cancel(s);
