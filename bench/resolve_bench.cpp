@@ -57,17 +57,18 @@ struct Position {
 };
 
 void Run(benchmark::State& bench, Position& position) {
+  // The ships stand where they were prepared in every round.
+  ShipsByPosition links;
+  LinkShipsByPosition(position.prepared->ships, links);
   for (auto _ : bench) {
     bench.PauseTiming();
     *position.game = *position.prepared;
     auto resolution =
         std::make_unique<Resolution>(*position.game, position.settings, position.sink);
     bench.ResumeTiming();
-    if (position.every_position) {
-      ResolveAllPositions(*resolution);
-    } else {
-      ResolvePosition(*resolution, 1);
-    }
+    const TowFailure failure = position.every_position ? ResolveAllPositions(*resolution)
+                                                       : ResolvePosition(*resolution, 1, links);
+    if (failure != kNoTowFailure) bench.SkipWithError("internal failure");
     benchmark::DoNotOptimize(position.game->ships[1].bytes[0]);
   }
 }

@@ -38,8 +38,7 @@ Movement Apply(const PairCase& c, TowScene& scene) {
   scene.Set(2, ShipField::WaypointDY, c.towed.dy);
   scene.Set(2, ShipField::Hull, c.towed_hull);
   scene.settings.break_free_mode = c.mode;
-  Resolution& r = scene.Begin();
-  GatherPosition(r, 1);
+  Resolution& r = scene.Gather();
   ApplyTowPair(r, 1, 2);
   return {scene.Get(2, ShipField::Warp), scene.Get(2, ShipField::WaypointDX),
           scene.Get(2, ShipField::WaypointDY)};
@@ -188,8 +187,7 @@ TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
       expected = 0;
     }
     const bool falling = BreakFreeStrengthTerms(*scene.game, 2).per_warp < 0;
-    Resolution& r = scene.Begin();
-    GatherPosition(r, 1);
+    Resolution& r = scene.Gather();
     ApplyTowPair(r, 1, 2);
     ASSERT_EQ(scene.Get(2, ShipField::Warp), expected) << "round " << round;
     if (falling && expected != start) {

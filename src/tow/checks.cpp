@@ -66,23 +66,6 @@ bool CheckTowOrder(Resolution& r, int16_t tower) {
 
 }  // namespace
 
-void GatherPosition(Resolution& r, int16_t first) {
-  const ShipTable& ships = r.game.ships;
-  ClearGroup(r.group);
-  const int16_t x = GetField(ships[first], ShipField::PosX);
-  const int16_t y = GetField(ships[first], ShipField::PosY);
-  r.x = x;
-  r.y = y;
-  for (int16_t ship = first; ship <= ships.count; ++ship) {
-    if (GetField(ships[ship], ShipField::PosX) != x ||
-        GetField(ships[ship], ShipField::PosY) != y) {
-      continue;
-    }
-    AppendToGroup(r.group, ship);
-    r.done[static_cast<size_t>(ship)] = true;
-  }
-}
-
 void GatherPosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
   ClearGroup(r.group);
   r.x = GetField(r.game.ships[first], ShipField::PosX);

@@ -241,8 +241,7 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   scene.Order(6, 5);
   scene.Set(2, ShipField::Warp, 3);
   scene.Set(2, ShipField::EngineType, 2);
-  Resolution& r = scene.Begin();
-  GatherPosition(r, 1);
+  Resolution& r = scene.Gather();
   EXPECT_EQ(CheckTowOrders(r), 5);
   const TowGroup& group = r.group;
   ASSERT_EQ(group.entries_left, 6);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tow/resolution.h"
+#include "files/records.h"
 
 inline bool IsTower(const ShipTable& ships, int16_t ship) {
   return GetField(ships[ship], ShipField::Mission) == kTowMission;

@@ -3,13 +3,11 @@
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
-#include "tow/positions.h"
 
-namespace {
-
-// Everything after the gathering. Each stage after the checks runs only when
-// the one before left ships in the group.
-TowFailure SettleGathered(Resolution& r) {
+TowFailure ResolvePosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
+  GatherPosition(r, first, links);
+  // Each stage after the checks runs only when the one before left ships in
+  // the group.
   if (CheckTowOrders(r) == 0) return kNoTowFailure;
   PruneGroup(r);
   for (auto stage : {WalkChainsAndPairs, SettleMultipleTows, SettleTowRings}) {
@@ -20,13 +18,6 @@ TowFailure SettleGathered(Resolution& r) {
   return kNoTowFailure;
 }
 
-}  // namespace
-
-TowFailure ResolvePosition(Resolution& r, int16_t first) {
-  GatherPosition(r, first);
-  return SettleGathered(r);
-}
-
 TowFailure ResolveAllPositions(Resolution& r) {
   // No ship moves while the orders are settled, so the ships of every
   // position can be found before the first.
@@ -34,8 +25,9 @@ TowFailure ResolveAllPositions(Resolution& r) {
   LinkShipsByPosition(r.game.ships, links);
   for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
     if (r.done[static_cast<size_t>(ship)]) continue;
-    GatherPosition(r, ship, links);
-    if (const TowFailure failure = SettleGathered(r); failure != kNoTowFailure) return failure;
+    if (const TowFailure failure = ResolvePosition(r, ship, links); failure != kNoTowFailure) {
+      return failure;
+    }
   }
   return kNoTowFailure;
 }

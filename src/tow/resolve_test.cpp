@@ -187,8 +187,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     SCOPED_TRACE(c.name);
     TowScene scene;
     Stage(scene, ParseOrderLine(c.orders));
-    Resolution& r = scene.Begin();
-    GatherPosition(r, scene.lowest);
+    Resolution& r = scene.Gather();
     ASSERT_GT(CheckTowOrders(r), 0);
     PruneGroup(r);
     EXPECT_EQ(WalkChainsAndPairs(r), kNoTowFailure);
@@ -207,8 +206,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
 TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   TowScene scene;
   Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:2 5>4:1"));
-  Resolution& r = scene.Begin();
-  GatherPosition(r, scene.lowest);
+  Resolution& r = scene.Gather();
   ASSERT_EQ(CheckTowOrders(r), 5);
   EXPECT_EQ(SettleTowRings(r), kNoTowFailure);
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
@@ -249,8 +247,7 @@ TEST(TowStages, ReturnTheFailureTheyMeet) {
     TowScene scene;
     Stage(scene, ParseOrderLine("1>2:5"));
     scene.Place(3);
-    Resolution& r = scene.Begin();
-    GatherPosition(r, scene.lowest);
+    Resolution& r = scene.Gather();
     ASSERT_EQ(CheckTowOrders(r), 1);
     EXPECT_EQ(c.stage(r), c.failure);
     EXPECT_EQ(scene.Lines(), c.lines);
@@ -328,11 +325,9 @@ TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
       scene.Order(ship, static_cast<int16_t>(ship + 1));
     }
     scene.Place(kMaxShipCount);
-    Resolution& r = scene.Begin();
-    GatherPosition(r, 1);
-    EXPECT_EQ(r.group.entries_left, count);
-    EXPECT_EQ(ResolvePosition(r, 1), kNoTowFailure);
-    EXPECT_EQ(r.group.entries_left, 0);
+    EXPECT_EQ(scene.Gather().group.entries_left, count);
+    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
+    EXPECT_EQ(scene.resolution->group.entries_left, 0);
     // In a game of 500 the order of ship 500 names a ship that is not in it.
     std::vector<std::string> expected;
     int last_tower = kLargeShipCount - 1;
