@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "tests/support/test_scene.h"
@@ -288,6 +289,47 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
 }  // namespace
 
 namespace {
+
+// Cancels ship 1's order behind the resolution's back when the first
+// decision is handed over: the records then disagree with the group's
+// bookkeeping, which is what the internal checks guard against and what no
+// game can bring about.
+class MeddlingSink final : public DecisionSink {
+ public:
+  explicit MeddlingSink(TowScene& scene) : scene_(scene) {}
+  void Take(const Decision& decision) override {
+    lines.push_back(decision.text);
+    scene_.Set(1, ShipField::Mission, 0);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  TowScene& scene_;
+};
+
+// Ship 2 is left with one tower counted and none in force, which the contests
+// meet: the failure ends the resolution there, the position of ships 10 and
+// 11 is never reached, and every change made before it stays.
+TEST(ResolveAllPositions, StopsAtTheFirstFailureAndKeepsWhatItChanged) {
+  TowScene scene;
+  scene.Order(1, 2);
+  scene.Order(3, 3);
+  scene.Order(10, 11);
+  for (int16_t ship : {10, 11}) scene.Set(ship, ShipField::PosY, 1);
+  scene.Set(11, ShipField::Warp, 9);
+  MeddlingSink sink(scene);
+  auto resolution = std::make_unique<Resolution>(*scene.game, scene.settings, sink);
+  EXPECT_EQ(ResolveAllPositions(*resolution), kTowedByTooFewTowers);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"Ship 3 trying to tow itself."});
+  EXPECT_EQ(resolution->x, TowScene::kX);  // where it failed
+  EXPECT_EQ(resolution->y, TowScene::kY);
+  EXPECT_EQ(scene.Get(3, ShipField::Mission), 0);  // the rejection before it stays
+  EXPECT_EQ(scene.Get(3, ShipField::TowTarget), 0);
+  EXPECT_EQ(scene.Get(10, ShipField::Mission), kTowMission);
+  EXPECT_EQ(scene.Get(10, ShipField::TowTarget), 11);
+  EXPECT_EQ(scene.Get(11, ShipField::Warp), 9);
+  EXPECT_FALSE(resolution->done[10]);
+}
 
 // The ships above 500 are visited, and can give and take orders, only in a
 // game of 999.
