@@ -8,11 +8,10 @@
 
 // Gathers ship `first` (the lowest-numbered ship at its position not yet
 // resolved) and every higher-numbered ship there, which `links` finds as the
-// ships stand now, marks them done, rejects
-// impossible orders, breaks chains, settles pairs, contests and rings, and
-// applies every final pair. Each decision goes to the sink. An internal
-// failure ends the position where it was met and is returned; the records
-// keep every change made before it.
+// ships stand now, marks them done, rejects impossible orders, breaks chains,
+// settles pairs, contests and rings, and applies every final pair. Each
+// decision goes to the sink. An internal failure ends the position where it
+// was met and is returned; the records keep every change made before it.
 [[nodiscard]] TowFailure ResolvePosition(Resolution& r, int16_t first,
                                          const ShipsByPosition& links);
 
