@@ -31,7 +31,7 @@ struct Position {
 
   // Every ship at one place with fuel and a hull of 2 engines of type 5.
   explicit Position(int16_t mode) {
-    settings.BreakFreeMode = mode;
+    settings.break_free_mode = mode;
     prepared->hulls.hulls[14] = {2, false};
     prepared->hulls.hulls[15] = {-5, false};  // outside the data model
     prepared->MaxEngines = 2;
@@ -57,17 +57,18 @@ struct Position {
 };
 
 void Run(benchmark::State& bench, Position& position) {
+  // The ships stand where they were prepared in every round.
+  ShipsByPosition links;
+  LinkShipsByPosition(position.prepared->ships, links);
   for (auto _ : bench) {
     bench.PauseTiming();
     *position.game = *position.prepared;
     auto resolution =
         std::make_unique<Resolution>(*position.game, position.settings, position.sink);
     bench.ResumeTiming();
-    if (position.every_position) {
-      ResolveAllPositions(*resolution);
-    } else {
-      ResolvePosition(*resolution, 1);
-    }
+    const TowFailure failure = position.every_position ? ResolveAllPositions(*resolution)
+                                                       : ResolvePosition(*resolution, 1, links);
+    if (failure != kNoTowFailure) bench.SkipWithError("internal failure");
     benchmark::DoNotOptimize(position.game->ships[1].bytes[0]);
   }
 }

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "files/test_game.h"
+#include "tests/support/test_game.h"
 #include "tools/fixture_games.h"
 
 namespace {

@@ -159,7 +159,7 @@ RunStatus VisitPositions(RunState& state) {
   const TowFailure failure = ResolveAllPositions(*resolution);
   if (sink.Stopped()) return sink.Failure();
   if (failure != kNoTowFailure) {
-    return {failure, TowFailureReason(failure, resolution->PosX, resolution->PosY)};
+    return {failure, TowFailureReason(failure, resolution->x, resolution->y)};
   }
   return {};
 }

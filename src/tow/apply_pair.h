@@ -18,5 +18,5 @@
 void ApplyTowPair(GameTables& game, int16_t break_free_mode, int16_t tower, int16_t towed);
 
 inline void ApplyTowPair(Resolution& r, int16_t tower, int16_t towed) {
-  ApplyTowPair(r.game, r.settings.BreakFreeMode, tower, towed);
+  ApplyTowPair(r.game, r.settings.break_free_mode, tower, towed);
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_scene.h"
 #include "tow/checks.h"
 #include "tow/strength.h"
-#include "tow/test_scene.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ Movement Apply(const PairCase& c, TowScene& scene) {
   scene.Set(2, ShipField::WaypointDX, c.towed.dx);
   scene.Set(2, ShipField::WaypointDY, c.towed.dy);
   scene.Set(2, ShipField::Hull, c.towed_hull);
-  scene.settings.BreakFreeMode = c.mode;
-  Resolution& r = scene.Begin();
-  GatherPosition(r, 1);
+  scene.settings.break_free_mode = c.mode;
+  Resolution& r = scene.Gather();
   ApplyTowPair(r, 1, 2);
   return {scene.Get(2, ShipField::Warp), scene.Get(2, ShipField::WaypointDX),
           scene.Get(2, ShipField::WaypointDY)};
@@ -172,7 +171,7 @@ TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
         scene.Set(ship, ShipField::WaypointDY, 0);
       }
     }
-    scene.settings.BreakFreeMode = 5;
+    scene.settings.break_free_mode = 5;
     // The plain rule, one step at a time.
     const int16_t start = scene.Get(2, ShipField::Warp);
     int16_t expected = start;
@@ -188,8 +187,7 @@ TEST(ApplyTowPair, StrengthContestMatchesSingleSteps) {
       expected = 0;
     }
     const bool falling = BreakFreeStrengthTerms(*scene.game, 2).per_warp < 0;
-    Resolution& r = scene.Begin();
-    GatherPosition(r, 1);
+    Resolution& r = scene.Gather();
     ApplyTowPair(r, 1, 2);
     ASSERT_EQ(scene.Get(2, ShipField::Warp), expected) << "round " << round;
     if (falling && expected != start) {

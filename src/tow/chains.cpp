@@ -44,63 +44,67 @@ void StartCounting(const TowGroup& group, Walk& walk) {
   counts.untowed.Reset(group.gathered);
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     counts.left.Add(slot, 1);
-    if (group[slot].TowerCount == 0) counts.untowed.Add(slot, 1);
+    if (group[slot].tower_count == 0) counts.untowed.Add(slot, 1);
   }
 }
 
 // Removes entry `slot`; the cursor keeps naming the entry it named.
 void RemoveDuringWalk(Resolution& r, Walk& walk, int slot) {
   RemoveFromGroup(r.group, slot);
-  if (r.group[slot].TowerCount == 0) --walk.untowed_left;
+  if (r.group[slot].tower_count == 0) --walk.untowed_left;
   if (walk.counts) {
     walk.counts->left.Add(slot, -1);
-    if (r.group[slot].TowerCount == 0) walk.counts->untowed.Add(slot, -1);
+    if (r.group[slot].tower_count == 0) walk.counts->untowed.Add(slot, -1);
   }
   if (walk.quiet > 0) --walk.quiet;
 }
 
 // Tower -> target -> further: the target's own order is cancelled.
-bool BreakChain(Resolution& r, Walk& walk, int16_t target) {
+TowFailure BreakChain(Resolution& r, Walk& walk, int16_t target) {
   ShipTable& ships = r.game.ships;
   const int16_t further = TowTargetOf(ships, target);
   OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", target, " to ", further,
                ".");
-  const int16_t j = IndexInGroup(r, further, kNeitherTowerNorTowed);
+  const int16_t j = FindInGroup(r.group, further);
   if (j == 0) {
     CloseDecision(r);
-    return false;
+    return kNeitherTowerNorTowed;
   }
-  if (--r.group[j].TowerCount == 0) {
+  if (--r.group[j].tower_count == 0) {
     ++walk.untowed_left;
     if (walk.counts) walk.counts->untowed.Add(j, 1);
   }
   CancelTowOrder(ships, target);
   CloseDecision(r);
-  if (r.group[j].TowerCount == 0 && !IsTower(ships, further)) {
+  if (r.group[j].tower_count == 0 && !IsTower(ships, further)) {
     RemoveDuringWalk(r, walk, j);
   } else {
     walk.quiet = 0;
   }
-  return true;
+  return kNoTowFailure;
 }
 
 // Visits the untowed tower at the cursor.
-bool VisitUntowedTower(Resolution& r, Walk& walk) {
+TowFailure VisitUntowedTower(Resolution& r, Walk& walk) {
   const ShipTable& ships = r.game.ships;
-  const int16_t tower = r.group[walk.cursor].ShipId;
-  if (!IsTower(ships, tower)) return Fail(r, kNeitherTowerNorTowed);
+  const int16_t tower = r.group[walk.cursor].ship_id;
+  if (!IsTower(ships, tower)) return kNeitherTowerNorTowed;
   const int16_t target = TowTargetOf(ships, tower);
-  if (IsTower(ships, target) && !BreakChain(r, walk, target)) return false;
+  if (IsTower(ships, target)) {
+    if (const TowFailure failure = BreakChain(r, walk, target); failure != kNoTowFailure) {
+      return failure;
+    }
+  }
 
-  const int16_t j = IndexInGroup(r, target, kNeitherTowerNorTowed);
-  if (j == 0) return false;
-  if (r.group[j].TowerCount != 1) return true;
+  const int16_t j = FindInGroup(r.group, target);
+  if (j == 0) return kNeitherTowerNorTowed;
+  if (r.group[j].tower_count != 1) return kNoTowFailure;
   OpenDecision(r, DecisionKind::kPair, "Found a tow pair: ", tower, " towing ", target, ".");
   ApplyTowPair(r, tower, target);
   CloseDecision(r);
   RemoveDuringWalk(r, walk, j);
   RemoveDuringWalk(r, walk, walk.cursor);  // the cursor's slot leads on to what followed it
-  return true;
+  return kNoTowFailure;
 }
 
 // The entry after `slot`, round the end of the group.
@@ -115,11 +119,11 @@ int NextRound(const TowGroup& group, int slot) {
 int NextUntowed(const TowGroup& group, Walk& walk, int& passed) {
   if (walk.untowed_left == 0) return 0;
   int slot = walk.cursor;
-  for (passed = 0; !walk.counts && passed < kShortRun && passed < group.GroupCount; ++passed) {
-    if (group[slot].TowerCount == 0) return slot;
+  for (passed = 0; !walk.counts && passed < kShortRun && passed < group.entries_left; ++passed) {
+    if (group[slot].tower_count == 0) return slot;
     slot = NextRound(group, slot);
   }
-  if (passed == group.GroupCount) return 0;
+  if (passed == group.entries_left) return 0;
   if (!walk.counts) StartCounting(group, walk);
   const Walk::Counts& counts = *walk.counts;
   const int before = counts.untowed.SumTo(walk.cursor - 1);
@@ -135,29 +139,32 @@ int NextUntowed(const TowGroup& group, Walk& walk, int& passed) {
 
 void PruneGroup(Resolution& r) {
   for (int slot = FirstInGroup(r.group); slot != 0; slot = NextInGroup(r.group, slot)) {
-    if (!IsTower(r.game.ships, r.group[slot].ShipId) && r.group[slot].TowerCount == 0) {
+    if (!IsTower(r.game.ships, r.group[slot].ship_id) && r.group[slot].tower_count == 0) {
       RemoveFromGroup(r.group, slot);
     }
   }
 }
 
-void WalkChainsAndPairs(Resolution& r) {
+TowFailure WalkChainsAndPairs(Resolution& r) {
   TowGroup& group = r.group;
   Walk walk;
   walk.cursor = FirstInGroup(group);
   for (int slot = walk.cursor; slot != 0; slot = NextInGroup(group, slot)) {
-    if (group[slot].TowerCount == 0) ++walk.untowed_left;
+    if (group[slot].tower_count == 0) ++walk.untowed_left;
   }
   while (walk.cursor != 0) {
     int passed = 0;
     const int untowed = NextUntowed(group, walk, passed);
-    if (untowed == 0) return;  // every visit from here on is a quiet one
-    if (walk.quiet + passed >= group.GroupCount) return;
+    if (untowed == 0) break;  // every visit from here on is a quiet one
+    if (walk.quiet + passed >= group.entries_left) break;
     walk.quiet += passed + 1;
     walk.cursor = untowed;
-    if (!VisitUntowedTower(r, walk)) return;
+    if (const TowFailure failure = VisitUntowedTower(r, walk); failure != kNoTowFailure) {
+      return failure;
+    }
     walk.cursor = NextRound(group, walk.cursor);  // after the last entry, the first
     // The quiet count never passes the group's size; an empty group has 0.
-    if (walk.quiet >= group.GroupCount) return;
+    if (walk.quiet >= group.entries_left) break;
   }
+  return kNoTowFailure;
 }

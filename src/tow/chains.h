@@ -11,5 +11,5 @@ void PruneGroup(Resolution& r);
 // an untowed tower whose target tows too has its target's order cancelled,
 // and an untowed tower whose target has no other tower forms a pair, which is
 // applied and leaves the group. What is left are contests and rings. Stops at
-// an internal failure, recorded in `r`.
-void WalkChainsAndPairs(Resolution& r);
+// an internal failure and returns it.
+[[nodiscard]] TowFailure WalkChainsAndPairs(Resolution& r);

@@ -47,12 +47,12 @@ bool CheckTowOrder(Resolution& r, int16_t tower) {
   }
   if (IsCloaked(ships, target) &&
       GetField(ships[target], ShipField::Owner) != GetField(record, ShipField::Owner) &&
-      !r.settings.TowCloakedShips) {
+      !r.settings.tow_cloaked_ships) {
     Reject(r, RejectReason::kForeignCloaked, tower, " trying to tow foreign cloaked ship ", target);
     return false;
   }
   // A hull number outside the table has no engines, so it never counts here.
-  if (!r.settings.OneEngineTow &&
+  if (!r.settings.one_engine_tow &&
       HullOf(r.game.hulls, GetField(record, ShipField::Hull)).Engines == 1) {
     Reject(r, RejectReason::kOneEngine, tower, " trying to tow with only one engine.");
     return false;
@@ -66,30 +66,13 @@ bool CheckTowOrder(Resolution& r, int16_t tower) {
 
 }  // namespace
 
-void GatherPosition(Resolution& r, int16_t first) {
-  const ShipTable& ships = r.game.ships;
-  ClearGroup(r.group);
-  const int16_t x = GetField(ships[first], ShipField::PosX);
-  const int16_t y = GetField(ships[first], ShipField::PosY);
-  r.PosX = x;
-  r.PosY = y;
-  for (int16_t ship = first; ship <= ships.count; ++ship) {
-    if (GetField(ships[ship], ShipField::PosX) != x ||
-        GetField(ships[ship], ShipField::PosY) != y) {
-      continue;
-    }
-    AppendToGroup(r.group, ship);
-    r.Done[static_cast<size_t>(ship)] = true;
-  }
-}
-
 void GatherPosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
   ClearGroup(r.group);
-  r.PosX = GetField(r.game.ships[first], ShipField::PosX);
-  r.PosY = GetField(r.game.ships[first], ShipField::PosY);
+  r.x = GetField(r.game.ships[first], ShipField::PosX);
+  r.y = GetField(r.game.ships[first], ShipField::PosY);
   for (int16_t ship = first; ship != 0; ship = links.next[static_cast<size_t>(ship)]) {
     AppendToGroup(r.group, ship);
-    r.Done[static_cast<size_t>(ship)] = true;
+    r.done[static_cast<size_t>(ship)] = true;
   }
 }
 
@@ -104,10 +87,10 @@ bool IsCloaked(const ShipTable& ships, int16_t target) {
 int CheckTowOrders(Resolution& r) {
   int accepted = 0;
   for (int16_t k = 1; k <= r.group.gathered; ++k) {
-    const int16_t ship = r.group[k].ShipId;
+    const int16_t ship = r.group[k].ship_id;
     if (!IsTower(r.game.ships, ship) || !CheckTowOrder(r, ship)) continue;
     const int16_t towed = FindInGroup(r.group, TowTargetOf(r.game.ships, ship));
-    ++r.group[towed].TowerCount;
+    ++r.group[towed].tower_count;
     ++accepted;
     r.group.Strength(k) = TowStrength(r.game, ship);
   }

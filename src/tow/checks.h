@@ -8,10 +8,8 @@
 #include "tow/resolution.h"
 
 // Fills the group with ship `first` and every higher-numbered ship at its
-// position, and marks them all Done.
-void GatherPosition(Resolution& r, int16_t first);
-// The same, reading only the ships at the position through `links`, which
-// must be as the ships stand now.
+// position, read through `links`, which must be as the ships stand now, and
+// marks them all done.
 void GatherPosition(Resolution& r, int16_t first, const ShipsByPosition& links);
 
 // Rejects impossible tow orders (each a decision), counts the towers of every

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.Set(2, ShipField::Owner, 2);
          s.Set(2, ShipField::Mission, 10);
-         s.settings.TowCloakedShips = true;
+         s.settings.tow_cloaked_ships = true;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -101,7 +101,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
       {"one engine with OneEngineTow off",
        [](TowScene& s) {
          s.Order(1, 2);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Ship 1 trying to tow with only one engine."},
        0,
@@ -116,7 +116,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
          s.Order(1, 2);
          s.SetHull(2, 0);
          s.Set(1, ShipField::Hull, 2);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -125,7 +125,7 @@ TEST(CheckTowOrders, RejectsByTheFirstRuleThatApplies) {
        [](TowScene& s) {
          s.Order(1, 2);
          s.Set(1, ShipField::Hull, 200);
-         s.settings.OneEngineTow = false;
+         s.settings.one_engine_tow = false;
        },
        {"Found a tow pair: 1 towing 2."},
        7,
@@ -241,15 +241,14 @@ TEST(CheckTowOrders, CountsTowersAndTakesStrengthsOfAcceptedOrders) {
   scene.Order(6, 5);
   scene.Set(2, ShipField::Warp, 3);
   scene.Set(2, ShipField::EngineType, 2);
-  Resolution& r = scene.Begin();
-  GatherPosition(r, 1);
+  Resolution& r = scene.Gather();
   EXPECT_EQ(CheckTowOrders(r), 5);
   const TowGroup& group = r.group;
-  ASSERT_EQ(group.GroupCount, 6);
-  EXPECT_EQ(group[4].TowerCount, 3);
-  EXPECT_EQ(group[5].TowerCount, 1);
-  EXPECT_EQ(group[6].TowerCount, 1);
-  EXPECT_EQ(group[1].TowerCount, 0);
+  ASSERT_EQ(group.entries_left, 6);
+  EXPECT_EQ(group[4].tower_count, 3);
+  EXPECT_EQ(group[5].tower_count, 1);
+  EXPECT_EQ(group[6].tower_count, 1);
+  EXPECT_EQ(group[1].tower_count, 0);
   EXPECT_TRUE(group.Strength(2) == StrengthValue{163} * 3 * 1 * 4);
 }
 

@@ -28,7 +28,7 @@ void ListTowers(const Resolution& r, TowersOf& towers) {
   for (int slot = 1; slot <= group.gathered; ++slot) towers.first[static_cast<size_t>(slot)] = 0;
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     const auto named =
-        static_cast<size_t>(FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId)));
+        static_cast<size_t>(FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ship_id)));
     if (named == 0) continue;
     towers.next[static_cast<size_t>(slot)] = 0;
     if (towers.first[named] == 0) {
@@ -47,17 +47,17 @@ void ForEachNaming(Resolution& r, const TowersOf& towers, int slot, int16_t ship
   int next = 0;
   for (int k = towers.first[static_cast<size_t>(slot)]; k != 0; k = next) {
     next = towers.next[static_cast<size_t>(k)];
-    if (IsInGroup(r.group, k) && TowTargetOf(r.game.ships, r.group[k].ShipId) == ship) visit(k);
+    if (IsInGroup(r.group, k) && TowTargetOf(r.game.ships, r.group[k].ship_id) == ship) visit(k);
   }
 }
 
 // The loser of a contest loses its order and leaves the group. `rival` is
 // the contender it lost to.
 void DropContender(Resolution& r, int slot, int rival) {
-  const int16_t loser = r.group[slot].ShipId;
+  const int16_t loser = r.group[slot].ship_id;
   OpenDecision(r, DecisionKind::kContestLost, "Ship ", loser, " losing a multiple tow.");
   AddStrength(r, loser, r.group.Strength(slot));
-  AddStrength(r, r.group[rival].ShipId, r.group.Strength(rival));
+  AddStrength(r, r.group[rival].ship_id, r.group.Strength(rival));
   CancelTowOrder(r.game.ships, loser);
   CloseDecision(r);
   RemoveFromGroup(r.group, slot);
@@ -65,12 +65,12 @@ void DropContender(Resolution& r, int slot, int rival) {
 
 // Settles the towers of the towed ship at slot `k`, which leaves the group
 // with the winner.
-bool SettleContest(Resolution& r, const TowersOf& towers, int k) {
-  if (r.group[k].TowerCount < 2) return Fail(r, kTowedByTooFewTowers);
-  const int16_t towed = r.group[k].ShipId;
+TowFailure SettleContest(Resolution& r, const TowersOf& towers, int k) {
+  if (r.group[k].tower_count < 2) return kTowedByTooFewTowers;
+  const int16_t towed = r.group[k].ship_id;
   int best = 0;
   ForEachNaming(r, towers, k, towed, [&r, &best](int m) {
-    if (!IsTower(r.game.ships, r.group[m].ShipId)) return;
+    if (!IsTower(r.game.ships, r.group[m].ship_id)) return;
     if (best == 0) {
       best = m;
     } else if (r.group.Strength(m) > r.group.Strength(best)) {
@@ -80,8 +80,8 @@ bool SettleContest(Resolution& r, const TowersOf& towers, int k) {
       DropContender(r, m, best);
     }
   });
-  if (best == 0) return Fail(r, kTowedByTooFewTowers);
-  const int16_t winner = r.group[best].ShipId;
+  if (best == 0) return kTowedByTooFewTowers;
+  const int16_t winner = r.group[best].ship_id;
   OpenDecision(r, DecisionKind::kContestPair, "Resulting tow pair: ", winner, " towing ", towed,
                ".");
   AddStrength(r, winner, r.group.Strength(best));
@@ -89,15 +89,15 @@ bool SettleContest(Resolution& r, const TowersOf& towers, int k) {
   CloseDecision(r);
   RemoveFromGroup(r.group, best);
   RemoveFromGroup(r.group, k);
-  return true;
+  return kNoTowFailure;
 }
 
 // The strength of every ship of the ring through entry `x`, in ring order.
 void AddRingStrengths(Resolution& r, int x) {
   int c = x;
-  for (int16_t n = 0; n < r.group.GroupCount; ++n) {
-    AddStrength(r, r.group[c].ShipId, r.group.Strength(c));
-    c = FindInGroup(r.group, TowTargetOf(r.game.ships, r.group[c].ShipId));
+  for (int16_t n = 0; n < r.group.entries_left; ++n) {
+    AddStrength(r, r.group[c].ship_id, r.group.Strength(c));
+    c = FindInGroup(r.group, TowTargetOf(r.game.ships, r.group[c].ship_id));
     if (c == 0 || c == x) return;
   }
 }
@@ -106,12 +106,12 @@ void AddRingStrengths(Resolution& r, int x) {
 void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   TowGroup& group = r.group;
   ShipTable& ships = r.game.ships;
-  const int16_t strongest = group[x].ShipId;
+  const int16_t strongest = group[x].ship_id;
   OpenDecision(r, DecisionKind::kRingStrongest, "Strongest ship of a tow ring: ", strongest, ".");
   AddRingStrengths(r, x);
   CloseDecision(r);
   ForEachNaming(r, towers, x, strongest, [&r, &ships, strongest](int k) {
-    const int16_t ship = r.group[k].ShipId;
+    const int16_t ship = r.group[k].ship_id;
     OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", ship, " to ", strongest,
                  ".");
     CancelTowOrder(ships, ship);
@@ -119,13 +119,13 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   });
   int c = x;
   for (;;) {
-    const int16_t tower = group[c].ShipId;
+    const int16_t tower = group[c].ship_id;
     const int n = FindInGroup(group, TowTargetOf(ships, tower));
     if (n == 0) {
       OpenDecision(r, DecisionKind::kRingRemaining, "Remaining ship of tow ring: ", tower, ".");
       CloseDecision(r);
     } else {
-      const int16_t towed = group[n].ShipId;
+      const int16_t towed = group[n].ship_id;
       OpenDecision(r, DecisionKind::kRingPair, "Found a pair from a tow ring: ", tower, " towing ",
                    towed, ".");
       ApplyTowPair(r, tower, towed);
@@ -133,11 +133,11 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
     }
     RemoveFromGroup(group, c);
     if (n == 0) return;
-    const int16_t towed = group[n].ShipId;
+    const int16_t towed = group[n].ship_id;
     c = FindInGroup(group, TowTargetOf(ships, towed));
     if (c != 0) {
       OpenDecision(r, DecisionKind::kChainBroken, "Breaking tow chain from ", towed, " to ",
-                   group[c].ShipId, ".");
+                   group[c].ship_id, ".");
       CancelTowOrder(ships, towed);
       CloseDecision(r);
     }
@@ -180,7 +180,7 @@ bool OrderRings(const Resolution& r, OpeningOrder& order) {
   std::fill_n(towers.begin(), group.gathered + 1, int16_t{0});
   std::fill_n(seen.begin(), group.gathered + 1, false);
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    const int16_t named = FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ShipId));
+    const int16_t named = FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ship_id));
     if (named == 0 || ++towers[static_cast<size_t>(named)] > 1) return false;
   }
   // Every entry names one and is named by one: the group is rings alone.
@@ -188,7 +188,7 @@ bool OrderRings(const Resolution& r, OpeningOrder& order) {
     if (seen[static_cast<size_t>(slot)]) continue;
     Ranked best{group.Strength(slot), static_cast<int16_t>(slot)};
     for (int c = slot; !seen[static_cast<size_t>(c)];
-         c = FindInGroup(group, TowTargetOf(r.game.ships, group[c].ShipId))) {
+         c = FindInGroup(group, TowTargetOf(r.game.ships, group[c].ship_id))) {
       seen[static_cast<size_t>(c)] = true;
       const Ranked here{group.Strength(c), static_cast<int16_t>(c)};
       if (Weaker(best, here)) best = here;
@@ -228,29 +228,30 @@ int NextOpening(const Resolution& r, OpeningOrder& order) {
 // group uses them: they are taken from the heap, where the room not used is
 // never touched, rather than from the stack.
 
-void SettleMultipleTows(Resolution& r) {
+TowFailure SettleMultipleTows(Resolution& r) {
   std::unique_ptr<TowersOf> towers;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
-    if (IsTower(r.game.ships, r.group[k].ShipId)) continue;
+    if (IsTower(r.game.ships, r.group[k].ship_id)) continue;
     if (!towers) {
       towers = std::make_unique_for_overwrite<TowersOf>();
       ListTowers(r, *towers);
     }
-    if (!SettleContest(r, *towers, k)) return;
+    if (const TowFailure failure = SettleContest(r, *towers, k); failure != kNoTowFailure) {
+      return failure;
+    }
   }
+  return kNoTowFailure;
 }
 
-void SettleTowRings(Resolution& r) {
+TowFailure SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
   const auto towers = std::make_unique_for_overwrite<TowersOf>();
   ListTowers(r, *towers);
   const auto order = std::make_unique_for_overwrite<OpeningOrder>();
   if (!OrderRings(r, *order)) OrderEntries(r, *order);
-  while (group.GroupCount != 0) {
-    if (group.GroupCount == 1) {
-      Fail(r, kOneShipLeftInRing);
-      return;
-    }
+  while (group.entries_left != 0) {
+    if (group.entries_left == 1) return kOneShipLeftInRing;
     SettleRing(r, *towers, NextOpening(r, *order));
   }
+  return kNoTowFailure;
 }

@@ -76,8 +76,8 @@ void Begin(Resolution& r, DecisionKind kind, const TextBuilder& text, int16_t fi
   Decision& d = r.decision;
   d.kind = kind;
   d.reason = RejectReason::kNone;
-  d.x = r.PosX;
-  d.y = r.PosY;
+  d.x = r.x;
+  d.y = r.y;
   text.Into(d.text);
   d.ships.clear();
   d.strengths.clear();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_scene.h"
 #include "tools/order_lines.h"
-#include "tow/test_scene.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(Decisions, PairsAndChainsNameTheirShipsAndChanges) {
 
 TEST(Decisions, RejectionsGiveTheirReasons) {
   TowScene scene;
-  scene.settings.OneEngineTow = false;
+  scene.settings.one_engine_tow = false;
   Stage(scene, "1>1:1 2>9:1 3>9:1 5>600:1 6>0:1");
   scene.Set(2, ShipField::Neutronium, 0);
   scene.SetHull(2, 2);

@@ -2,10 +2,10 @@
 
 void ClearGroup(TowGroup& group) {
   for (int slot = 1; slot <= group.gathered; ++slot) {
-    group.slot_of_ship[static_cast<std::size_t>(group[slot].ShipId)] = 0;
+    group.slot_of_ship[static_cast<std::size_t>(group[slot].ship_id)] = 0;
   }
   group.gathered = 0;
-  group.GroupCount = 0;
+  group.entries_left = 0;
   group.next[0] = 0;
   group.prev[0] = 0;
 }
@@ -13,7 +13,7 @@ void ClearGroup(TowGroup& group) {
 void AppendToGroup(TowGroup& group, int16_t ship) {
   if (group.gathered >= kMaxShipCount || ship < 1 || ship > kMaxShipCount) return;
   const int16_t slot = ++group.gathered;
-  ++group.GroupCount;
+  ++group.entries_left;
   group[slot] = TowGroupEntry{ship, 0};
   group.strength[static_cast<std::size_t>(slot)] = 0;
   const int16_t last = group.prev[0];
@@ -29,6 +29,6 @@ void RemoveFromGroup(TowGroup& group, int slot) {
   const auto at = static_cast<std::size_t>(slot);
   group.next[static_cast<std::size_t>(group.prev[at])] = group.next[at];
   group.prev[static_cast<std::size_t>(group.next[at])] = group.prev[at];
-  group.slot_of_ship[static_cast<std::size_t>(group[slot].ShipId)] = 0;
-  --group.GroupCount;
+  group.slot_of_ship[static_cast<std::size_t>(group[slot].ship_id)] = 0;
+  --group.entries_left;
 }

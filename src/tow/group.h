@@ -13,8 +13,8 @@
 __extension__ typedef __int128 StrengthValue;
 
 struct TowGroupEntry {
-  int16_t ShipId = 0;
-  int16_t TowerCount = 0;  // accepted orders in force that name this ship
+  int16_t ship_id = 0;
+  int16_t tower_count = 0;  // accepted orders in force that name this ship
 };
 
 // Each entry keeps the slot it was gathered into, 1 to `gathered`; slot 0
@@ -40,8 +40,10 @@ struct TowGroup {
   std::array<int16_t, kMaxShipCount + 1> next;
   std::array<int16_t, kMaxShipCount + 1> prev;
   std::array<int16_t, kMaxShipCount + 1> slot_of_ship;  // by ship number; 0 when not in the group
-  int16_t gathered = 0;
-  int16_t GroupCount = 0;  // the entries left
+  int16_t gathered = 0;  // the slots filled, 1 to `gathered`, emptied or not
+  // The entries not removed, wherever their slots lie: 0 when the group is
+  // empty, but no bound on the slots in use.
+  int16_t entries_left = 0;
 
   TowGroupEntry& operator[](int slot) { return entries[static_cast<std::size_t>(slot)]; }
   const TowGroupEntry& operator[](int slot) const {
@@ -66,7 +68,7 @@ inline int16_t FindInGroup(const TowGroup& group, int16_t ship) {
 }
 
 inline bool IsInGroup(const TowGroup& group, int slot) {
-  return slot >= 1 && slot <= group.gathered && FindInGroup(group, group[slot].ShipId) == slot;
+  return slot >= 1 && slot <= group.gathered && FindInGroup(group, group[slot].ship_id) == slot;
 }
 
 // Removes the entry at `slot`; every other entry keeps its slot. Until the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tow/resolution.h"
+#include "files/records.h"
 
 inline bool IsTower(const ShipTable& ships, int16_t ship) {
   return GetField(ships[ship], ShipField::Mission) == kTowMission;
@@ -18,7 +18,3 @@ inline void CancelTowOrder(ShipTable& ships, int16_t ship) {
   SetField(ships[ship], ShipField::Mission, 0);
   SetField(ships[ship], ShipField::TowTarget, 0);
 }
-
-// The group index of `ship`; a ship the bookkeeping says is there but is not
-// is an internal failure, recorded as `failure`, and gives 0.
-int16_t IndexInGroup(Resolution& r, int16_t ship, TowFailure failure);

@@ -11,9 +11,9 @@
 #include "tow/group.h"
 
 struct TowSettings {
-  bool OneEngineTow = true;
-  bool TowCloakedShips = false;
-  int16_t BreakFreeMode = 0;  // 0 to 6
+  bool one_engine_tow = true;
+  bool tow_cloaked_ships = false;
+  int16_t break_free_mode = 0;  // 0 to 6
 };
 
 // The bytes of a ship record that hold the fields a decision may change.
@@ -21,6 +21,10 @@ struct ChangeableBytes {
   std::array<uint8_t, 12> bytes{};
 };
 
+// A stage that can meet an internal failure returns it (kNoTowFailure when
+// it met none), and its caller returns it in turn at once: the records keep
+// every change made before it, and nothing is kept here that says a failure
+// happened.
 struct Resolution {
   Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
       : game(tables), settings(tow_settings), sink(decisions) {}
@@ -28,22 +32,13 @@ struct Resolution {
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
-  std::array<bool, kMaxShipCount + 1> Done{};  // by ship number; index 0 unused
+  std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
   TowGroup group;
-  int16_t PosX = 0;  // the position in progress
-  int16_t PosY = 0;
-  TowFailure failure = kNoTowFailure;
+  int16_t x = 0;  // the position being resolved
+  int16_t y = 0;
 
   // The decision being made, and what it may change of the ships it names,
   // as they were before it.
   Decision decision;
   std::array<ChangeableBytes, 2> before{};
-
-  bool Failed() const { return failure != kNoTowFailure; }
 };
-
-// Records the first failure; always false, so that a caller can return it.
-inline bool Fail(Resolution& r, TowFailure failure) {
-  if (r.failure == kNoTowFailure) r.failure = failure;
-  return false;
-}

@@ -3,35 +3,20 @@
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
-#include "tow/positions.h"
 
-namespace {
-
-// Whether ships are left for the next stage; false once the position is
-// settled or has failed, or the sink has stopped.
-bool ShipsLeft(Resolution& r) {
-  if (r.Failed() || r.sink.Stopped()) return false;
-  if (r.group.GroupCount < 0) return Fail(r, kNegativeShipCount);
-  return r.group.GroupCount != 0;
-}
-
-// Everything after the gathering.
-TowFailure SettleGathered(Resolution& r) {
-  if (CheckTowOrders(r) == 0) return r.failure;
+TowFailure ResolvePosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
+  GatherPosition(r, first, links);
+  // Each stage after the checks runs only when the one before left ships in
+  // the group.
+  if (CheckTowOrders(r) == 0) return kNoTowFailure;
   PruneGroup(r);
-  WalkChainsAndPairs(r);
-  if (!ShipsLeft(r)) return r.failure;
-  SettleMultipleTows(r);
-  if (!ShipsLeft(r)) return r.failure;
-  SettleTowRings(r);
-  return r.failure;
-}
-
-}  // namespace
-
-TowFailure ResolvePosition(Resolution& r, int16_t first) {
-  GatherPosition(r, first);
-  return SettleGathered(r);
+  for (auto stage : {WalkChainsAndPairs, SettleMultipleTows, SettleTowRings}) {
+    if (const TowFailure failure = stage(r); failure != kNoTowFailure) return failure;
+    if (r.sink.Stopped()) break;
+    if (r.group.entries_left < 0) return kNegativeShipCount;
+    if (r.group.entries_left == 0) break;
+  }
+  return kNoTowFailure;
 }
 
 TowFailure ResolveAllPositions(Resolution& r) {
@@ -40,9 +25,10 @@ TowFailure ResolveAllPositions(Resolution& r) {
   ShipsByPosition links;
   LinkShipsByPosition(r.game.ships, links);
   for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
-    if (r.Done[static_cast<size_t>(ship)]) continue;
-    GatherPosition(r, ship, links);
-    if (SettleGathered(r) != kNoTowFailure) return r.failure;
+    if (r.done[static_cast<size_t>(ship)]) continue;
+    if (const TowFailure failure = ResolvePosition(r, ship, links); failure != kNoTowFailure) {
+      return failure;
+    }
     if (r.sink.Stopped()) break;
   }
   return kNoTowFailure;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <numeric>
 
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
+#include "tests/support/test_scene.h"
 #include "tow/resolve.h"
-#include "tow/test_scene.h"
 
 namespace {
 
@@ -137,9 +137,9 @@ void AddShape(Game& game, Random& random, const std::vector<int16_t>& ships, int
 Game RandomGame(Random& random) {
   Game game;
   SetHulls(game, random);
-  game.settings.OneEngineTow = !random.OneIn(4);
-  game.settings.TowCloakedShips = random.OneIn(4);
-  game.settings.BreakFreeMode = static_cast<int16_t>(random.Below(7));
+  game.settings.one_engine_tow = !random.OneIn(4);
+  game.settings.tow_cloaked_ships = random.OneIn(4);
+  game.settings.break_free_mode = static_cast<int16_t>(random.Below(7));
   // Some games have 999 ships.
   if (random.OneIn(5)) game.tables->ships.count = kLargeShipCount;
   const int shapes = random.Between(1, 4);
@@ -192,7 +192,13 @@ void ExpectSameAsPlain(Game& game, const std::string& name, KindCounts* counts =
   const Outcome got = ResolveWithTheProgram(game);
   EXPECT_EQ(got.failure, expected.failure);
   ASSERT_EQ(got.lines, expected.lines);
+  // The fields a decision may change by name, so that a difference says
+  // which; then the whole record, for every byte besides.
   for (int16_t ship = 1; ship <= kMaxShipCount; ++ship) {
+    for (ShipField field : kChangeableFields) {
+      ASSERT_EQ(GetField(game.tables->ships[ship], field), GetField(plain->ships[ship], field))
+          << ShipFieldName(field) << " of ship " << ship;
+    }
     ASSERT_EQ(game.tables->ships[ship].bytes, plain->ships[ship].bytes) << "ship " << ship;
   }
   if (counts != nullptr) counts->Count(expected.lines);
@@ -270,7 +276,7 @@ TEST(ResolveAllPositions, DecidesAsThePlainAlgorithmOnTheWorstPositions) {
         Game game;
         game.tables->ships.count = count;
         SetHulls(game, random);
-        game.settings.BreakFreeMode = shape.mode;
+        game.settings.break_free_mode = shape.mode;
         for (int16_t n = 1; n <= count; ++n) {
           PlaceShip(game, random, n, 0, variant == 0);
           game.Put(n, ShipField::Mission, 0);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "tests/support/test_scene.h"
 #include "tools/order_lines.h"
 #include "tow/chains.h"
 #include "tow/checks.h"
 #include "tow/contests.h"
-#include "tow/test_scene.h"
 
 namespace {
 
@@ -151,10 +154,10 @@ TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
     TowScene scene;
     std::vector<TowOrderSpec> orders = ParseOrderLine(c.orders);
     Stage(scene, orders);
-    scene.Resolve();
+    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
     EXPECT_EQ(scene.Lines(), c.lines);
     ExpectOutcome(scene, orders, c);
-    EXPECT_EQ(scene.resolution->group.GroupCount, 0);
+    EXPECT_EQ(scene.resolution->group.entries_left, 0);
   }
 }
 
@@ -187,15 +190,14 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     SCOPED_TRACE(c.name);
     TowScene scene;
     Stage(scene, ParseOrderLine(c.orders));
-    Resolution& r = scene.Begin();
-    GatherPosition(r, scene.lowest);
+    Resolution& r = scene.Gather();
     ASSERT_GT(CheckTowOrders(r), 0);
     PruneGroup(r);
-    WalkChainsAndPairs(r);
+    EXPECT_EQ(WalkChainsAndPairs(r), kNoTowFailure);
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
     for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
-      left.push_back(r.group[k].ShipId);
+      left.push_back(r.group[k].ship_id);
     }
     EXPECT_EQ(left, c.left);
   }
@@ -207,10 +209,9 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
 TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   TowScene scene;
   Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:2 5>4:1"));
-  Resolution& r = scene.Begin();
-  GatherPosition(r, scene.lowest);
+  Resolution& r = scene.Gather();
   ASSERT_EQ(CheckTowOrders(r), 5);
-  SettleTowRings(r);
+  EXPECT_EQ(SettleTowRings(r), kNoTowFailure);
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
                                "Strongest ship of a tow ring: 3.",
                                "Found a pair from a tow ring: 3 towing 1.",
@@ -220,8 +221,40 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
                                "Breaking tow chain from 5 to 4.",
                                "Found a pair from a tow ring: 4 towing 5.",
                            }));
-  EXPECT_EQ(r.group.GroupCount, 0);
-  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.group.entries_left, 0);
+}
+
+// Each stage returns the internal failure it meets, and stops there, when it
+// is handed a group that the stages before it would not leave: here ship 3
+// stands at the position with no order, and nothing prunes it.
+TEST(TowStages, ReturnTheFailureTheyMeet) {
+  struct StageCase {
+    const char* name;
+    TowFailure (*stage)(Resolution&);
+    TowFailure failure;
+    std::vector<std::string> lines;
+  };
+  const StageCase cases[] = {
+      {"the walk visits a ship that does not tow",
+       WalkChainsAndPairs,
+       kNeitherTowerNorTowed,
+       {"Found a tow pair: 1 towing 2."}},
+      {"a contest of a single tower", SettleMultipleTows, kTowedByTooFewTowers, {}},
+      {"a ring that leaves one ship",
+       SettleTowRings,
+       kOneShipLeftInRing,
+       {"Strongest ship of a tow ring: 1.", "Found a pair from a tow ring: 1 towing 2."}},
+  };
+  for (const StageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TowScene scene;
+    Stage(scene, ParseOrderLine("1>2:5"));
+    scene.Place(3);
+    Resolution& r = scene.Gather();
+    ASSERT_EQ(CheckTowOrders(r), 1);
+    EXPECT_EQ(c.stage(r), c.failure);
+    EXPECT_EQ(scene.Lines(), c.lines);
+  }
 }
 
 TEST(ResolvePosition, ChainEndWithoutOrderIsLeftFree) {
@@ -251,13 +284,54 @@ TEST(ResolvePosition, GathersOnlyItsPositionAndMarksItDone) {
   scene.Set(5, ShipField::PosY, 1);
   scene.Resolve();
   for (int ship = 1; ship <= scene.game->ships.count; ++ship) {
-    EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
+    EXPECT_EQ(scene.resolution->done[static_cast<size_t>(ship)], ship == 3 || ship == 7) << ship;
   }
 }
 
 }  // namespace
 
 namespace {
+
+// Cancels ship 1's order behind the resolution's back when the first
+// decision is handed over: the records then disagree with the group's
+// bookkeeping, which is what the internal checks guard against and what no
+// game can bring about.
+class MeddlingSink final : public DecisionSink {
+ public:
+  explicit MeddlingSink(TowScene& scene) : scene_(scene) {}
+  void Take(const Decision& decision) override {
+    lines.push_back(decision.text);
+    scene_.Set(1, ShipField::Mission, 0);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  TowScene& scene_;
+};
+
+// Ship 2 is left with one tower counted and none in force, which the contests
+// meet: the failure ends the resolution there, the position of ships 10 and
+// 11 is never reached, and every change made before it stays.
+TEST(ResolveAllPositions, StopsAtTheFirstFailureAndKeepsWhatItChanged) {
+  TowScene scene;
+  scene.Order(1, 2);
+  scene.Order(3, 3);
+  scene.Order(10, 11);
+  for (int16_t ship : {10, 11}) scene.Set(ship, ShipField::PosY, 1);
+  scene.Set(11, ShipField::Warp, 9);
+  MeddlingSink sink(scene);
+  auto resolution = std::make_unique<Resolution>(*scene.game, scene.settings, sink);
+  EXPECT_EQ(ResolveAllPositions(*resolution), kTowedByTooFewTowers);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"Ship 3 trying to tow itself."});
+  EXPECT_EQ(resolution->x, TowScene::kX);  // where it failed
+  EXPECT_EQ(resolution->y, TowScene::kY);
+  EXPECT_EQ(scene.Get(3, ShipField::Mission), 0);  // the rejection before it stays
+  EXPECT_EQ(scene.Get(3, ShipField::TowTarget), 0);
+  EXPECT_EQ(scene.Get(10, ShipField::Mission), kTowMission);
+  EXPECT_EQ(scene.Get(10, ShipField::TowTarget), 11);
+  EXPECT_EQ(scene.Get(11, ShipField::Warp), 9);
+  EXPECT_FALSE(resolution->done[10]);
+}
 
 // The ships above 500 are visited, and can give and take orders, only in a
 // game of 999.
@@ -279,7 +353,7 @@ TEST(ResolveAllPositions, VisitsTheShipsOfTheGamesCount) {
     EXPECT_EQ(scene.Lines(), count == kStandardShipCount ? in_500 : in_999);
     EXPECT_EQ(scene.Get(999, ShipField::Mission), count == kStandardShipCount ? 7 : 0);
     for (int ship = 1; ship <= kMaxShipCount; ++ship) {
-      EXPECT_EQ(scene.resolution->Done[static_cast<size_t>(ship)], ship <= count) << ship;
+      EXPECT_EQ(scene.resolution->done[static_cast<size_t>(ship)], ship <= count) << ship;
     }
   }
 }
@@ -295,11 +369,9 @@ TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
       scene.Order(ship, static_cast<int16_t>(ship + 1));
     }
     scene.Place(kMaxShipCount);
-    Resolution& r = scene.Begin();
-    GatherPosition(r, 1);
-    EXPECT_EQ(r.group.GroupCount, count);
-    EXPECT_EQ(ResolvePosition(r, 1), kNoTowFailure);
-    EXPECT_EQ(r.group.GroupCount, 0);
+    EXPECT_EQ(scene.Gather().group.entries_left, count);
+    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
+    EXPECT_EQ(scene.resolution->group.entries_left, 0);
     // In a game of 500 the order of ship 500 names a ship that is not in it.
     std::vector<std::string> expected;
     int last_tower = kLargeShipCount - 1;
@@ -318,6 +390,41 @@ TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
     EXPECT_EQ(scene.Lines(), expected);
     // Ship 998's order: broken in the chain, or never looked at.
     EXPECT_EQ(scene.Get(998, ShipField::Mission), count == kStandardShipCount ? 7 : 0);
+  }
+}
+
+}  // namespace
+
+// A sink that can take no more stops the resolution: no position after it
+// is settled.
+namespace {
+
+// Takes decisions until it has `room` of them, then stops.
+class FullSink final : public DecisionSink {
+ public:
+  explicit FullSink(size_t room) : room_(room) {}
+  void Take(const Decision& decision) override { lines.push_back(decision.text); }
+  bool Stopped() const override { return lines.size() >= room_; }
+  std::vector<std::string> lines;
+
+ private:
+  size_t room_;
+};
+
+TEST(ResolveAllPositions, StopsOnceTheSinkHasStopped) {
+  for (size_t room : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(room);
+    TowScene scene;
+    scene.Order(1, 1);
+    scene.Order(3, 3);
+    scene.Set(3, ShipField::PosX, TowScene::kX + 1);  // a position of its own
+    scene.game->ships.count = 3;
+    FullSink sink(room);
+    Resolution resolution(*scene.game, scene.settings, sink);
+    EXPECT_EQ(ResolveAllPositions(resolution), kNoTowFailure);
+    std::vector<std::string> expected = {"Ship 1 trying to tow itself."};
+    if (room == 2) expected.push_back("Ship 3 trying to tow itself.");
+    EXPECT_EQ(sink.lines, expected);
   }
 }
 

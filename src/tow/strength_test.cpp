@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_scene.h"
 #include "tow/integer_root.h"
-#include "tow/test_scene.h"
 
 namespace {
 

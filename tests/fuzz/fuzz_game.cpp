@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
 #include "tow/resolve.h"
 
 namespace {
@@ -40,9 +40,9 @@ void DecodeFuzzGame(std::span<const uint8_t> data, FuzzRun& run) {
   GameTables& state = run.game;
   ByteReader in(data);
   uint8_t flags = in.U8();
-  run.settings.OneEngineTow = (flags & 1) == 0;
-  run.settings.TowCloakedShips = (flags & 2) != 0;
-  run.settings.BreakFreeMode = static_cast<int16_t>(in.U8() % 7);
+  run.settings.one_engine_tow = (flags & 1) == 0;
+  run.settings.tow_cloaked_ships = (flags & 2) != 0;
+  run.settings.break_free_mode = static_cast<int16_t>(in.U8() % 7);
   state.ships.count = (flags & kFuzzLargeGame) != 0 ? kLargeShipCount : kStandardShipCount;
   state.MaxEngines = 0;
   for (int hull = 1; hull <= kHullCount; ++hull) {

@@ -1,4 +1,4 @@
-#include "tow/plain_resolution.h"
+#include "tests/support/plain_resolution.h"
 
 #include "tow/apply_pair.h"
 #include "tow/strength.h"
@@ -18,7 +18,7 @@ class Plain {
   PlainOutcome Run() {
     const int16_t count = game_.ships.count;
     std::vector<bool> done(static_cast<size_t>(count) + 1, false);
-    for (int16_t first = 1; first <= count && out_.failure == kNoTowFailure; ++first) {
+    for (int16_t first = 1; first <= count; ++first) {
       if (done[static_cast<size_t>(first)]) continue;
       group_.assign(1, Entry{});  // index 0 stands for no entry
       for (int16_t j = first; j <= count; ++j) {
@@ -28,7 +28,8 @@ class Plain {
           done[static_cast<size_t>(j)] = true;
         }
       }
-      ResolveGroup();
+      out_.failure = ResolveGroup();
+      if (out_.failure != kNoTowFailure) break;
     }
     return out_;
   }
@@ -56,10 +57,6 @@ class Plain {
   Entry& At(int k) { return group_[static_cast<size_t>(k)]; }
   void Line(const std::string& text) { out_.lines.push_back(text); }
   static std::string N(int16_t ship) { return std::to_string(ship); }
-  bool Fail(TowFailure failure) {
-    out_.failure = failure;
-    return false;
-  }
 
   bool IsCloaked(int16_t ship) const {
     if (!IsShipNumber(game_.ships, ship)) return false;
@@ -68,8 +65,8 @@ class Plain {
   }
 
   void Pair(int16_t tower, int16_t towed) {
-    if (settings_.BreakFreeMode != 5) {
-      ApplyTowPair(game_, settings_.BreakFreeMode, tower, towed);
+    if (settings_.break_free_mode != 5) {
+      ApplyTowPair(game_, settings_.break_free_mode, tower, towed);
       return;
     }
     if (Get(tower, ShipField::Warp) == 0) {
@@ -84,7 +81,7 @@ class Plain {
     }
   }
 
-  void ResolveGroup() {
+  TowFailure ResolveGroup() {
     int accepted = 0;
     for (int k = 1; k <= Count(); ++k) {
       const int16_t s = At(k).ship;
@@ -98,10 +95,10 @@ class Plain {
         Line(ship + " trying to tow without fuel.");
         Set(s, ShipField::Mission, 0);
       } else if (IsCloaked(t) && Get(t, ShipField::Owner) != Get(s, ShipField::Owner) &&
-                 !settings_.TowCloakedShips) {
+                 !settings_.tow_cloaked_ships) {
         Line(ship + " trying to tow foreign cloaked ship " + N(t) + ".");
         Cancel(s);
-      } else if (!settings_.OneEngineTow &&
+      } else if (!settings_.one_engine_tow &&
                  HullOf(game_.hulls, Get(s, ShipField::Hull)).Engines == 1) {
         Line(ship + " trying to tow with only one engine.");
         Cancel(s);
@@ -114,7 +111,7 @@ class Plain {
         At(k).strength = TowStrength(game_, s);
       }
     }
-    if (accepted == 0) return;
+    if (accepted == 0) return kNoTowFailure;
     for (int k = 1; k <= Count();) {
       if (IsTower(At(k).ship) || At(k).tower_count != 0) {
         ++k;
@@ -122,25 +119,27 @@ class Plain {
         Remove(k);
       }
     }
-    if (!Walk() || Count() == 0) return;
-    if (!MultipleTows() || Count() == 0) return;
-    Rings();
+    if (const TowFailure failure = Walk(); failure != kNoTowFailure || Count() == 0) return failure;
+    if (const TowFailure failure = MultipleTows(); failure != kNoTowFailure || Count() == 0) {
+      return failure;
+    }
+    return Rings();
   }
 
-  bool Walk() {
+  TowFailure Walk() {
     int cursor = 1;
     int quiet = 0;
     for (;;) {
       ++quiet;
       if (At(cursor).tower_count == 0) {
         const int16_t s = At(cursor).ship;
-        if (!IsTower(s)) return Fail(kNeitherTowerNorTowed);
+        if (!IsTower(s)) return kNeitherTowerNorTowed;
         const int16_t t = Target(s);
         if (IsTower(t)) {
           const int16_t u = Target(t);
           Line("Breaking tow chain from " + N(t) + " to " + N(u) + ".");
           const int j = Find(u);
-          if (j == 0) return Fail(kNeitherTowerNorTowed);
+          if (j == 0) return kNeitherTowerNorTowed;
           --At(j).tower_count;
           Cancel(t);
           if (At(j).tower_count == 0 && !IsTower(u)) {
@@ -152,7 +151,7 @@ class Plain {
           }
         }
         const int j = Find(t);
-        if (j == 0) return Fail(kNeitherTowerNorTowed);
+        if (j == 0) return kNeitherTowerNorTowed;
         if (At(j).tower_count == 1) {
           Line("Found a tow pair: " + N(s) + " towing " + N(t) + ".");
           Pair(s, t);
@@ -165,15 +164,15 @@ class Plain {
         }
       }
       cursor = Count() == 0 ? 0 : (cursor % Count()) + 1;
-      if (quiet == Count()) return true;
+      if (quiet == Count()) return kNoTowFailure;
     }
   }
 
-  bool MultipleTows() {
+  TowFailure MultipleTows() {
     int k = 1;
     do {
       if (!IsTower(At(k).ship)) {
-        if (At(k).tower_count < 2) return Fail(kTowedByTooFewTowers);
+        if (At(k).tower_count < 2) return kTowedByTooFewTowers;
         const int16_t towed = At(k).ship;
         int best = 0;
         for (int m = 1; m <= Count(); ++m) {
@@ -196,7 +195,7 @@ class Plain {
             --m;
           }
         }
-        if (best == 0) return Fail(kTowedByTooFewTowers);
+        if (best == 0) return kTowedByTooFewTowers;
         Line("Resulting tow pair: " + N(At(best).ship) + " towing " + N(towed) + ".");
         Pair(At(best).ship, towed);
         Remove(best);
@@ -206,15 +205,12 @@ class Plain {
       }
       ++k;
     } while (k <= Count());
-    return true;
+    return kNoTowFailure;
   }
 
-  void Rings() {
+  TowFailure Rings() {
     while (Count() != 0) {
-      if (Count() == 1) {
-        Fail(kOneShipLeftInRing);
-        return;
-      }
+      if (Count() == 1) return kOneShipLeftInRing;
       int x = 1;
       for (int k = 2; k <= Count(); ++k) {
         if (At(k).strength > At(x).strength) x = k;
@@ -249,6 +245,7 @@ class Plain {
         if (c == 0) break;
       }
     }
+    return kNoTowFailure;
   }
 
   GameTables& game_;

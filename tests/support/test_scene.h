@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tow/positions.h"
 #include "tow/resolution.h"
 
 class RecordingSink final : public DecisionSink {
@@ -28,6 +29,9 @@ struct TowScene {
 
   // A fresh resolution of the scene with its settings, for tests of one stage.
   Resolution& Begin();
+  // The same with the position of the lowest placed ship gathered, as the
+  // ships stand now.
+  Resolution& Gather();
   // Resolves the position of the lowest placed ship with the scene's settings.
   TowFailure Resolve();
   // The text of every decision so far.
@@ -38,6 +42,7 @@ struct TowScene {
   TowSettings settings;
   RecordingSink sink;
   std::unique_ptr<Resolution> resolution;  // the last one resolved
+  ShipsByPosition links;                   // as the ships stood when it began
   int16_t lowest = 0;
   static constexpr int16_t kX = 1234;
   static constexpr int16_t kY = 2345;

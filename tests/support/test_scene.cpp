@@ -1,5 +1,6 @@
-#include "tow/test_scene.h"
+#include "tests/support/test_scene.h"
 
+#include "tow/checks.h"
 #include "tow/resolve.h"
 
 TowScene::TowScene() : game(std::make_unique<GameTables>()) { SetHull(1, 1); }
@@ -41,10 +42,17 @@ void TowScene::SetHull(int16_t hull, int16_t engines) {
 
 Resolution& TowScene::Begin() {
   resolution = std::make_unique<Resolution>(*game, settings, sink);
+  LinkShipsByPosition(game->ships, links);
   return *resolution;
 }
 
-TowFailure TowScene::Resolve() { return ResolvePosition(Begin(), lowest); }
+Resolution& TowScene::Gather() {
+  Resolution& r = Begin();
+  GatherPosition(r, lowest, links);
+  return r;
+}
+
+TowFailure TowScene::Resolve() { return ResolvePosition(Begin(), lowest, links); }
 
 std::vector<std::string> TowScene::Lines() const {
   std::vector<std::string> lines;

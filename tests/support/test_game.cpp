@@ -1,4 +1,4 @@
-#include "files/test_game.h"
+#include "tests/support/test_game.h"
 
 #include <cstdlib>
 
