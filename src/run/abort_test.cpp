@@ -5,7 +5,7 @@
 
 #include "files/data_files.h"
 #include "run/log.h"
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

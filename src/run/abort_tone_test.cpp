@@ -5,7 +5,7 @@
 #include <string>
 
 #include "run/abort.h"
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "run/driver.h"
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

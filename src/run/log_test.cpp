@@ -6,7 +6,7 @@
 
 #include "run/abort.h"
 #include "run/driver.h"
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "files/data_files.h"
 #include "run/driver.h"
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

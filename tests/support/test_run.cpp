@@ -1,4 +1,4 @@
-#include "run/test_run.h"
+#include "tests/support/test_run.h"
 
 #include <cstdlib>
 
