@@ -7,8 +7,8 @@
 RunStatus SaveShips(RunState& state) {
   RunStatus flushed = FlushLog(state);
   if (flushed.Failed()) return flushed;
-  const FileOutcome saved =
-      SaveShipFile(*state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships);
+  const FileOutcome saved = SaveShipFile(*state.platform.files, *state.platform.guard,
+                                         state.settings.Places(), state.game.ships);
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};
 }
