@@ -431,4 +431,12 @@ PosixFileSystem::~PosixFileSystem() {
     if (open.fd >= 0) ::close(open.fd);
   }
   if (game_lock_ >= 0) ::close(game_lock_);
+  // A rename whose flush waited for a new version that never came.
+  const int dir = unflushed_directory_.empty()
+                      ? -1
+                      : ::open(unflushed_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }

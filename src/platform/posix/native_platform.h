@@ -134,6 +134,9 @@ class PosixFileSystem final : public FileSystem {
   int game_lock_ = -1;      // the match directory, open for its lock
   std::string game_lock_path_;
   bool game_locked_ = false;
+  // Where ship.hst was renamed, while the directory's flush waits for the
+  // new version's rename.
+  std::string unflushed_directory_;
 };
 
 // `path` made absolute by the current directory, as it stands otherwise.
