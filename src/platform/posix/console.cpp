@@ -88,11 +88,11 @@ void PosixConsole::StartFreshLine() {
 void PrepareProcess() {
   // Before the null device below: a report goes only to a descriptor the
   // process was given.
-  NoteStartingDescriptors();
+  const bool noted = NoteStartingDescriptors();
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (noted ? OpenAtStart(fd) : (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)) continue;
     int null = ::open("/dev/null", O_RDWR);
     // Without a null device any open directory holds the place.
     if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);
