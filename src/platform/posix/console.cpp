@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,9 @@ void PosixConsole::StartFreshLine() {
 void PrepareProcess() {
   // Before the null device below: a report goes only to a descriptor the
   // process was given.
+  // A run is short: memory it frees stays for what it allocates next, rather
+  // than going back to the system and being faulted in again.
+  ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   const bool noted = NoteStartingDescriptors();
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.
