@@ -120,7 +120,7 @@ TEST(Flushes, OneDirectoryFlushCoversAReportBesideShipHst) {
     for (std::string option : c.options) {
       for (const auto& [mark, dir] : {std::pair<std::string, std::string>{"$MATCH", match},
                                       std::pair<std::string, std::string>{"$ROOT", root.path()}}) {
-        if (option.rfind(mark, 0) == 0) option = dir + option.substr(mark.size());
+        if (option.rfind(mark, 0) == 0) option.replace(0, mark.size(), dir);
       }
       options.arguments.push_back(option);
     }
