@@ -16,11 +16,12 @@
 namespace {
 
 GameFixture PairGame() {
-  GameFixture game;
-  game.hulls = {{15, 2}};
-  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
-                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100}};
-  return game;
+  return GameOfTable(R"(
+hull 15 2
+#    NUMBER OWNER   X   Y WARP DX DY ENGINE HULL MISSION TOW FUEL
+ship      1     1 500 500    5  0  0      5   15       7   2  100
+ship      2     2 500 500    8 30 40      7   15       0   0  100
+)");
 }
 
 // A game in `dir` that the user nobody may read and change.

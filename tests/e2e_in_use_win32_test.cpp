@@ -112,7 +112,7 @@ TEST(FileInUse, LetGoWithinTheWaitIsSettled) {
   release.join();
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(Fingerprint(ReadFileBytes(game.dir / "game1/ship.hst")), 11794381945135427193ULL);
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(game.dir / "game1/ship.hst"), SampleShipFileAfterRun()));
   EXPECT_EQ(ReadFileBytes(game.dir / "ship.hst"), game.game_ship_file);
 }
 

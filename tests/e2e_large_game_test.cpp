@@ -49,32 +49,26 @@ ship    996     1 2500 2500    5  0  0      5   15       7  200  100
 ship    200     3 2600 2600    9 30 40      5   15       0    0  100
 )";
 
-constexpr int kWarp = 7;
-constexpr int kWaypointDX = 9;
-constexpr int kWaypointDY = 11;
-constexpr int kMission = 33;
-constexpr int kTowTarget = 37;
-
 // The fields of each ship that a run sets to 0.
-using Cleared = std::vector<std::pair<int, std::vector<int>>>;
+using Cleared = std::vector<std::pair<int, std::vector<ShipField>>>;
+
+// A towed ship stops; a refused or broken order is cancelled; a towed ship
+// whose own order is broken has both.
+const std::vector<ShipField> kStopped = {ShipField::Warp, ShipField::WaypointDX,
+                                         ShipField::WaypointDY};
+const std::vector<ShipField> kCancelled = {ShipField::Mission, ShipField::TowTarget};
+const std::vector<ShipField> kCancelledAndStopped = {ShipField::Mission, ShipField::TowTarget,
+                                                     ShipField::Warp, ShipField::WaypointDX,
+                                                     ShipField::WaypointDY};
 
 std::vector<uint8_t> WithCleared(std::vector<uint8_t> bytes, const Cleared& cleared) {
-  for (const auto& [ship, offsets] : cleared) {
-    for (int offset : offsets) {
-      size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
-      bytes.at(at) = 0;
-      bytes.at(at + 1) = 0;
-    }
+  for (const auto& [ship, fields] : cleared) {
+    for (ShipField field : fields) SetShipFieldOf(bytes, ship, field, 0);
   }
   return bytes;
 }
 
-GameFixture LargeGame() {
-  GameFixture game;
-  std::string error;
-  EXPECT_TRUE(ParseGameTable(kLargeGameTable, game, error)) << error;
-  return game;
-}
+GameFixture LargeGame() { return GameOfTable(kLargeGameTable); }
 
 const std::vector<std::string> kLargeGameLines = {
     "Found a tow pair: 5 towing 900.",
@@ -99,19 +93,19 @@ const std::vector<std::string> kLargeGameLines = {
 };
 
 const Cleared kLargeGameCleared = {
-    {900, {kWarp, kWaypointDX, kWaypointDY}},
-    {10, {kMission, kTowTarget}},
-    {550, {kMission, kTowTarget, kWarp, kWaypointDX, kWaypointDY}},
-    {497, {kMission, kTowTarget}},
-    {800, {kMission, kTowTarget, kWarp, kWaypointDX, kWaypointDY}},
-    {498, {kMission, kTowTarget}},
-    {700, {kMission, kTowTarget}},
-    {503, {kWarp, kWaypointDX, kWaypointDY}},
-    {501, {kWarp, kWaypointDX, kWaypointDY}},
-    {600, {kMission, kTowTarget, kWarp, kWaypointDX, kWaypointDY}},
-    {994, {kMission, kTowTarget}},
-    {995, {kMission, kTowTarget}},
-    {996, {kMission, kTowTarget}},
+    {900, kStopped},
+    {10, kCancelled},
+    {550, kCancelledAndStopped},
+    {497, kCancelled},
+    {800, kCancelledAndStopped},
+    {498, kCancelled},
+    {700, kCancelled},
+    {503, kStopped},
+    {501, kStopped},
+    {600, kCancelledAndStopped},
+    {994, kCancelled},
+    {995, kCancelled},
+    {996, kCancelled},
 };
 
 // The same file one byte short of 999 records: a game of 500, in which every
@@ -123,8 +117,8 @@ const std::vector<std::string> kCutGameLines = {
 };
 
 const Cleared kCutGameCleared = {
-    {5, {kMission, kTowTarget}},   {10, {kMission, kTowTarget}},  {450, {kMission, kTowTarget}},
-    {497, {kMission, kTowTarget}}, {498, {kMission, kTowTarget}}, {499, {kMission, kTowTarget}},
+    {5, kCancelled},   {10, kCancelled},  {450, kCancelled},
+    {497, kCancelled}, {498, kCancelled}, {499, kCancelled},
 };
 
 TEST(LargeGame, TheTableWritesAFileOf999Ships) {
@@ -133,8 +127,7 @@ TEST(LargeGame, TheTableWritesAFileOf999Ships) {
   EXPECT_EQ(ShipFileBytes(game).size(), 106895U);
   EXPECT_EQ(ShipFileBytes(GameFixture{}).size(), 53502U);
   // The first 500 records of a game of 999 are those of a game of 500.
-  GameFixture low;
-  low.ships = {{499, 1, 2000, 2000, 6, 0, 0, 5, 15, 7, 501, 100}};
+  GameFixture low = GameOfTable("ship 499 1 2000 2000 6 0 0 5 15 7 501 100\n");
   std::vector<uint8_t> small = ShipFileBytes(low);
   low.ship_count = 999;
   std::vector<uint8_t> large = ShipFileBytes(low);
@@ -184,9 +177,9 @@ TEST(LargeGame, SettlesEveryShipUpTo999) {
                                  "Found a pair from a tow ring: 999 towing 600.\n"),
               std::string::npos);
     const std::vector<uint8_t> expected = WithCleared(before, kLargeGameCleared);
-    EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), expected);
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), expected));
     if (in_place) {
-      EXPECT_EQ(ReadFileBytes(dir / "second name"), expected);
+      EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "second name"), expected));
     }
   }
 }
@@ -215,7 +208,7 @@ TEST(LargeGame, TheFileSizeDecides) {
     RunResult result = RunSkyhaulBinary(In(dir.path(), {"/bf0"}));
     ASSERT_EQ(result.exit_code, 0) << result.screen;
     EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, *c.lines));
-    EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), WithCleared(before, *c.cleared));
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), WithCleared(before, *c.cleared)));
   }
 }
 

@@ -81,7 +81,7 @@ TEST(GameLock, ASecondRunWaitsForTheFirst) {
   ASSERT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_EQ(result.screen.rfind(kOpeningLine[0] + "\n", 0), 0U) << result.screen;
   EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
-  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
 }
 
 // What one run with `arguments` makes of a ship.hst: its log and the file.

@@ -118,7 +118,7 @@ TEST(HeldGameLock, IsWaitedFor) {
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   EXPECT_GE(SecondsSince(start), 1.5);
   EXPECT_EQ(result.screen.rfind(kWaiting + "\n", 0), 0U) << result.screen;
-  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "ship.hst")), 11794381945135427193ULL);
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), SampleShipFileAfterRun()));
 }
 
 // After 60 seconds the run gives up, and says that it was the lock.

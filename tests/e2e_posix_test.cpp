@@ -105,8 +105,8 @@ TEST(EndToEnd, DirectoriesWhateverTheirCaseBlanksAndBytes) {
   EXPECT_TRUE(FileExists(match + "/Skyhaul.log"));
   std::vector<uint8_t> after = ReadFileBytes(match + "/SHIP.HST");
   EXPECT_NE(after, before);
-  EXPECT_EQ(FieldOf(after, 12, 7), 8);  // mode 6 leaves the towed ship's warp
-  EXPECT_EQ(FieldOf(after, 11, 33), 0);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 8);  // mode 6 leaves the towed ship's warp
+  EXPECT_EQ(ShipFieldOf(after, 11, ShipField::Mission), 0);
 }
 
 }  // namespace

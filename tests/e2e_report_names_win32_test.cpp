@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint64_t kSampleGameResult = 11794381945135427193ULL;  // with /no1
 const std::set<std::string> kGameFiles = {"Skyhaul.log", "hullspec.dat", "ship.hst"};
 
 TEST(ReportDevice, IsWrittenThrough) {
@@ -24,7 +23,7 @@ TEST(ReportDevice, IsWrittenThrough) {
     ASSERT_TRUE(MakeDirectory(dir / "sub"));
     RunResult result = RunSkyhaulBinary(In(dir.path(), {"/no1", "--report", name}));
     EXPECT_EQ(result.exit_code, 0) << result.screen;
-    EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "ship.hst")), kSampleGameResult);
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), SampleShipFileAfterRun()));
     std::set<std::string> entries = EntriesOf(dir.path());
     entries.erase("sub");
     EXPECT_EQ(entries, kGameFiles) << "nothing is left beside the game's files";
@@ -64,7 +63,7 @@ TEST(ReportDevice, ANamedPipeGetsTheWholeReport) {
   EXPECT_EQ(report.rfind("{\"record\":\"run\",", 0), 0U) << report;
   EXPECT_NE(report.find("\n{\"record\":\"end\",\"decisions\":19,"), std::string::npos) << report;
   EXPECT_TRUE(report.ends_with("}\n")) << report;
-  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "ship.hst")), kSampleGameResult);
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), SampleShipFileAfterRun()));
   EXPECT_EQ(EntriesOf(dir.path()), kGameFiles);
 }
 

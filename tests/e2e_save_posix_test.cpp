@@ -71,7 +71,8 @@ TEST(Save, StickyDirectoryWithAnotherUsersShipFile) {
     options.may_give_away = c.may_give_away;
     RunResult result = RunSkyhaulBinary(options);
     ASSERT_EQ(result.exit_code, 0) << result.screen;
-    EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+    EXPECT_TRUE(
+        SameShipFile(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
     struct stat info = StatOf(game + "/ship.hst");
     EXPECT_EQ(info.st_ino, inode);  // written in place
     EXPECT_EQ(info.st_uid, 1U);
@@ -97,10 +98,11 @@ TEST(Save, ShipFileMountedIntoTheGame) {
     Mount mounted(game + "/ship.hst");
     RunResult result = RunSkyhaulBinary(In(game));
     ASSERT_EQ(result.exit_code, 0) << result.screen;
-    EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+    EXPECT_TRUE(
+        SameShipFile(ReadFileBytes(game + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
     EXPECT_EQ(EntriesOf(game), kGameFiles);
   }
-  EXPECT_EQ(ReadFileBytes(volume), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(volume), ShipFileBytes(OverviewGameAfterRun())));
   EXPECT_EQ(ReadFileText(game + "/ship.hst"), "under the mount");
 }
 
@@ -125,7 +127,8 @@ TEST(Save, NearlyFullDisk) {
 
   RunResult result = RunSkyhaulBinary(In(disk));
   ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(ReadFileBytes(disk + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(
+      SameShipFile(ReadFileBytes(disk + "/ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
   EXPECT_EQ(LogWithoutTime(disk + "/Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
   std::set<std::string> entries = kGameFiles;
   entries.insert("filler");
@@ -172,7 +175,7 @@ TEST(Save, FileSizeLimit) {
       case 0: {
         std::vector<uint8_t> expected = ShipFileBytes(OverviewGameAfterRun());
         expected.insert(expected.end(), tail.begin(), tail.end());
-        EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), expected);
+        EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), expected));
         EXPECT_EQ(log, Join(kOpeningLine, kOverviewDecisions));
         break;
       }
@@ -239,7 +242,7 @@ TEST(Save, ReplacementKeepsOwnerAccessListAndAttributes) {
 
   RunResult result = RunSkyhaulBinary(In(dir.path()));
   ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(ReadFileBytes(ship), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(ship), ShipFileBytes(OverviewGameAfterRun())));
   const struct stat after = StatOf(ship);
   EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
   EXPECT_EQ(after.st_uid, 1U);
@@ -279,7 +282,7 @@ TEST(Save, AnotherUsersShipFileKeepsItsOwner) {
   options.unprivileged = true;
   RunResult result = RunSkyhaulBinary(options);
   ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
   const struct stat info = StatOf(dir / "ship.hst");
   EXPECT_EQ(info.st_uid, 0U);
   EXPECT_EQ(info.st_gid, 1U);
@@ -308,7 +311,7 @@ TEST(Save, RemainsOfKilledRunsGo) {
   RunResult result = RunSkyhaulBinary(In(dir.path()));
   ::close(held);
   ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun()));
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
   std::set<std::string> entries = kGameFiles;
   entries.insert(kept.begin(), kept.end());
   entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4", ".ship.hst.skyhaul-5"});
@@ -357,13 +360,14 @@ bool StraceWorks() {
 
 // A game whose run changes the first records of ship.hst and the last.
 GameFixture ChangedAtBothEnds() {
-  GameFixture game;
-  game.hulls = {{15, 2}};
-  game.ships = {{1, 1, 500, 500, 5, 0, 0, 5, 15, 7, 2, 100},
-                {2, 2, 500, 500, 8, 30, 40, 7, 15, 0, 0, 100},
-                {499, 1, 900, 900, 5, 0, 0, 5, 15, 7, 500, 100},
-                {500, 2, 900, 900, 8, 30, 40, 7, 15, 0, 0, 100}};
-  return game;
+  return GameOfTable(R"(
+hull 15 2
+#    NUMBER OWNER   X   Y WARP DX DY ENGINE HULL MISSION TOW FUEL
+ship      1     1 500 500    5  0  0      5   15       7   2  100
+ship      2     2 500 500    8 30 40      7   15       0   0  100
+ship    499     1 900 900    5  0  0      5   15       7 500  100
+ship    500     2 900 900    8 30 40      7   15       0   0  100
+)");
 }
 
 // ship.hst as a plain run of `game` leaves it; it differs from the game's own

@@ -17,15 +17,22 @@ const char* const kPlaces[] = {"match", "game", "current"};
 
 // The ship file of place k: three tow pairs at three positions, ships
 // 100k+1 tows 100k+2 (hull 1), 100k+3 tows 100k+4 (hull 2), 100k+5 tows
-// 100k+6 (hull 3).
+// 100k+6 (hull 3). The table is place 0's.
+constexpr const char* kShipCopyTable = R"(
+#    NUMBER OWNER    X    Y WARP DX DY ENGINE HULL MISSION TOW FUEL
+ship      1     1 1000 1000    6  0  0      5    1       7   2  100
+ship      2     2 1000 1000    8 30 40      5    2       0   0  100
+ship      3     1 1100 1100    6  0  0      5    2       7   4  100
+ship      4     2 1100 1100    8 30 40      5    2       0   0  100
+ship      5     1 1200 1200    6  0  0      5    3       7   6  100
+ship      6     2 1200 1200    8 30 40      5    2       0   0  100
+)";
+
 GameFixture ShipCopy(int k) {
-  GameFixture game;
-  for (int16_t pair = 0; pair < 3; ++pair) {
-    const int16_t tower = static_cast<int16_t>(100 * k + 2 * pair + 1);
-    const int16_t at = static_cast<int16_t>(1000 + 100 * pair);
-    game.ships.push_back({tower, 1, at, at, 6, 0, 0, 5, static_cast<int16_t>(pair + 1), 7,
-                          static_cast<int16_t>(tower + 1), 100});
-    game.ships.push_back({static_cast<int16_t>(tower + 1), 2, at, at, 8, 30, 40, 5, 2, 0, 0, 100});
+  GameFixture game = GameOfTable(kShipCopyTable);
+  for (FixtureShip& ship : game.ships) {
+    ship.number = static_cast<int16_t>(ship.number + 100 * k);
+    if (ship.tow != 0) ship.tow = static_cast<int16_t>(ship.tow + 100 * k);
   }
   return game;
 }
@@ -105,14 +112,17 @@ TEST(SearchOrder, EveryMixOfThePlaces) {
           std::vector<uint8_t> now = ReadFileBytes(dirs[p] + "/ship.hst");
           if (p == k && h >= 0) {
             const int refused = 100 * k + 2 * h + 1;
-            EXPECT_EQ(FieldOf(now, refused, 33), 0) << "the refused order is cancelled";
+            EXPECT_EQ(ShipFieldOf(now, refused, ShipField::Mission), 0)
+                << "the refused order is cancelled";
             for (int pair = 0; pair < 3; ++pair) {
               if (pair == h) continue;
-              EXPECT_EQ(FieldOf(now, 100 * k + 2 * pair + 1, 33), 7);
-              EXPECT_EQ(FieldOf(now, 100 * k + 2 * pair + 2, 7), 0) << "the towed ship stops";
+              EXPECT_EQ(ShipFieldOf(now, 100 * k + 2 * pair + 1, ShipField::Mission), 7);
+              EXPECT_EQ(ShipFieldOf(now, 100 * k + 2 * pair + 2, ShipField::Warp), 0)
+                  << "the towed ship stops";
             }
           } else {
-            EXPECT_EQ(now, ShipFileBytes(ShipCopy(p))) << kPlaces[p] << " copy changed";
+            EXPECT_TRUE(SameShipFile(now, ShipFileBytes(ShipCopy(p))))
+                << kPlaces[p] << " copy changed";
           }
         }
         if ((hulls >> p & 1) != 0) {

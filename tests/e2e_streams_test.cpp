@@ -48,7 +48,7 @@ TEST(ClosedStreams, NormalRunWritesEachFileAsItShould) {
     WriteGameInto(OverviewGame(), dir.path());
     RunResult result = RunSkyhaulBinary(WithStreams(dir.path(), streams));
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), expected);
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), expected));
     EXPECT_EQ(ReadFileBytes(dir / "hullspec.dat"), hulls);
     EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, kOverviewDecisions));
     if (!streams.output_closed) {

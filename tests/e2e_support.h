@@ -58,9 +58,47 @@ inline void WriteGameInto(const GameFixture& game, const std::string& dir) {
   ASSERT_TRUE(WriteGame(game, dir, error)) << error;
 }
 
-inline int16_t FieldOf(const std::vector<uint8_t>& ship_file, int ship, int offset) {
-  size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
-  return static_cast<int16_t>(ship_file.at(at) | (ship_file.at(at + 1) << 8));
+// The ships of the sample game as a run with /no1 leaves them, the same on
+// every platform the program is built for: each tow settled, each order
+// refused cancelled, each towed ship stopped.
+inline constexpr const char* kSampleGameAfterRunTable = R"(
+# ship NUMBER OWNER   X    Y WARP  DX  DY ENGINE HULL MISSION TOW FUEL
+ship   1     1     1000 1000   6    0   0    7    15     7      2  100
+ship   2     2     1000 1000   0    0   0    5    15     0      0   50
+ship   3     1     1100 1100   9    0   0    9    22     7      4  200
+ship   4     1     1100 1100   0    0   0    7    15     0      0  100
+ship   5     3     1100 1100   5    0   0    5    15     0      0   80
+ship   6     4     1200 1200   5    0   0    5    15     0      0  100
+ship   7     5     1200 1200   9    0   0    9    22     7      9  100
+ship   8     6     1200 1200   7    0   0    7    15     0      0  100
+ship   9     7     1200 1200   0    0   0    6    15     0      0  100
+ship  10     1     1300 1300   4    0   0    5    15     0      0  100
+ship  11     2     1300 1300   8    0   0    8    22     7     12  100
+ship  12     3     1300 1300   0    0   0    6    15     0      0  100
+ship  13     1     1400 1400   5    0   0    5    15     0      0  100
+ship  14     2     1450 1450   5    0   0    5    15     0      0  100
+ship  15     1     1500 1500   5    0   0    5    15     0     16    0
+ship  16     2     1500 1500   5    0   0    5    15     0      0  100
+ship  17     1     1600 1600   5    0   0    5    15     0      0  100
+ship  18     1     1700 1700   5    0   0    5    15     0      0  100
+ship  19     2     1700 1700   5    0   0    5    15    10      0  100
+ship  20     1     1800 1800   5    0   0    5     1     0      0  100
+ship  21     2     1800 1800   5    0   0    5    15     0      0  100
+ship  22     1     1900 1900   0    0   0    6    44     0      0  100
+ship  23     2     1900 1900   9   50   0    9    22     7     22  100
+)";
+
+inline std::vector<uint8_t> SampleShipFileAfterRun() {
+  return ShipFileBytes(GameOfTable(kSampleGameAfterRunTable));
+}
+
+// Whether two ship.hst hold the same bytes; where they do not, the message
+// names each field of each ship that differs.
+inline ::testing::AssertionResult SameShipFile(const std::vector<uint8_t>& got,
+                                               const std::vector<uint8_t>& expected) {
+  const std::string differences = ShipFileDifferences(got, expected);
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ship.hst is not as expected:\n" << differences;
 }
 
 // The log without its second line, which holds the time of the run.

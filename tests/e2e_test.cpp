@@ -11,9 +11,6 @@
 
 namespace {
 
-// The fingerprint of ship.hst after a run of the sample game with /no1.
-constexpr uint64_t kSampleGameResult = 11794381945135427193ULL;
-
 TEST(EndToEnd, OverviewExample) {
   ScratchDir dir;
   WriteGameInto(OverviewGame(), dir.path());
@@ -27,13 +24,13 @@ TEST(EndToEnd, OverviewExample) {
                                "Found a tow pair: 10 towing 12.\n"),
             std::string::npos);
   std::vector<uint8_t> after = ReadFileBytes(dir / "ship.hst");
-  EXPECT_EQ(FieldOf(after, 10, 33), 7);
-  EXPECT_EQ(FieldOf(after, 10, 37), 12);
-  EXPECT_EQ(FieldOf(after, 11, 33), 0);
-  EXPECT_EQ(FieldOf(after, 11, 37), 0);
-  EXPECT_EQ(FieldOf(after, 12, 7), 0);
-  EXPECT_EQ(FieldOf(after, 12, 9), 0);
-  EXPECT_EQ(FieldOf(after, 12, 11), 0);
+  EXPECT_EQ(ShipFieldOf(after, 10, ShipField::Mission), 7);
+  EXPECT_EQ(ShipFieldOf(after, 10, ShipField::TowTarget), 12);
+  EXPECT_EQ(ShipFieldOf(after, 11, ShipField::Mission), 0);
+  EXPECT_EQ(ShipFieldOf(after, 11, ShipField::TowTarget), 0);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::WaypointDX), 0);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::WaypointDY), 0);
   size_t changed = 0;
   for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
   EXPECT_EQ(changed, 5U);  // the low bytes of these five fields
@@ -47,7 +44,7 @@ TEST(EndToEnd, SampleGameShowsEveryKindOfDecision) {
   const std::vector<std::string> decisions = SampleGameDecisions(/*one_engine_tow=*/false);
   EXPECT_EQ(LogWithoutTime(dir / "Skyhaul.log"), Join(kOpeningLine, decisions));
   // The same bytes on every platform the program is built for.
-  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "ship.hst")), kSampleGameResult);
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), SampleShipFileAfterRun()));
 }
 
 // ship.hst is replaced whole: its head and what follows its records stay, and
@@ -67,7 +64,7 @@ TEST(EndToEnd, AtomicSave) {
   EXPECT_EQ(std::vector<uint8_t>(after.end() - 4, after.end()),
             std::vector<uint8_t>(before.end() - 4, before.end()));
   std::vector<uint8_t> records(after.begin(), after.end() - 4);
-  EXPECT_EQ(Fingerprint(records), kSampleGameResult);
+  EXPECT_TRUE(SameShipFile(records, SampleShipFileAfterRun()));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename().string());

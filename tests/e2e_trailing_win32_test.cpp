@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kSampleGameResult = 11794381945135427193ULL;  // with /no1
-
 std::string WindowsForm(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
@@ -54,7 +52,7 @@ TEST(TrailingBlanksAndDots, AreDroppedFromTheLastPart) {
       EXPECT_EQ(ReadFileBytes(dir / "game1/ship.hst"), ship_file);
       EXPECT_FALSE(FileExists(dir / "game1/Skyhaul.log"));
     } else {
-      EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "game1/ship.hst")), kSampleGameResult);
+      EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "game1/ship.hst"), SampleShipFileAfterRun()));
       EXPECT_EQ(LogWithoutTime(dir / "game1/Skyhaul.log"),
                 Join(kOpeningLine, SampleGameDecisions(/*one_engine_tow=*/false)));
     }

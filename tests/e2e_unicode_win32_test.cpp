@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t kSampleGameResult = 11794381945135427193ULL;  // with /no1
 // "Игра", "游戏", "отчёт.jsonl" in UTF-8.
 const std::string kCyrillic = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0";
 const std::string kChinese = "\xE6\xB8\xB8\xE6\x88\x8F";
@@ -69,7 +68,7 @@ TEST(UnicodeNames, AreSettledAsAnyOther) {
     if (!c.game.empty()) fs::rename(game / "hullspec.dat", match / "hullspec.dat", error);
     fs::rename(match, dir / "plain", error);
     ASSERT_FALSE(error) << error.message();
-    EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "plain/ship.hst")), kSampleGameResult);
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "plain/ship.hst"), SampleShipFileAfterRun()));
     EXPECT_EQ(LogWithoutTime(dir / "plain/Skyhaul.log"),
               Join(kOpeningLine, SampleGameDecisions(/*one_engine_tow=*/false)));
     EXPECT_EQ(EntriesOf(dir / "plain"),
@@ -101,7 +100,7 @@ TEST(UnicodeNames, AreNamedWholeOnStandardError) {
   std::error_code error;
   fs::rename(Utf8Path(dir / kCyrillic), dir / "plain", error);
   ASSERT_FALSE(error) << error.message();
-  EXPECT_EQ(Fingerprint(ReadFileBytes(dir / "plain/ship.hst")), kSampleGameResult);
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "plain/ship.hst"), SampleShipFileAfterRun()));
 }
 
 }  // namespace

@@ -37,8 +37,26 @@ PairsGame Pairs(int first, int pairs) {
     const auto tower = static_cast<int16_t>(first + 2 * i);
     const auto towed = static_cast<int16_t>(tower + 1);
     const auto at = static_cast<int16_t>(1000 + 10 * i);
-    made.game.ships.push_back({tower, 1, at, at, 5, 0, 0, 5, 15, 7, towed, 100});
-    made.game.ships.push_back({towed, 2, at, at, 8, 30, 40, 7, 15, 0, 0, 100});
+    made.game.ships.push_back({.number = tower,
+                               .owner = 1,
+                               .x = at,
+                               .y = at,
+                               .warp = 5,
+                               .engine = 5,
+                               .hull = 15,
+                               .mission = 7,
+                               .tow = towed,
+                               .fuel = 100});
+    made.game.ships.push_back({.number = towed,
+                               .owner = 2,
+                               .x = at,
+                               .y = at,
+                               .warp = 8,
+                               .dx = 30,
+                               .dy = 40,
+                               .engine = 7,
+                               .hull = 15,
+                               .fuel = 100});
     made.decisions.push_back("Found a tow pair: " + std::to_string(tower) + " towing " +
                              std::to_string(towed) + ".");
   }

@@ -37,15 +37,12 @@ json FingerprintOf(const std::vector<uint8_t>& bytes) {
   return {{"size", bytes.size()}, {"hash", Fnv1a64(bytes)}};
 }
 
-void SetFieldAt(std::vector<uint8_t>& file, int ship, int offset, int value) {
-  const size_t at = 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
-  const auto raw = static_cast<uint16_t>(static_cast<int16_t>(value));
-  file.at(at) = static_cast<uint8_t>(raw & 0xFF);
-  file.at(at + 1) = static_cast<uint8_t>(raw >> 8);
-}
-
-const std::map<std::string, int> kFieldOffsets = {
-    {"Warp", 7}, {"WaypointDX", 9}, {"WaypointDY", 11}, {"Mission", 33}, {"TowTarget", 37}};
+// The names the report gives the fields a run may change.
+const std::map<std::string, ShipField> kReportFields = {{"Warp", ShipField::Warp},
+                                                        {"WaypointDX", ShipField::WaypointDX},
+                                                        {"WaypointDY", ShipField::WaypointDY},
+                                                        {"Mission", ShipField::Mission},
+                                                        {"TowTarget", ShipField::TowTarget}};
 
 struct Run {
   ScratchDir dir;
@@ -97,20 +94,21 @@ TEST(Report, EveryDecisionOfTheLogWithTheBytesItChanged) {
       const int number = ship.at("ship").get<int>();
       EXPECT_NE(run->log[i].find(std::to_string(number)), std::string::npos);
       if (number >= 1 && number <= 500) {
-        EXPECT_EQ(ship.at("owner").get<int>(), FieldOf(run->before, number, 2));
+        EXPECT_EQ(ship.at("owner").get<int>(), ShipFieldOf(run->before, number, ShipField::Owner));
       } else {
         EXPECT_TRUE(ship.at("owner").is_null());
       }
     }
     for (const json& change : d.at("changes")) {
       const int ship = change.at("ship").get<int>();
-      const int offset = kFieldOffsets.at(change.at("field").get<std::string>());
-      EXPECT_EQ(FieldOf(replayed, ship, offset), change.at("before").get<int>());
-      SetFieldAt(replayed, ship, offset, change.at("after").get<int>());
+      const ShipField field = kReportFields.at(change.at("field").get<std::string>());
+      EXPECT_EQ(ShipFieldOf(replayed, ship, field), change.at("before").get<int>())
+          << "ship " << ship << " " << change.at("field").get<std::string>();
+      SetShipFieldOf(replayed, ship, field, static_cast<int16_t>(change.at("after").get<int>()));
     }
   }
   // Nothing changed that a decision does not name.
-  EXPECT_EQ(replayed, after);
+  EXPECT_TRUE(SameShipFile(after, replayed));
 }
 
 TEST(Report, KindsReasonsPositionsAndStrengths) {
@@ -206,10 +204,12 @@ TEST(Report, PlayersAreTheOrderOwnerAndTheOwnersOfChangedShips) {
 // A non-present ship 0 is named like any other number without a record.
 TEST(Report, ATargetOfShipZeroIsListedWithoutOwner) {
   ScratchDir dir;
-  GameFixture game;
-  game.ships = {{229, 11, 500, 500, 5, 0, 0, 5, 1, 7, 0, 10}};
-  game.hulls = {{1, 2}};
-  WriteGameInto(game, dir.path());
+  WriteGameInto(GameOfTable(R"(
+hull 1 2
+#    NUMBER OWNER   X   Y WARP DX DY ENGINE HULL MISSION TOW FUEL
+ship    229    11 500 500    5  0  0      5    1       7   0   10
+)"),
+                dir.path());
   RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "r.jsonl"}));
   ASSERT_EQ(result.exit_code, 0) << result.screen;
   std::vector<json> lines = ParseLines(dir / "r.jsonl");

@@ -164,7 +164,9 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
        {"--report", "run.jsonl"},
        [](Game& game, std::string&) {
          std::vector<uint8_t> bytes = ReadFileBytes(game.ship_file());
-         bytes[2 + 107 * 30 + 7] ^= 1;  // ship 31's warp, which no decision names
+         // ship 31's warp, which no decision names
+         SetShipFieldOf(bytes, 31, ShipField::Warp,
+                        static_cast<int16_t>(ShipFieldOf(bytes, 31, ShipField::Warp) ^ 1));
          ASSERT_TRUE(WriteFileBytes(game.ship_file(), bytes));
        }},
       {"the report of a dry run",

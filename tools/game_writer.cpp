@@ -1,21 +1,26 @@
 #include "tools/game_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
 
-constexpr int kStandardShipCount = 500;
-constexpr int kLargeShipCount = 999;
-constexpr int kShipRecordSize = 107;
-constexpr int kHullCount = 105;
-constexpr int kHullRecordSize = 60;
+// Where ship n's record starts in ship.hst.
+size_t RecordAt(int ship) {
+  return kShipFileHeadSize + static_cast<size_t>(ship - 1) * kShipRecordSize;
+}
 
 // Checked: a fixture that names a ship beyond its count fails loudly.
 void Put16(std::vector<uint8_t>& bytes, size_t at, int16_t value) {
   uint16_t raw = static_cast<uint16_t>(value);
   bytes.at(at) = static_cast<uint8_t>(raw & 0xFF);
   bytes.at(at + 1) = static_cast<uint8_t>(raw >> 8);
+}
+
+int16_t Get16(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8)));
 }
 
 bool ReadNumbers(std::istringstream& in, std::vector<int16_t>& out, size_t count) {
@@ -28,7 +33,96 @@ bool ReadNumbers(std::istringstream& in, std::vector<int16_t>& out, size_t count
   return !(in >> rest);
 }
 
+std::string Hex(uint8_t byte) {
+  char text[5];
+  std::snprintf(text, sizeof text, "0x%02x", byte);
+  return text;
+}
+
+// The named field that holds byte `offset` of a record, or nullptr.
+const NamedShipField* FieldHolding(size_t offset) {
+  for (const NamedShipField& named : kShipFields) {
+    const auto at = static_cast<size_t>(named.field);
+    if (offset == at || offset == at + 1) return &named;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const NamedShipField kShipFields[11] = {
+    {ShipField::Owner, "Owner", &FixtureShip::owner},
+    {ShipField::Warp, "Warp", &FixtureShip::warp},
+    {ShipField::WaypointDX, "WaypointDX", &FixtureShip::dx},
+    {ShipField::WaypointDY, "WaypointDY", &FixtureShip::dy},
+    {ShipField::PosX, "PosX", &FixtureShip::x},
+    {ShipField::PosY, "PosY", &FixtureShip::y},
+    {ShipField::EngineType, "EngineType", &FixtureShip::engine},
+    {ShipField::Hull, "Hull", &FixtureShip::hull},
+    {ShipField::Mission, "Mission", &FixtureShip::mission},
+    {ShipField::TowTarget, "TowTarget", &FixtureShip::tow},
+    {ShipField::Neutronium, "Neutronium", &FixtureShip::fuel},
+};
+
+int16_t ShipFieldOf(const std::vector<uint8_t>& ship_file, int ship, ShipField field) {
+  return Get16(ship_file, RecordAt(ship) + static_cast<size_t>(field));
+}
+
+void SetShipFieldOf(std::vector<uint8_t>& ship_file, int ship, ShipField field, int16_t value) {
+  Put16(ship_file, RecordAt(ship) + static_cast<size_t>(field), value);
+}
+
+std::string ShipFileDifferences(const std::vector<uint8_t>& got,
+                                const std::vector<uint8_t>& expected) {
+  constexpr int kMostLines = 20;  // enough to see what went wrong
+  std::string lines;
+  int written = 0;
+  int left = 0;
+  auto note = [&](const std::string& line) {
+    if (written < kMostLines) {
+      lines += line + "\n";
+      ++written;
+    } else {
+      ++left;
+    }
+  };
+  if (got.size() != expected.size()) {
+    note("a file of " + std::to_string(got.size()) + " bytes, expected " +
+         std::to_string(expected.size()));
+  }
+  const size_t common = std::min(got.size(), expected.size());
+  const int ships = expected.size() >= static_cast<size_t>(ShipFileSize(kLargeShipCount))
+                        ? kLargeShipCount
+                        : kStandardShipCount;
+  const auto records_end = static_cast<size_t>(ShipFileSize(ships));
+  for (size_t at = 0; at < common; ++at) {
+    if (got[at] == expected[at]) continue;
+    const std::string bytes = Hex(got[at]) + ", expected " + Hex(expected[at]);
+    if (at < kShipFileHeadSize) {
+      note("byte " + std::to_string(at) + " of the head is " + bytes);
+      continue;
+    }
+    if (at >= records_end) {
+      note("byte " + std::to_string(at - records_end) + " after the records is " + bytes);
+      continue;
+    }
+    const int ship = static_cast<int>((at - kShipFileHeadSize) / kShipRecordSize) + 1;
+    const size_t offset = (at - kShipFileHeadSize) % kShipRecordSize;
+    const NamedShipField* named = FieldHolding(offset);
+    const size_t field_at =
+        named == nullptr ? 0 : at - (offset - static_cast<size_t>(named->field));
+    if (named == nullptr || field_at + 1 >= common) {
+      note("ship " + std::to_string(ship) + ", byte " + std::to_string(offset) +
+           " of its record, is " + bytes);
+    } else if (field_at == at || got[field_at] == expected[field_at]) {  // once for both bytes
+      note("ship " + std::to_string(ship) + " " + named->name + " is " +
+           std::to_string(Get16(got, field_at)) + ", expected " +
+           std::to_string(Get16(expected, field_at)));
+    }
+  }
+  if (left > 0) lines += "and " + std::to_string(left) + " more\n";
+  return lines;
+}
 
 bool ParseGameTable(std::string_view text, GameFixture& game, std::string& error) {
   std::istringstream lines{std::string(text)};
@@ -68,28 +162,28 @@ bool ParseGameTable(std::string_view text, GameFixture& game, std::string& error
   return true;
 }
 
+GameFixture GameOfTable(std::string_view text) {
+  GameFixture game;
+  std::string error;
+  if (!ParseGameTable(text, game, error)) {
+    std::fprintf(stderr, "a game table of the tests: %s\n", error.c_str());
+    std::abort();
+  }
+  return game;
+}
+
 std::vector<uint8_t> ShipFileBytes(const GameFixture& game) {
   const int count = game.ship_count == kLargeShipCount ? kLargeShipCount : kStandardShipCount;
-  std::vector<uint8_t> bytes(2 + static_cast<size_t>(count) * kShipRecordSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(ShipFileSize(count)));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 37 + 11) & 0xFF);
   for (int n = 1; n <= count; ++n) {
-    size_t at = 2 + static_cast<size_t>((n - 1) * kShipRecordSize);
-    Put16(bytes, at, static_cast<int16_t>(n));  // the record's own ship number
-    for (size_t field : {2, 7, 9, 11, 13, 15, 17, 19, 33, 37, 65}) Put16(bytes, at + field, 0);
+    Put16(bytes, RecordAt(n), static_cast<int16_t>(n));  // the record's own ship number
+    for (const NamedShipField& named : kShipFields) SetShipFieldOf(bytes, n, named.field, 0);
   }
   for (const FixtureShip& s : game.ships) {
-    size_t at = 2 + static_cast<size_t>((s.number - 1) * kShipRecordSize);
-    Put16(bytes, at + 2, s.owner);
-    Put16(bytes, at + 7, s.warp);
-    Put16(bytes, at + 9, s.dx);
-    Put16(bytes, at + 11, s.dy);
-    Put16(bytes, at + 13, s.x);
-    Put16(bytes, at + 15, s.y);
-    Put16(bytes, at + 17, s.engine);
-    Put16(bytes, at + 19, s.hull);
-    Put16(bytes, at + 33, s.mission);
-    Put16(bytes, at + 37, s.tow);
-    Put16(bytes, at + 65, s.fuel);
+    for (const NamedShipField& named : kShipFields) {
+      SetShipFieldOf(bytes, s.number, named.field, s.*named.column);
+    }
   }
   return bytes;
 }
@@ -98,10 +192,11 @@ std::vector<uint8_t> HullFileBytes(const GameFixture& game) {
   std::vector<uint8_t> bytes(static_cast<size_t>(kHullCount) * kHullRecordSize);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 13 + 5) & 0xFF);
   for (int h = 1; h <= kHullCount; ++h) {
-    Put16(bytes, static_cast<size_t>(h - 1) * kHullRecordSize + 44, 0);
+    Put16(bytes, static_cast<size_t>(h - 1) * kHullRecordSize + kHullEnginesOffset, 0);
   }
   for (const FixtureHull& hull : game.hulls) {
-    Put16(bytes, static_cast<size_t>(hull.number - 1) * kHullRecordSize + 44, hull.engines);
+    Put16(bytes, static_cast<size_t>(hull.number - 1) * kHullRecordSize + kHullEnginesOffset,
+          hull.engines);
   }
   return bytes;
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "src/files/records.h"
+
 struct FixtureShip {
   int16_t number = 0;
   int16_t owner = 0;
@@ -44,9 +46,33 @@ struct GameFixture {
 
 // False, with a message naming the line, for a line it cannot read.
 bool ParseGameTable(std::string_view text, GameFixture& game, std::string& error);
+// The game of a table written in a test's own code, where a line it cannot
+// read is a mistake in the test: that ends the test program with the line.
+GameFixture GameOfTable(std::string_view text);
 
 std::vector<uint8_t> ShipFileBytes(const GameFixture& game);
 std::vector<uint8_t> HullFileBytes(const GameFixture& game);
+
+// The fields of a ship record, in the order of the record, with the names
+// the record gives them and the column of a table's ship line that holds them.
+struct NamedShipField {
+  ShipField field;
+  const char* name;
+  int16_t FixtureShip::*column;
+};
+extern const NamedShipField kShipFields[11];
+
+// A field of ship `ship` in the bytes of a ship.hst; checked, so that a ship
+// beyond the file fails loudly.
+int16_t ShipFieldOf(const std::vector<uint8_t>& ship_file, int ship, ShipField field);
+void SetShipFieldOf(std::vector<uint8_t>& ship_file, int ship, ShipField field, int16_t value);
+
+// Where the bytes of ship.hst `got` differ from those of `expected`, a line
+// each, naming the ship and its field (or the byte of the record that no
+// field holds, or of the head, or of what follows the records); "" when they
+// are the same.
+std::string ShipFileDifferences(const std::vector<uint8_t>& got,
+                                const std::vector<uint8_t>& expected);
 
 // Writes `bytes` to `path`; false when that fails.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

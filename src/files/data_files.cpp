@@ -138,10 +138,10 @@ FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, F
   return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
 }
 
-// Copies the old file's head, then the table's records, then whatever
-// followed the old records, into the replacement.
-FileOutcome WriteReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
-                             FileHandle replacement, bool& refused) {
+// Fills the replacement: the old file's head, then the table's records, then
+// whatever followed the old records.
+FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
+                            FileHandle replacement, bool& refused) {
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
     return FailedAt(files, original, kReadShipFile);
@@ -182,7 +182,7 @@ FileOutcome WriteReplacement(FileSystem& files, const ShipTable& ships, FileHand
 // was; it is closed, unless the place refused a step (`refused`).
 FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
                             FileHandle replacement, bool& refused) {
-  FileOutcome failure = WriteReplacement(files, ships, original, replacement, refused);
+  FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
   if (!failure.Failed()) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
@@ -200,20 +200,20 @@ FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandl
 // Nothing ends the process while it lives.
 class RewriteInPlace {
  public:
-  explicit RewriteInPlace(FileSystem& files) : files_(files) { files_.BeginRewriteInPlace(); }
-  ~RewriteInPlace() { files_.EndRewriteInPlace(); }
+  explicit RewriteInPlace(RewriteGuard& guard) : guard_(guard) { guard_.BeginRewriteInPlace(); }
+  ~RewriteInPlace() { guard_.EndRewriteInPlace(); }
   RewriteInPlace(const RewriteInPlace&) = delete;
   RewriteInPlace& operator=(const RewriteInPlace&) = delete;
 
  private:
-  FileSystem& files_;
+  RewriteGuard& guard_;
 };
 
 // The records go into ship.hst where it is, with one write: they lie
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
-FileOutcome RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, FileHandle file,
-                                   bool positioned) {
+FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
+                                   FileHandle file, bool positioned) {
   // Records written at an unknown position would damage the file.
   if (!positioned) {
     FileOutcome failure = FailedAt(files, file, kWriteShipFile);
@@ -221,7 +221,7 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
     return failure;
   }
   const int64_t size = ShipFileSize(ships.count);
-  if (!files.SizeLimitAllows(static_cast<uint64_t>(size))) {
+  if (!guard.SizeLimitAllows(static_cast<uint64_t>(size))) {
     FileOutcome failure;
     failure.code = kWriteShipFile;
     failure.error.path = files.FullPath(file);
@@ -230,7 +230,7 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, const ShipTable& ships, Fi
     files.Close(file);
     return failure;
   }
-  const RewriteInPlace rewrite(files);
+  const RewriteInPlace rewrite(guard);
   const std::span<const uint8_t> records = ships.RecordBytes();
   if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
     FileOutcome failure = FailedAt(files, file, kWriteShipFile);
@@ -267,7 +267,8 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
   return LoadHulls(files, places, game, facts);
 }
 
-FileOutcome SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships) {
+FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
+                         const ShipTable& ships) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
@@ -281,5 +282,5 @@ FileOutcome SaveShipFile(FileSystem& files, const SearchPlaces& places, const Sh
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }
-  return RewriteShipFileInPlace(files, ships, file, positioned);
+  return RewriteShipFileInPlace(files, guard, ships, file, positioned);
 }

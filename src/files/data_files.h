@@ -57,5 +57,8 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 // Where the place takes no such file (no file can be made there, the file has
 // several names, a rename, the space for a copy or an owner is refused), the
 // records are written in place. Replacements that killed runs left beside
-// ship.hst go first. 10, 11, 12 or 17 on a failure.
-FileOutcome SaveShipFile(FileSystem& files, const SearchPlaces& places, const ShipTable& ships);
+// ship.hst go first. Written in place, the records are checked against the
+// file-size limit first, and nothing ends the process while they are
+// written (`guard`). 10, 11, 12 or 17 on a failure.
+FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
+                         const ShipTable& ships);

@@ -1,9 +1,11 @@
 #include "files/data_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
+#include <utility>
 
 #include "files/test_game.h"
 #include "tools/fixture_games.h"
@@ -54,9 +56,9 @@ std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t size) {
   return bytes;
 }
 
-// The byte offset of a field of a ship in ship.hst.
-size_t At(int ship, ShipField field) {
-  return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(field);
+std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
 }
 
 TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
@@ -121,12 +123,13 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, places, game.ships).code, kNoFileFailure);
+      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, places, game.ships).code,
+                kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
-      EncodeInt16(&expected[At(1, ShipField::Warp)], -2);
-      EncodeInt16(&expected[At(500, ShipField::TowTarget)], 0x1234);
-      if (c.count == 999) EncodeInt16(&expected[At(999, ShipField::WaypointDY)], 0x5678);
+      SetShipFieldOf(expected, 1, ShipField::Warp, -2);
+      SetShipFieldOf(expected, 500, ShipField::TowTarget, 0x1234);
+      if (c.count == 999) SetShipFieldOf(expected, 999, ShipField::WaypointDY, 0x5678);
       EXPECT_EQ(ReadFileBytes(ship_file), expected);
       if (in_place) {
         EXPECT_EQ(ReadFileBytes(run.dir / "second name"), expected);
@@ -182,7 +185,7 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
       files.fail_at = files.operations() + 6;
       files.step_failure = ReplaceStatus::kRefused;
     }
-    EXPECT_EQ(SaveShipFile(files, run.Places(), run.game->ships).code, c.result);
+    EXPECT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, c.result);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "ship.hst");
     if (c.result == kNoFileFailure) {
       EXPECT_EQ(after.size(), before.size());
@@ -193,6 +196,102 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
     std::set<std::string> entries = {"hullspec.dat", "ship.hst"};
     if (c.hard_link) entries.insert("other");
     EXPECT_EQ(EntriesOf(run.dir.path()), entries);
+  }
+}
+
+// The save changes the fields the table changed and no other byte: not the
+// head, not what follows the records, not the file's mode, and it leaves
+// nothing beside the file.
+TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
+  TestGame run;
+  run.Write(OverviewGame());
+  const std::string ship_file = run.dir / "ship.hst";
+  const std::vector<uint8_t> before = WithTail(ReadFileBytes(ship_file), "after the records");
+  ASSERT_TRUE(WriteFileBytes(ship_file, before));
+  ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+  // What a run of the overview game changes: ship 11's order cancelled, ship
+  // 12 stopped.
+  const std::pair<int, ShipField> changes[] = {{11, ShipField::Mission},
+                                               {11, ShipField::TowTarget},
+                                               {12, ShipField::Warp},
+                                               {12, ShipField::WaypointDX},
+                                               {12, ShipField::WaypointDY}};
+  std::vector<uint8_t> expected = before;
+  for (const auto& [ship, field] : changes) {
+    ASSERT_NE(ShipFieldOf(before, ship, field), 0) << "ship " << ship;  // a change to write
+    SetField(run.game->ships[ship], field, 0);
+    SetShipFieldOf(expected, ship, field, 0);
+  }
+  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  EXPECT_EQ(ShipFileDifferences(ReadFileBytes(ship_file), expected), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
+  EXPECT_EQ(EntriesOf(run.dir.path()), (std::set<std::string>{"hullspec.dat", "ship.hst"}));
+}
+
+TEST(SaveShipFile, TheSameTableGivesTheSameBytes) {
+  TestGame run;
+  run.Write(OverviewGame());
+  const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), before);
+}
+
+// ship.hst only in the game directory, hullspec.dat only in the match
+// directory: each is found, and the save writes ship.hst where it was found.
+TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
+  TestGame run;
+  ASSERT_TRUE(MakeDirectory(run.dir / "match"));
+  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
+  run.Write(OverviewGame());
+  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
+  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
+            0);
+  const std::string match = run.dir / "match/";
+  const std::string game_dir = run.dir / "game/";
+  const SearchPlaces places{match, game_dir};
+  const std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
+  FaultyFileSystem& files = run.platform->files;
+  ASSERT_EQ(LoadGameFiles(files, places, *run.game).code, kNoFileFailure);
+  SetField(run.game->ships[12], ShipField::Warp, 0);
+  ASSERT_EQ(SaveShipFile(files, files, places, run.game->ships).code, kNoFileFailure);
+  const std::vector<uint8_t> after = ReadFileBytes(run.dir / "game/ship.hst");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
+  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
+}
+
+// A symbolic link's target is replaced, the link kept; a file with a second
+// name is written in place, so that both names see the new contents.
+TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "symbolic link");
+    TestGame run;
+    ASSERT_TRUE(MakeDirectory(run.dir / "data"));
+    run.Write(OverviewGame());
+    ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "data/ship.hst").c_str()), 0);
+    const std::string link = run.dir / "ship.hst";
+    ASSERT_EQ(hard_link ? ::link((run.dir / "data/ship.hst").c_str(), link.c_str())
+                        : ::symlink("data/ship.hst", link.c_str()),
+              0);
+    const std::vector<uint8_t> before = ReadFileBytes(link);
+    FaultyFileSystem& files = run.platform->files;
+    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+    SetField(run.game->ships[12], ShipField::Warp, 0);
+    ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+    const std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
+    EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
+    EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
   }
 }
 

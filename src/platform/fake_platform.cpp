@@ -78,10 +78,6 @@ FileError FaultyFileSystem::FailureOf(FileHandle file) {
   return injected != injected_.end() ? injected->second : real_.FailureOf(file);
 }
 
-bool FaultyFileSystem::DirectoryExists(std::string_view dos_dir) {
-  return real_.DirectoryExists(dos_dir);
-}
-
 FileHandle FaultyFileSystem::Named(FileHandle handle, std::string name) {
   if (handle < 0) return handle;
   if (names_.size() <= static_cast<size_t>(handle)) names_.resize(static_cast<size_t>(handle) + 1);
@@ -110,9 +106,6 @@ FileHandle FaultyFileSystem::OpenToRead(std::string_view host_path) {
   if (Fails(FileOp::kOpen, std::string(host_path))) return kNoFile;
   return Named(real_.OpenToRead(host_path), std::string(host_path));
 }
-
-// Asks nothing of the disk, so it is no operation that can fail.
-std::string FaultyFileSystem::FullPath(FileHandle file) { return real_.FullPath(file); }
 
 bool FaultyFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   return !Fails(FileOp::kCanCreate, std::string(name), kNoFile,
@@ -168,10 +161,6 @@ ReplaceStatus FaultyFileSystem::CommitReplacement(FileHandle original, FileHandl
   return real_.CommitReplacement(original, replacement);
 }
 
-void FaultyFileSystem::DiscardReplacement(FileHandle replacement) {
-  real_.DiscardReplacement(replacement);
-}
-
 FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
   if (Fails(FileOp::kCreateReplacement, std::string(host_path))) return kNoFile;
   return Named(real_.CreateNewVersion(host_path), "new version");
@@ -182,34 +171,35 @@ FileHandle FaultyFileSystem::CreateStandardOutputVersion() {
   return Named(real_.CreateStandardOutputVersion(), "standard output");
 }
 
-void FaultyFileSystem::RemoveStaleReplacements(FileHandle original) {
-  real_.RemoveStaleReplacements(original);
-}
-
 void FaultyFileSystem::BeginRewriteInPlace() {
   rewriting_in_place = true;
-  real_.BeginRewriteInPlace();
+  real_guard_.BeginRewriteInPlace();
 }
 
 void FaultyFileSystem::EndRewriteInPlace() {
-  real_.EndRewriteInPlace();
+  real_guard_.EndRewriteInPlace();
   rewriting_in_place = false;
 }
 
 bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {
-  return size <= size_limit && real_.SizeLimitAllows(size);
+  return size <= size_limit && real_guard_.SizeLimitAllows(size);
 }
 
 LockStatus FaultyFileSystem::LockGame(std::string_view dos_dir) {
+  lock_injected_ = {};
   const FileError held{FileProblem::kHeld, kInjectedSystemError, std::string(dos_dir)};
   if (lock_busy_tries > 0) {
     --lock_busy_tries;
-    injected_[kNoFile] = held;
+    lock_injected_ = held;
     return LockStatus::kBusy;
   }
   if (Fails(FileOp::kLock, "game", kNoFile, std::string(dos_dir))) {
-    injected_[kNoFile] = held;
+    lock_injected_ = held;
     return LockStatus::kBusy;
   }
   return real_.LockGame(dos_dir);
+}
+
+FileError FaultyFileSystem::FailureOfLock() {
+  return lock_injected_.problem != FileProblem::kNone ? lock_injected_ : real_.FailureOfLock();
 }

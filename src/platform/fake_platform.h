@@ -11,6 +11,7 @@
 
 #include "native_platform.h"
 #include "platform/console_cursor.h"
+#include "platform/file_system_wrapper.h"
 #include "platform/platform.h"
 
 class FakeConsole final : public Console {
@@ -87,37 +88,49 @@ enum class FileOp {
 };
 
 // The files of this machine, with one operation failing on request: the
-// operation numbered `fail_at`, counting from 1 over all operations.
-// A step made to fail gives the system's error kInjectedSystemError (EIO;
-// on Windows ERROR_IO_DEVICE) as its reason, at the path it was given.
-class FaultyFileSystem final : public FileSystem {
+// operation numbered `fail_at`, counting from 1 over all operations, the
+// game's lock among them. A step made to fail gives the system's error
+// kInjectedSystemError (EIO; on Windows ERROR_IO_DEVICE) as its reason, at
+// the path it was given. It is also the lock and the rewrite guard of the
+// run, so that one log holds every step in its order.
+class FaultyFileSystem final : public FileSystemWrapper, public GameLock, public RewriteGuard {
  public:
-  FileError FailureOf(FileHandle file) override;
-  bool DirectoryExists(std::string_view dos_dir) override;
+  FaultyFileSystem() : FileSystemWrapper(real_) {}
+
+  // Steps that open or make a file: the file's name goes into the log.
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
-  std::string FullPath(FileHandle file) override;
-  // A failure of this operation is the answer that the text file cannot be
+  FileHandle CreateReplacement(FileHandle original) override;
+  FileHandle CreateNewVersion(std::string_view host_path) override;
+  FileHandle CreateStandardOutputVersion() override;
+  // A failure of this one is the answer that the text file cannot be
   // created.
   bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
+
+  // Steps on an open file.
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
   bool Sync(FileHandle file) override;
   bool Close(FileHandle file) override;
-  FileHandle CreateReplacement(FileHandle original) override;
+
+  // Steps of a replacement, which fail as `step_failure` says.
   ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
   ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
-  void DiscardReplacement(FileHandle replacement) override;
-  FileHandle CreateNewVersion(std::string_view host_path) override;
-  FileHandle CreateStandardOutputVersion() override;
-  void RemoveStaleReplacements(FileHandle original) override;
+
+  // The reason of a step made to fail, or else the real one.
+  FileError FailureOf(FileHandle file) override;
+  // The other steps (DirectoryExists, FullPath, DiscardReplacement,
+  // RemoveStaleReplacements) go through to the real file system uncounted.
+
+  LockStatus LockGame(std::string_view dos_dir) override;
+  FileError FailureOfLock() override;
+
+  bool SizeLimitAllows(uint64_t size) override;
   void BeginRewriteInPlace() override;
   void EndRewriteInPlace() override;
-  bool SizeLimitAllows(uint64_t size) override;
-  LockStatus LockGame(std::string_view dos_dir) override;
 
   // One operation: its kind and the name of the file it was on ("ship.hst",
   // "Skyhaul.log", ...; "replacement" for the file that replaces another,
@@ -152,10 +165,12 @@ class FaultyFileSystem final : public FileSystem {
   FileHandle Named(FileHandle handle, std::string name);
 
   NativeFileSystem real_;
+  NativeRewriteGuard real_guard_;
   std::vector<std::string> names_;  // by handle
   // The reasons of the steps made to fail, by handle; a step that goes
   // through to the real file system leaves the reason to it.
   std::map<FileHandle, FileError> injected_;
+  FileError lock_injected_;  // the reason of a busy lock made here
 };
 
 struct FakePlatform {
@@ -165,5 +180,5 @@ struct FakePlatform {
   FakeClock clock;
   FaultyFileSystem files;
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &files}; }
 };

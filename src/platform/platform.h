@@ -1,6 +1,7 @@
 // The services the program takes from the machine it runs on: console,
-// keyboard, tone and delay, clock and files. Each is a narrow interface so
-// that run control and file handling can be tested with fakes.
+// keyboard, tone and delay, clock, files, the game's lock and the guard of a
+// rewrite in place. Each is a narrow interface so that run control and file
+// handling can be tested with fakes.
 #pragma once
 
 #include <cstdint>
@@ -145,8 +146,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Why the last operation on `file` that failed did so, as the system said
-  // at the step that failed; for kNoFile, why the last open, creation, check
-  // or lock that failed without a file to show for it did so. Asked right
+  // at the step that failed; for kNoFile, why the last open, creation or
+  // check that failed without a file to show for it did so. Asked right
   // after the failure, before the next operation on the same file.
   virtual FileError FailureOf(FileHandle file) = 0;
   // Whether `dos_dir` names an existing directory, looked up as a file's
@@ -213,21 +214,34 @@ class FileSystem {
   // beside `original`. Only a process that holds its game's lock does so;
   // the replacement of a run still at work is never taken.
   virtual void RemoveStaleReplacements(FileHandle original) = 0;
+};
 
+// The lock of a game, so that one run at a time works on it.
+class GameLock {
+ public:
+  virtual ~GameLock() = default;
+  // Tries, without waiting, to take the exclusive lock of a game, whose
+  // match directory is `dos_dir`; once taken it is held until the process
+  // ends. It leaves nothing behind in the directory.
+  virtual LockStatus LockGame(std::string_view dos_dir) = 0;
+  // Why the last LockGame that found the lock busy did so: kHeld, with the
+  // system's error and the path of the lock.
+  virtual FileError FailureOfLock() = 0;
+};
+
+// The process's side of rewriting a file where it stands: no step on a file,
+// but the limit the process runs under and what may end it meanwhile.
+class RewriteGuard {
+ public:
+  virtual ~RewriteGuard() = default;
+  // Whether this process may write a file up to `size` bytes long.
+  virtual bool SizeLimitAllows(uint64_t size) = 0;
   // Between these two a file is rewritten where it stands: whatever would
   // end the process meanwhile (an interrupt, a terminating signal, the
   // console closing) waits until the rewrite is over, so that no file is
   // left half old and half new.
   virtual void BeginRewriteInPlace() = 0;
   virtual void EndRewriteInPlace() = 0;
-
-  // Whether this process may write a file up to `size` bytes long.
-  virtual bool SizeLimitAllows(uint64_t size) = 0;
-
-  // Tries, without waiting, to take the exclusive lock of a game, whose
-  // match directory is `dos_dir`; once taken it is held until the process
-  // ends. It leaves nothing behind in the directory.
-  virtual LockStatus LockGame(std::string_view dos_dir) = 0;
 };
 
 struct Platform {
@@ -236,6 +250,8 @@ struct Platform {
   Speaker* speaker = nullptr;
   Clock* clock = nullptr;
   FileSystem* files = nullptr;
+  GameLock* lock = nullptr;
+  RewriteGuard* guard = nullptr;
 };
 
 // Ends the process; the shell sees the low 8 bits of `code`.

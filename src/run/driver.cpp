@@ -179,8 +179,8 @@ void VisitPositions(RunState& state) {
 
 void SaveShips(RunState& state) {
   FlushLog(state);  // the log names every change before ship.hst has them
-  FileOutcome saved =
-      SaveShipFile(*state.platform.files, state.settings.Places(), state.game.ships);
+  FileOutcome saved = SaveShipFile(*state.platform.files, *state.platform.guard,
+                                   state.settings.Places(), state.game.ships);
   if (saved.Failed()) Abort(state, saved.code, FilesFailureReason(saved, true));
 }
 

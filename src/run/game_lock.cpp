@@ -7,8 +7,8 @@
 #include "run/messages.h"
 
 void TakeGameLock(RunState& state) {
-  FileSystem& files = *state.platform.files;
-  if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
+  GameLock& lock = *state.platform.lock;
+  if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   Console& console = *state.platform.console;
   if (!state.screen_quiet) {
     console.WriteLine(
@@ -17,9 +17,9 @@ void TakeGameLock(RunState& state) {
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
-    if (files.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
+    if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return;
   }
-  const FileError held = files.FailureOf(kNoFile);
+  const FileError held = lock.FailureOfLock();
   if (!state.screen_quiet) console.WriteLine("The other run did not end within 60 seconds.");
   Abort(state, kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000));
 }

@@ -1,7 +1,6 @@
-// Whole runs on the game's files: what the save keeps, where it writes, and
-// what every failing file operation of a run ends with.
+// Whole runs on the game's files: what a run opens each file for, where its
+// log goes, and what every failing file operation of a run ends with.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,37 +18,9 @@ std::vector<uint8_t> WithTail(std::vector<uint8_t> bytes, const std::string& tai
   return bytes;
 }
 
-TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
-  TestRun run;
-  run.Write(OverviewGame());
-  const std::string ship_file = run.dir / "ship.hst";
-  std::vector<uint8_t> before = WithTail(ReadFileBytes(ship_file), "after the records");
-  ASSERT_TRUE(WriteFileBytes(ship_file, before));
-  ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
-  EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
-
-  std::vector<uint8_t> after = ReadFileBytes(ship_file);
-  ASSERT_EQ(after.size(), before.size());
-  // Only ship 11 (its order cancelled) and ship 12 (stopped) change, and
-  // only in those fields.
-  std::set<size_t> changed;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] != after[i]) changed.insert(i);
-  }
-  auto at = [](int ship, int offset) {
-    return 2 + 107 * static_cast<size_t>(ship - 1) + static_cast<size_t>(offset);
-  };
-  std::set<size_t> allowed = {at(11, 33), at(11, 37), at(12, 7), at(12, 9), at(12, 11)};
-  for (size_t i : changed) EXPECT_TRUE(allowed.count(i) != 0) << "byte " << i;
-  EXPECT_FALSE(changed.empty());
-  struct stat info {};
-  ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640U);
-  EXPECT_EQ(EntriesOf(run.dir.path()),
-            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
-}
-
-TEST(SaveShipFile, NoTowOrderGivesTheSameBytes) {
+// Without a tow order a run changes no byte of ship.hst and logs only its
+// two opening lines.
+TEST(Run, NoTowOrderGivesTheSameBytes) {
   TestRun run;
   GameFixture game = OverviewGame();
   for (FixtureShip& ship : game.ships) ship.mission = 0;
@@ -60,43 +31,16 @@ TEST(SaveShipFile, NoTowOrderGivesTheSameBytes) {
   EXPECT_EQ(run.LogLines().size(), 2U);
 }
 
-TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
+// The log goes to the match directory, wherever the game's files are found:
+// here both are in the game directory alone.
+TEST(Run, TheLogIsMadeInTheMatchDirectory) {
   TestRun run;
   ASSERT_TRUE(MakeDirectory(run.dir / "match"));
-  ASSERT_TRUE(MakeDirectory(run.dir / "game"));
   run.Write(OverviewGame());
-  // ship.hst only in the game directory, hullspec.dat only in the match directory.
-  ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "game/ship.hst").c_str()), 0);
-  ASSERT_EQ(::rename((run.dir / "hullspec.dat").c_str(), (run.dir / "match/HullSpec.DAT").c_str()),
-            0);
-  std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
-  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / "game", run.dir / "match"}), 0);
-  EXPECT_NE(ReadFileBytes(run.dir / "game/ship.hst"), before);
-  EXPECT_TRUE(FileExists(run.dir / "match/Skyhaul.log"));
-  EXPECT_FALSE(FileExists(run.dir / "match/ship.hst"));
-}
-
-TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
-  for (bool hard_link : {false, true}) {
-    SCOPED_TRACE(hard_link ? "hard link" : "symbolic link");
-    TestRun run;
-    ASSERT_TRUE(MakeDirectory(run.dir / "data"));
-    run.Write(OverviewGame());
-    ASSERT_EQ(::rename((run.dir / "ship.hst").c_str(), (run.dir / "data/ship.hst").c_str()), 0);
-    std::string link = run.dir / "ship.hst";
-    ASSERT_EQ(hard_link ? ::link((run.dir / "data/ship.hst").c_str(), link.c_str())
-                        : ::symlink("data/ship.hst", link.c_str()),
-              0);
-    std::vector<uint8_t> before = ReadFileBytes(link);
-    EXPECT_EQ(RunSkyhaul(*run.state, run.Parameters()), 0);
-    std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
-    EXPECT_NE(after, before);
-    EXPECT_EQ(ReadFileBytes(link), after);  // both names see the new contents
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), !hard_link);
-    EXPECT_EQ(EntriesOf(run.dir / "data"), (std::set<std::string>{"ship.hst"}));
-  }
+  std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
+  EXPECT_EQ(RunSkyhaul(*run.state, {run.dir.path(), run.dir / "match"}), 0);
+  EXPECT_NE(ReadFileBytes(run.dir / "ship.hst"), before);
+  EXPECT_EQ(EntriesOf(run.dir / "match"), (std::set<std::string>{"Skyhaul.log"}));
 }
 
 // What a run opens each file for, and what it does about the log: a dry run
@@ -389,57 +333,6 @@ TEST(RunDeathTest, AReportThatFailsIsTheLogsLastWord) {
     EXPECT_TRUE(std::equal(log.begin() + 2, log.end(), expected.begin() + 2));
   }
   EXPECT_GE(report_operations, 3);  // written, flushed, put in place
-}
-
-// Whole runs on the fault layer, which counts the directories read.
-TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
-  struct Case {
-    const char* name;
-    const char* typed;     // below the scratch directory
-    const char* log;       // an earlier log of that name; "" for none
-    const char* ship;      // the name of ship.hst in the match directory
-    bool hulls_in_parent;  // hullspec.dat in the game directory alone
-    int listings;
-  };
-  const Case cases[] = {
-      {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
-      // Whether an earlier log has another case is seen only in a listing.
-      {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
-      // Names in capitals whose lower-cased forms exist need no listing.
-      {"two levels typed in capitals", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
-      {"the match directory in capitals", "a/b/c/d/e/MATCH", "Skyhaul.log", "ship.hst", false, 1},
-      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
-       true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestRun run;
-    const std::string match = run.dir / "a/b/c/d/e/Match";
-    std::string made = run.dir.path();
-    for (const char* part : {"/a", "/b", "/c", "/d", "/e", "/Match"}) {
-      made += part;
-      ASSERT_TRUE(MakeDirectory(made));
-    }
-    std::string error;
-    ASSERT_TRUE(WriteGame(OverviewGame(), match, error)) << error;
-    if (!std::string(c.log).empty()) {
-      ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
-    }
-    ASSERT_EQ(::rename((match + "/ship.hst").c_str(), (match + "/" + c.ship).c_str()), 0);
-    if (c.hulls_in_parent) {
-      ASSERT_EQ(
-          ::rename((match + "/hullspec.dat").c_str(), (run.dir / "a/b/c/d/e/hullspec.dat").c_str()),
-          0);
-    }
-    std::vector<uint8_t> before = ReadFileBytes(match + "/" + c.ship);
-    EXPECT_EQ(RunSkyhaul(*run.state, {run.dir / c.typed}), 0);
-    EXPECT_NE(ReadFileBytes(match + "/" + c.ship), before);
-    std::string log = match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log);
-    std::vector<std::string> lines = SplitLogLines(ReadFileText(log));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Found a tow pair: 10 towing 12.");
-    EXPECT_EQ(run.platform->files.directory_listings(), c.listings);
-  }
 }
 
 }  // namespace

@@ -10,14 +10,12 @@
 #include "signals.h"
 #include "stream_place.h"
 
-namespace {
+bool PosixConsole::Watched(Stream stream) {
+  return ::isatty(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
 
-// Text gathered for a pipe or file goes out once this much has come.
-inline constexpr size_t kGatheredWrite = size_t{32} * 1024;
-
-// The console is best effort: a write that fails (standard output closed or
-// full) loses screen text only; the log keeps the record of the run.
-void WriteAll(int fd, const std::string& bytes) {
+void PosixConsole::WriteAll(Stream stream, std::string_view bytes) {
+  const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -26,72 +24,12 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
-}  // namespace
-
-PosixConsole::~PosixConsole() { Flush(); }
-
-// Text for a terminal goes out as each call ends; text for a pipe or file is
-// gathered, in room kept from the start.
-std::string& PosixConsole::Pending() {
-  if (output_ == Output::kUnknown) {
-    // Someone may be watching a terminal line by line; a pipe or file only
-    // needs the text in its order.
-    output_ = ::isatty(fd_) == 1 ? Output::kTerminal : Output::kGathered;
-    if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
-  }
-  return gathered_;
-}
-
-void PosixConsole::Sent() {
-  if (output_ == Output::kTerminal || gathered_.size() >= kGatheredWrite) Flush();
-}
-
-void PosixConsole::Flush() {
-  if (gathered_.empty()) return;
-  WriteAll(fd_, gathered_);
-  gathered_.clear();
-}
-
-void PosixConsole::WriteDiagnostic(std::string_view line) {
-  // After the screen's text so far, where both streams go to one place.
-  Flush();
-  std::string bytes(line);
-  bytes += '\n';
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-void PosixConsole::UseStandardError() {
-  Flush();
-  fd_ = STDERR_FILENO;
-  output_ = Output::kUnknown;  // standard error may be a terminal where standard output is not
-}
-
-void PosixConsole::Write(std::string_view text) {
-  cursor_.AddText(Pending(), text);
-  Sent();
-}
-
-void PosixConsole::WriteLine(std::string_view text) {
-  cursor_.AddLine(Pending(), text);
-  Sent();
-}
-
-void PosixConsole::StartFreshLine() {
-  cursor_.AddFreshLine(Pending());
-  Sent();
-}
-
 void PrepareProcess() {
-  // Before the null device below: a report goes only to a descriptor the
-  // process was given.
   // A run is short: memory it frees stays for what it allocates next, rather
   // than going back to the system and being faulted in again.
   ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Before the null device below: a report goes only to a descriptor the
+  // process was given.
   const bool noted = NoteStartingDescriptors();
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.

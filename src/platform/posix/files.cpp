@@ -390,17 +390,17 @@ bool PosixFileSystem::Close(FileHandle file) {
 
 // A stop would leave the file half old and half new for as long as the run
 // stays stopped, so a stop waits too.
-void PosixFileSystem::BeginRewriteInPlace() {
+void PosixRewriteGuard::BeginRewriteInPlace() {
   HoldEndingSignals();
   HoldStopSignals();
 }
 
-void PosixFileSystem::EndRewriteInPlace() {
+void PosixRewriteGuard::EndRewriteInPlace() {
   ReleaseStopSignals();
   ReleaseEndingSignals();
 }
 
-bool PosixFileSystem::SizeLimitAllows(uint64_t size) {
+bool PosixRewriteGuard::SizeLimitAllows(uint64_t size) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
   return size <= static_cast<uint64_t>(limit.rlim_cur);
@@ -422,7 +422,7 @@ LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
     return LockStatus::kLocked;
   }
   if (errno == EWOULDBLOCK || errno == EINTR) {
-    Refuse(FileProblem::kHeld, EWOULDBLOCK, game_lock_path_);
+    lock_failure_ = {FileProblem::kHeld, EWOULDBLOCK, AbsoluteHostPath(game_lock_path_)};
     return LockStatus::kBusy;
   }
   // A file system without such locks (some network file systems).

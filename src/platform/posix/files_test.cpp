@@ -565,6 +565,78 @@ TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
   if (!not_made.empty()) GTEST_SKIP() << "could not be made here (needs root): " << not_made;
 }
 
+// The steps of a whole run on its files, in their order: the lock, the log
+// made afresh, ship.hst and hullspec.dat read (hullspec.dat from the game
+// directory where the match directory has none), ship.hst replaced. A
+// directory is read only to find a name not there as typed, and once.
+TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
+  struct Case {
+    const char* name;
+    const char* typed;     // below the scratch directory
+    const char* log;       // an earlier log of that name; "" for none
+    const char* ship;      // the name of ship.hst in the match directory
+    bool hulls_in_parent;  // hullspec.dat in the game directory alone
+    int listings;
+  };
+  const Case cases[] = {
+      {"typed exactly, an earlier log", "a/b/c/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
+      // Whether an earlier log has another case is seen only in a listing.
+      {"typed exactly, no earlier log", "a/b/c/d/e/Match", "", "ship.hst", false, 1},
+      // Names in capitals whose lower-cased forms exist need no listing.
+      {"two levels typed in capitals", "A/b/C/d/e/Match", "Skyhaul.log", "ship.hst", false, 0},
+      {"the match directory in capitals", "a/b/c/d/e/MATCH", "Skyhaul.log", "ship.hst", false, 1},
+      {"the names in the match directory in capitals", "a/b/c/d/e/Match", "SKYHAUL.LOG", "SHIP.HST",
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string match = dir / "a/b/c/d/e/Match";
+    std::string made = dir.path();
+    for (const char* part : {"/a", "/b", "/c", "/d", "/e", "/Match"}) {
+      made += part;
+      ASSERT_TRUE(MakeDirectory(made));
+    }
+    ASSERT_TRUE(WriteFileText(match + "/" + c.ship, "old ships"));
+    ASSERT_TRUE(
+        WriteFileText((c.hulls_in_parent ? dir / "a/b/c/d/e" : match) + "/hullspec.dat", "hulls"));
+    if (!std::string(c.log).empty()) {
+      ASSERT_TRUE(WriteFileText(match + "/" + c.log, "old"));
+    }
+    const std::string typed = dir / c.typed;
+    const std::string match_dir = typed + "/";
+    const std::string game_dir = typed.substr(0, typed.rfind('/') + 1);
+
+    PosixFileSystem files;
+    ASSERT_EQ(files.LockGame(match_dir), LockStatus::kLocked);
+    const FileHandle log = files.CreateText(match_dir, "Skyhaul.log");
+    ASSERT_NE(log, kNoFile);
+    ASSERT_EQ(files.Write(log, Bytes("the log\n")), 8);
+    FileHandle ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kRead);
+    ASSERT_NE(ship, kNoFile);
+    ASSERT_TRUE(files.Close(ship));
+    FileHandle hulls = files.OpenExisting(match_dir, "hullspec.dat", OpenMode::kRead);
+    EXPECT_EQ(hulls == kNoFile, c.hulls_in_parent);
+    if (hulls == kNoFile) hulls = files.OpenExisting(game_dir, "hullspec.dat", OpenMode::kRead);
+    ASSERT_NE(hulls, kNoFile);
+    ASSERT_TRUE(files.Close(hulls));
+    ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kReadWrite);
+    ASSERT_NE(ship, kNoFile);
+    files.RemoveStaleReplacements(ship);
+    const FileHandle replacement = files.CreateReplacement(ship);
+    ASSERT_NE(replacement, kNoFile);
+    ASSERT_EQ(files.WriteReplacement(replacement, Bytes("new ships")), ReplaceStatus::kDone);
+    ASSERT_EQ(files.FinishReplacement(ship, replacement), ReplaceStatus::kDone);
+    ASSERT_EQ(files.CommitReplacement(ship, replacement), ReplaceStatus::kDone);
+    ASSERT_TRUE(files.Close(log));
+
+    EXPECT_EQ(ReadFileText(match + "/" + c.ship), "new ships");
+    EXPECT_EQ(ReadFileText(match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log)),
+              "the log\n");
+    EXPECT_EQ(files.directory_listings(), c.listings);
+  }
+}
+
 TEST(DirectoryCache, ReadsEachDirectoryOnceWhateverPathLeadsThere) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Sub"));

@@ -8,33 +8,22 @@
 #include <vector>
 
 #include "directory_cache.h"
-#include "platform/console_cursor.h"
 #include "platform/platform.h"
+#include "platform/speaker_clock.h"
+#include "platform/stream_console.h"
 
-// Standard output as the console (or standard error, once asked): on a
-// terminal each line is written as it comes; to a pipe or file the text is
-// gathered and written in large writes.
-class PosixConsole final : public Console {
+// Standard output as the console (or standard error, once asked), written
+// with write(2); a terminal is watched.
+class PosixConsole final : public StreamConsole {
  public:
-  PosixConsole() = default;
+  PosixConsole() : StreamConsole("\n") {}
+  ~PosixConsole() override { Flush(); }
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
-  ~PosixConsole() override;
-  void Write(std::string_view text) override;
-  void WriteLine(std::string_view text) override;
-  void StartFreshLine() override;
-  void Flush() override;
-  void WriteDiagnostic(std::string_view line) override;
-  void UseStandardError() override;
 
  private:
-  std::string& Pending();
-  void Sent();
-
-  int fd_ = 1;  // standard output
-  ConsoleCursor cursor_;
-  enum class Output : uint8_t { kUnknown, kTerminal, kGathered } output_ = Output::kUnknown;
-  std::string gathered_;
+  bool Watched(Stream stream) override;
+  void WriteAll(Stream stream, std::string_view bytes) override;
 };
 
 class PosixKeyboard final : public Keyboard {
@@ -50,18 +39,18 @@ class PosixKeyboard final : public Keyboard {
   unsigned char byte_ = 0;
 };
 
-class PosixSpeaker final : public Speaker {
+// The file-size limit of the process (RLIMIT_FSIZE), and the terminating and
+// stop signals held while a file is rewritten in place.
+class PosixRewriteGuard final : public RewriteGuard {
  public:
-  void Tone(int frequency_hz, int milliseconds) override;
-  void Delay(int milliseconds) override;
+  bool SizeLimitAllows(uint64_t size) override;
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
 };
 
-class PosixClock final : public Clock {
- public:
-  LocalDateTime Now() override;
-};
-
-class PosixFileSystem final : public FileSystem {
+// The files of this system, and the game's lock, which is taken in the
+// game's directory as its files are found.
+class PosixFileSystem final : public FileSystem, public GameLock {
  public:
   PosixFileSystem() = default;
   ~PosixFileSystem() override;
@@ -88,10 +77,8 @@ class PosixFileSystem final : public FileSystem {
   FileHandle CreateNewVersion(std::string_view host_path) override;
   FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
-  void BeginRewriteInPlace() override;
-  void EndRewriteInPlace() override;
-  bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
+  FileError FailureOfLock() override { return lock_failure_; }
 
   // How many directories have been read to find names in them.
   int directory_listings() const { return directories_.listings(); }
@@ -134,6 +121,9 @@ class PosixFileSystem final : public FileSystem {
   int game_lock_ = -1;      // the match directory, open for its lock
   std::string game_lock_path_;
   bool game_locked_ = false;
+  FileError lock_failure_;  // of the last try that found the lock busy
+  // A new version written in place meets the limit and the hold the save does.
+  PosixRewriteGuard rewrite_guard_;
   // Where ship.hst was renamed, while the directory's flush waits for the
   // new version's rename.
   std::string unflushed_directory_;
@@ -154,16 +144,18 @@ inline constexpr SystemError kInjectedSystemError = EIO;
 struct PosixPlatform {
   PosixConsole console;
   PosixKeyboard keyboard;
-  PosixSpeaker speaker;
-  PosixClock clock;
+  SystemSpeaker speaker;
+  SystemClock clock;
   PosixFileSystem files;
+  PosixRewriteGuard guard;
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = PosixPlatform;
 using NativeFileSystem = PosixFileSystem;
+using NativeRewriteGuard = PosixRewriteGuard;
 
 // Sets up the process for a run, before any file is opened: closed standard
 // streams get the null device; neither a vanished reader of standard output

@@ -303,7 +303,7 @@ ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
   };
   struct stat made {};
   if (::fstat(open->fd, &made) != 0) return fail(errno);
-  if (!SizeLimitAllows(static_cast<uint64_t>(made.st_size))) return fail(EFBIG);
+  if (!rewrite_guard_.SizeLimitAllows(static_cast<uint64_t>(made.st_size))) return fail(EFBIG);
   int fd =
       ::open(open->replaces.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
@@ -311,11 +311,11 @@ ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
   bool written = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode);
   if (fd >= 0 && !written) error = EINVAL;
   if (written) {
-    BeginRewriteInPlace();
+    rewrite_guard_.BeginRewriteInPlace();
     written = CopyInto(open->fd, fd, made.st_size) && ::ftruncate(fd, made.st_size) == 0 &&
               ::fsync(fd) == 0;
     if (!written) error = errno;
-    EndRewriteInPlace();
+    rewrite_guard_.EndRewriteInPlace();
   }
   if (fd >= 0 && ::close(fd) != 0 && written) {
     written = false;

@@ -5,7 +5,7 @@
 
 #include "native_platform.h"
 
-void PosixSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
+void SystemSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
   // A terminal has no tone of a chosen pitch; its bell stands in for it.
   if (::isatty(STDOUT_FILENO) == 1) {
     const char bell = '\a';
@@ -14,13 +14,13 @@ void PosixSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
   Delay(milliseconds);
 }
 
-void PosixSpeaker::Delay(int milliseconds) {
+void SystemSpeaker::Delay(int milliseconds) {
   timespec rest{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }
 }
 
-LocalDateTime PosixClock::Now() {
+LocalDateTime SystemClock::Now() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr) return {};

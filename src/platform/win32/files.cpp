@@ -359,14 +359,14 @@ bool Win32FileSystem::Close(FileHandle file) {
   return false;
 }
 
-void Win32FileSystem::BeginRewriteInPlace() {
+void Win32RewriteGuard::BeginRewriteInPlace() {
   if (g_no_rewrite == nullptr) g_no_rewrite = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   if (g_no_rewrite == nullptr) return;
   ::ResetEvent(g_no_rewrite);
   ::SetConsoleCtrlHandler(WaitForTheRewrite, TRUE);
 }
 
-void Win32FileSystem::EndRewriteInPlace() {
+void Win32RewriteGuard::EndRewriteInPlace() {
   if (g_no_rewrite == nullptr) return;
   ::SetEvent(g_no_rewrite);
   ::SetConsoleCtrlHandler(WaitForTheRewrite, FALSE);

@@ -7,34 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_cursor.h"
 #include "platform/platform.h"
+#include "platform/speaker_clock.h"
+#include "platform/stream_console.h"
 
-// The console window, each line written as it comes; where standard output
-// (or standard error, once asked) is a pipe or file, the text is gathered
-// and written in large writes.
-class Win32Console final : public Console {
+// The console window, or standard output (or standard error, once asked)
+// where that is a pipe or file; a console window is watched.
+class Win32Console final : public StreamConsole {
  public:
-  Win32Console() = default;
+  Win32Console() : StreamConsole("\r\n") {}
+  ~Win32Console() override { Flush(); }
   Win32Console(const Win32Console&) = delete;
   Win32Console& operator=(const Win32Console&) = delete;
-  ~Win32Console() override;
-  void Write(std::string_view text) override;
-  void WriteLine(std::string_view text) override;
-  void StartFreshLine() override;
-  void Flush() override;
-  void WriteDiagnostic(std::string_view line) override;
-  void UseStandardError() override;
 
  private:
-  std::string& Pending();
-  void Sent();
-  unsigned long Which() const;  // the standard handle it writes to
-
-  bool on_standard_error_ = false;
-  ConsoleCursor cursor_{"\r\n"};
-  enum class Output : uint8_t { kUnknown, kConsole, kGathered } output_ = Output::kUnknown;
-  std::string gathered_;
+  bool Watched(Stream stream) override;
+  void WriteAll(Stream stream, std::string_view bytes) override;
+  // Names in a diagnostic may hold any letter: a console window is given
+  // them as UTF-16, whatever its code page; a pipe or file gets UTF-8.
+  void WriteDiagnosticBytes(std::string_view bytes) override;
 };
 
 class Win32Keyboard final : public Keyboard {
@@ -49,18 +40,18 @@ class Win32Keyboard final : public Keyboard {
   unsigned char byte_ = 0;
 };
 
-class Win32Speaker final : public Speaker {
+// No file-size limit here; a file rewritten in place holds off the console's
+// end (Ctrl+C, the window closing) until the rewrite is over.
+class Win32RewriteGuard final : public RewriteGuard {
  public:
-  void Tone(int frequency_hz, int milliseconds) override;
-  void Delay(int milliseconds) override;
+  bool SizeLimitAllows(uint64_t /*size*/) override { return true; }
+  void BeginRewriteInPlace() override;
+  void EndRewriteInPlace() override;
 };
 
-class Win32Clock final : public Clock {
- public:
-  LocalDateTime Now() override;
-};
-
-class Win32FileSystem final : public FileSystem {
+// The files of this system, and the game's lock, which is taken in the
+// game's directory as its files are found.
+class Win32FileSystem final : public FileSystem, public GameLock {
  public:
   Win32FileSystem() = default;
   ~Win32FileSystem() override;
@@ -87,10 +78,8 @@ class Win32FileSystem final : public FileSystem {
   FileHandle CreateNewVersion(std::string_view host_path) override;
   FileHandle CreateStandardOutputVersion() override;
   void RemoveStaleReplacements(FileHandle original) override;
-  void BeginRewriteInPlace() override;
-  void EndRewriteInPlace() override;
-  bool SizeLimitAllows(uint64_t size) override;
   LockStatus LockGame(std::string_view dos_dir) override;
+  FileError FailureOfLock() override { return lock_failure_; }
 
   // Names are matched by the system here: no directory is ever read for them.
   int directory_listings() const { return 0; }
@@ -129,6 +118,7 @@ class Win32FileSystem final : public FileSystem {
   std::vector<OpenFile> files_;
   FileError open_failure_;        // of the last failed step without a file
   void* game_lock_ = nullptr;     // the open lock file of the game, once taken
+  FileError lock_failure_;        // of the last try that found the lock busy
   std::set<std::string> in_use_;  // the files given up, held by another program
   Console* diagnostics_ = nullptr;
 };
@@ -144,16 +134,18 @@ struct Win32Platform {
 
   Win32Console console;
   Win32Keyboard keyboard;
-  Win32Speaker speaker;
-  Win32Clock clock;
+  SystemSpeaker speaker;
+  SystemClock clock;
   Win32FileSystem files;
+  Win32RewriteGuard guard;
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files}; }
+  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = Win32Platform;
 using NativeFileSystem = Win32FileSystem;
+using NativeRewriteGuard = Win32RewriteGuard;
 
 // Sets up the process for a run: a missing standard handle gets the NUL
 // device, and no dialog box may stop the run, as a missing disk would show

@@ -359,8 +359,6 @@ void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
   }
 }
 
-bool Win32FileSystem::SizeLimitAllows(uint64_t /*size*/) { return true; }
-
 namespace {
 
 HANDLE OpenLockFile(const std::wstring& path) {
@@ -382,6 +380,10 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   if (game_lock_ != nullptr) return LockStatus::kLocked;
   const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
   const std::wstring wide = WideName(path);
+  const auto busy = [&](DWORD reason) {
+    lock_failure_ = {FileProblem::kHeld, static_cast<SystemError>(reason), AbsoluteHostPath(path)};
+    return LockStatus::kBusy;
+  };
   HANDLE file = OpenLockFile(wide);
   DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
   // A lock being deleted as its run ends refuses opens for a moment.
@@ -399,10 +401,7 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
     file = OpenLockFile(wide);
     error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
   }
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-    Refuse(FileProblem::kHeld, error, path);
-    return LockStatus::kBusy;
-  }
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return busy(error);
   if (file == INVALID_HANDLE_VALUE) {
     // No such folder: the log says so.
     if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
@@ -418,10 +417,7 @@ LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
   }
   error = ::GetLastError();
   ::CloseHandle(file);
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-    Refuse(FileProblem::kHeld, error, path);
-    return LockStatus::kBusy;
-  }
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return busy(error);
   Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
        "; the run goes on without the game's lock");
   return LockStatus::kUnavailable;

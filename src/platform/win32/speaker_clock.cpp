@@ -2,7 +2,7 @@
 
 #include "native_platform.h"
 
-void Win32Speaker::Tone(int frequency_hz, int milliseconds) {
+void SystemSpeaker::Tone(int frequency_hz, int milliseconds) {
   // The system's beep lasts as long as it is asked to; where there is none,
   // the time passes all the same.
   if (!::Beep(static_cast<DWORD>(frequency_hz), static_cast<DWORD>(milliseconds))) {
@@ -10,9 +10,9 @@ void Win32Speaker::Tone(int frequency_hz, int milliseconds) {
   }
 }
 
-void Win32Speaker::Delay(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+void SystemSpeaker::Delay(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
-LocalDateTime Win32Clock::Now() {
+LocalDateTime SystemClock::Now() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
