@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,13 +25,16 @@ void PosixConsole::WriteAll(Stream stream, std::string_view bytes) {
 }
 
 void PrepareProcess() {
+  // A run is short: memory it frees stays for what it allocates next, rather
+  // than going back to the system and being faulted in again.
+  ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // Before the null device below: a report goes only to a descriptor the
   // process was given.
-  NoteStartingDescriptors();
+  const bool noted = NoteStartingDescriptors();
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (noted ? OpenAtStart(fd) : (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)) continue;
     int null = ::open("/dev/null", O_RDWR);
     // Without a null device any open directory holds the place.
     if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);

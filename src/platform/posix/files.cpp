@@ -51,10 +51,10 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
   int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return WhyNotOpened(path, errno);
   struct stat info {};
-  int flags = 0;
   Opened opened{fd, FileProblem::kNone, 0};
-  if (::fstat(fd, &info) != 0 ||
-      ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+  // Of the flags a descriptor's status may change, the open set only
+  // O_NONBLOCK.
+  if (::fstat(fd, &info) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
     opened = Refused(FileProblem::kSystem, errno);
   } else if (!S_ISREG(info.st_mode)) {
     opened = Refused(FileProblem::kNotRegular, 0);
@@ -102,11 +102,16 @@ Opened OpenFreshLog(const std::string& path) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
   bool made_anew = false;
+  bool just_removed = false;
   mode_t permissions = 0666;
   for (int pass = 0; pass < 4; ++pass) {
     struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-      if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
+    // Just removed, the name is free unless another process took it, which
+    // the exclusive creation tells.
+    const bool removed = just_removed;
+    just_removed = false;
+    if (removed || ::lstat(path.c_str(), &entry) != 0) {
+      if (!removed && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // The earlier log's permissions, which the umask may have narrowed;
@@ -123,7 +128,7 @@ Opened OpenFreshLog(const std::string& path) {
         return Refused(FileProblem::kNotWritable, refusal);
       }
       if (::unlink(path.c_str()) == 0) {
-        made_anew = true;
+        made_anew = just_removed = true;
         permissions = entry.st_mode & 0777;
         continue;
       }
@@ -431,4 +436,12 @@ PosixFileSystem::~PosixFileSystem() {
     if (open.fd >= 0) ::close(open.fd);
   }
   if (game_lock_ >= 0) ::close(game_lock_);
+  // A rename whose flush waited for a new version that never came.
+  const int dir = unflushed_directory_.empty()
+                      ? -1
+                      : ::open(unflushed_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -54,17 +55,25 @@ std::string TargetOf(const std::string& path) {
   return target;
 }
 
-void SyncDirectory(const std::string& dir) {
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Flushes the directory `dir`, and `also` (a directory whose rename is not
+// yet flushed, or empty) unless it is the same one.
+void SyncDirectory(const std::string& dir, const std::string& also = {}) {
   // A file system that cannot sync a directory has still made the rename.
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat synced {};
+  struct stat other {};
+  const bool covered = also.empty() || also == dir ||
+                       (fd >= 0 && ::fstat(fd, &synced) == 0 && ::stat(also.c_str(), &other) == 0 &&
+                        SameFile(synced, other));
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (!covered) SyncDirectory(also);
 }
 
 // Whether `path` still names the file open as `fd`.
@@ -262,7 +271,18 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
-  SyncDirectory(DirectoryOf(open->replaces));
+  const bool new_version_waits =
+      std::any_of(files_.begin(), files_.end(), [](const OpenFile& file) {
+        return file.fd >= 0 && !file.stream && !file.path.empty() && !file.replaces.empty();
+      });
+  if (original != kNoFile && new_version_waits) {
+    // The new version's rename comes next and flushes its directory, and
+    // this one with it: beside ship.hst, one flush for both.
+    unflushed_directory_ = DirectoryOf(open->replaces);
+  } else {
+    SyncDirectory(DirectoryOf(open->replaces), unflushed_directory_);
+    unflushed_directory_.clear();
+  }
   bool closed = Close(replacement);
   OpenFile* old = Find(original);
   if (old != nullptr && old->fd >= 0 && !Close(original)) closed = false;
@@ -324,6 +344,9 @@ void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
     open->path.clear();
   }
   if (open->fd >= 0) Close(replacement);
+  // A rename that waited for this version's flush is flushed now.
+  if (!unflushed_directory_.empty()) SyncDirectory(unflushed_directory_);
+  unflushed_directory_.clear();
 }
 
 FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {

@@ -221,7 +221,7 @@ Place OpenPlace(const std::string& path) {
 
 int OpenStandardOutputStream() { return OpenStartingDescriptor(STDOUT_FILENO); }
 
-void NoteStartingDescriptors() {
+bool NoteStartingDescriptors() {
   pollfd fds[kNotedDescriptors];
   for (int fd = 0; fd < kNotedDescriptors; ++fd) fds[fd] = {fd, 0, 0};
   // One call for all of them; it takes no more than the process may open.
@@ -233,10 +233,15 @@ void NoteStartingDescriptors() {
     count = static_cast<nfds_t>(limit.rlim_cur);
     ready = ::poll(fds, count, 0);
   }
-  if (ready < 0) return;
+  if (ready < 0) return false;
   for (nfds_t fd = 0; fd < count; ++fd) {
     if ((fds[fd].revents & POLLNVAL) == 0) g_open_at_start.set(fd);
   }
+  return true;
+}
+
+bool OpenAtStart(int fd) {
+  return fd >= 0 && fd < kNotedDescriptors && g_open_at_start.test(static_cast<size_t>(fd));
 }
 
 bool WriteToStream(int fd, const std::string& data) {

@@ -32,8 +32,11 @@ Place OpenPlace(const std::string& path);
 int OpenStandardOutputStream();
 
 // Notes which descriptors the process was started with; called before it
-// opens any.
-void NoteStartingDescriptors();
+// opens any. False where that could not be told.
+bool NoteStartingDescriptors();
+
+// Whether descriptor `fd` was open as the process started, as noted.
+bool OpenAtStart(int fd);
 
 // Writes all of `data` to the stream `fd`, waiting for it where it is slow.
 bool WriteToStream(int fd, const std::string& data);
