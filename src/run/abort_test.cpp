@@ -84,8 +84,7 @@ TEST(Abort, InternalFailureSavesWhatWasChanged) {
   EXPECT_EQ(log[3], "Error: Ship neither tower not being towed. This should not happen now.");
   EXPECT_EQ(log[4], "Program aborted!");
   std::vector<uint8_t> saved = ReadFileBytes(run.dir / "ship.hst");
-  EXPECT_EQ(saved[2 + 107 * 11 + 7], 0);
-  EXPECT_EQ(saved[2 + 107 * 11 + 7 + 1], 0);
+  EXPECT_EQ(ShipFieldOf(saved, 12, ShipField::Warp), 0);
 }
 
 TEST(Abort, InternalFailureOfADryRunSavesNothing) {
