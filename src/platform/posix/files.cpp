@@ -197,30 +197,30 @@ FileProblem CreationProblem(int error) {
   }
 }
 
-FileHandle PosixFileSystem::Refuse(FileProblem problem, int error, const std::string& path) {
+FileHandle NativeFileState::Refuse(FileProblem problem, int error, const std::string& path) {
   open_failure_ = {problem, error, AbsoluteHostPath(path)};
   return kNoFile;
 }
 
-void PosixFileSystem::Failed(FileHandle file, int error) {
+void NativeFileState::Failed(FileHandle file, int error) {
   OpenFile* open = Find(file);
   if (open == nullptr) return;
   open->failure = {FileProblem::kSystem, error, AbsoluteHostPath(open->path)};
 }
 
-FileError PosixFileSystem::FailureOf(FileHandle file) {
+FileError NativeFileSystem::FailureOf(FileHandle file) {
   if (file == kNoFile) return open_failure_;
   OpenFile* open = Find(file);
   return open == nullptr ? FileError{} : open->failure;
 }
 
-bool PosixFileSystem::DirectoryExists(std::string_view dos_dir) {
+bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
   const std::string dir = MapDosDirectory(dos_dir, directories_);
   struct stat info {};
   return ::stat(dir.empty() ? "." : dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-FileHandle PosixFileSystem::Register(int fd, std::string path, std::string replaces) {
+FileHandle NativeFileState::Register(int fd, std::string path, std::string replaces) {
   OpenFile file;
   file.fd = fd;
   file.path = std::move(path);
@@ -229,19 +229,19 @@ FileHandle PosixFileSystem::Register(int fd, std::string path, std::string repla
   return static_cast<FileHandle>(files_.size() - 1);
 }
 
-FileHandle PosixFileSystem::RegisterStream(int fd, std::string path) {
+FileHandle NativeFileState::RegisterStream(int fd, std::string path) {
   FileHandle file = Register(fd, std::move(path));
   Find(file)->stream = true;
   return file;
 }
 
-PosixFileSystem::OpenFile* PosixFileSystem::Find(FileHandle file) {
+NativeFileState::OpenFile* NativeFileState::Find(FileHandle file) {
   if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
-                                         OpenMode mode) {
+FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                          OpenMode mode) {
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
   Opened opened = OpenGameFile(typed, mode);
@@ -256,7 +256,7 @@ FileHandle PosixFileSystem::OpenExisting(std::string_view dos_dir, std::string_v
   return Register(opened.fd, std::move(path));
 }
 
-std::string PosixFileSystem::TextPlace(std::string_view dos_dir, std::string_view name,
+std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
                                        std::string& dir) {
   dir = MapDosDirectory(dos_dir, directories_);
   // An entry of that name in any case, a dangling link too, is the log's place.
@@ -266,7 +266,7 @@ std::string PosixFileSystem::TextPlace(std::string_view dos_dir, std::string_vie
   return path;
 }
 
-FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
   const Opened opened = OpenFreshLog(path);
@@ -275,7 +275,7 @@ FileHandle PosixFileSystem::CreateText(std::string_view dos_dir, std::string_vie
   return Register(opened.fd, std::move(path));
 }
 
-FileHandle PosixFileSystem::OpenToRead(std::string_view host_path) {
+FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -295,7 +295,7 @@ FileHandle PosixFileSystem::OpenToRead(std::string_view host_path) {
   return Register(fd, std::move(path));
 }
 
-std::string PosixFileSystem::FullPath(FileHandle file) {
+std::string NativeFileSystem::FullPath(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr) return {};
   // The directory resolved, the file's own name kept: a link keeps its name.
@@ -310,7 +310,7 @@ std::string PosixFileSystem::FullPath(FileHandle file) {
   return full + name;
 }
 
-bool PosixFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+bool NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
   const Opened could = CouldOpenFreshLog(dir, path);
@@ -318,7 +318,7 @@ bool PosixFileSystem::CanCreateText(std::string_view dos_dir, std::string_view n
   return could.fd >= 0;
 }
 
-bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {
+bool NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
   if (offset > static_cast<uint64_t>(LLONG_MAX)) {
@@ -330,7 +330,7 @@ bool PosixFileSystem::Seek(FileHandle file, uint64_t offset) {
   return false;
 }
 
-int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+int64_t NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return -1;
   size_t done = 0;
@@ -347,7 +347,7 @@ int64_t PosixFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   return static_cast<int64_t>(done);
 }
 
-int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return -1;
   if (open->stream) {
@@ -368,7 +368,7 @@ int64_t PosixFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   return static_cast<int64_t>(done);
 }
 
-bool PosixFileSystem::Sync(FileHandle file) {
+bool NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
   // A stream keeps nothing to flush until it is written.
@@ -377,7 +377,7 @@ bool PosixFileSystem::Sync(FileHandle file) {
   return false;
 }
 
-bool PosixFileSystem::Close(FileHandle file) {
+bool NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
   open->gathered = std::string();
@@ -408,7 +408,7 @@ bool PosixRewriteGuard::SizeLimitAllows(uint64_t size) {
 
 // The lock is the directory itself, taken with flock: it leaves nothing in
 // the directory and goes with the process, however that ends.
-LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
+LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   if (game_locked_) return LockStatus::kLocked;
   if (game_lock_ < 0) {
     // The directory the log goes to.
@@ -431,7 +431,7 @@ LockStatus PosixFileSystem::LockGame(std::string_view dos_dir) {
   return LockStatus::kUnavailable;
 }
 
-PosixFileSystem::~PosixFileSystem() {
+NativeFileSystem::~NativeFileSystem() {
   for (OpenFile& open : files_) {
     if (open.fd >= 0) ::close(open.fd);
   }

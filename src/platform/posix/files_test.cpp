@@ -42,7 +42,7 @@ TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
   ASSERT_TRUE(MakeDirectory(dir / "Game1"));
   ASSERT_TRUE(WriteFileText(dir / "Game1/SHIP.HST", "abc"));
   ASSERT_TRUE(WriteFileText(dir / "Game1/SKYHAUL.LOG", "old"));
-  PosixFileSystem files;
+  NativeFileSystem files;
   std::string dos_dir = dir.path() + "\\game1\\";
   FileHandle ship = files.OpenExisting(dos_dir, "ship.hst", OpenMode::kRead);
   ASSERT_NE(ship, kNoFile);
@@ -198,7 +198,7 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
       };
       const auto open = [&dir, mode] {
         Outcome outcome;
-        PosixFileSystem files;
+        NativeFileSystem files;
         FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst", mode);
         outcome.opened = file != kNoFile;
         outcome.failure = files.FailureOf(kNoFile);
@@ -317,7 +317,7 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
       reader = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
     }
-    PosixFileSystem files;
+    NativeFileSystem files;
     FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
     ASSERT_NE(log, kNoFile);
     EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
@@ -368,7 +368,7 @@ TEST(PosixFileSystem, AnEarlierLogIsMadeAnewWithItsPermissions) {
     // Held open, the old log keeps its inode number from a new file.
     const int held = ::open(log_path.c_str(), O_PATH | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    PosixFileSystem files;
+    NativeFileSystem files;
     FileHandle log = files.CreateText(dir.path() + "/", "Skyhaul.log");
     ASSERT_NE(log, kNoFile);
     EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
@@ -390,7 +390,7 @@ TEST(PosixFileSystem, AnEarlierLogIsMadeAnewWithItsPermissions) {
 TEST(PosixFileSystem, ALogPlaceThatCannotBeMadeFreshFails) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Skyhaul.log"));
-  PosixFileSystem files;
+  NativeFileSystem files;
   EXPECT_EQ(files.CreateText(dir.path() + "/", "Skyhaul.log"), kNoFile);
   EXPECT_TRUE(StateOf(dir / "Skyhaul.log").present);
   EXPECT_EQ(files.CreateText(dir.path() + "/missing/", "Skyhaul.log"), kNoFile);
@@ -541,11 +541,11 @@ TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
     const std::string dos_dir = match + "\\" + c.below;
     // Each 1 for yes, 0 for no, as a child's exit code can carry it.
     const auto ask = [&dos_dir] {
-      PosixFileSystem files;
+      NativeFileSystem files;
       return files.CanCreateText(dos_dir, "Skyhaul.log") ? 1 : 0;
     };
     const auto create = [&dos_dir] {
-      PosixFileSystem files;
+      NativeFileSystem files;
       FileHandle log = files.CreateText(dos_dir, "Skyhaul.log");
       if (log == kNoFile) return 0;
       files.Close(log);
@@ -607,7 +607,7 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     const std::string match_dir = typed + "/";
     const std::string game_dir = typed.substr(0, typed.rfind('/') + 1);
 
-    PosixFileSystem files;
+    NativeFileSystem files;
     ASSERT_EQ(files.LockGame(match_dir), LockStatus::kLocked);
     const FileHandle log = files.CreateText(match_dir, "Skyhaul.log");
     ASSERT_NE(log, kNoFile);

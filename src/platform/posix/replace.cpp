@@ -155,13 +155,13 @@ bool CopyInto(int from, int to, off_t size) {
 
 }  // namespace
 
-bool PosixFileSystem::StillMade(const OpenFile& file) {
+bool NativeFileState::StillMade(const OpenFile& file) {
   struct stat named {};
   return ::lstat(file.path.c_str(), &named) == 0 && named.st_dev == file.dev &&
          named.st_ino == file.ino;
 }
 
-FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target,
+FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
                                                   std::string_view name) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, name, number);
@@ -185,7 +185,7 @@ FileHandle PosixFileSystem::CreateTemporaryBeside(const std::string& target,
   return kNoFile;
 }
 
-FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
+FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   OpenFile* open = Find(original);
   if (open == nullptr || open->fd < 0) return kNoFile;
   struct stat info {};
@@ -199,8 +199,8 @@ FileHandle PosixFileSystem::CreateReplacement(FileHandle original) {
   return CreateTemporaryBeside(target, BaseNameOf(target));
 }
 
-ReplaceStatus PosixFileSystem::WriteReplacement(FileHandle replacement,
-                                                std::span<const uint8_t> data) {
+ReplaceStatus NativeFileSystem::WriteReplacement(FileHandle replacement,
+                                                 std::span<const uint8_t> data) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->fd < 0) return ReplaceStatus::kFailed;
   size_t done = 0;
@@ -221,7 +221,7 @@ ReplaceStatus PosixFileSystem::WriteReplacement(FileHandle replacement,
   return ReplaceStatus::kDone;
 }
 
-ReplaceStatus PosixFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+ReplaceStatus NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) return ReplaceStatus::kFailed;
@@ -240,7 +240,7 @@ ReplaceStatus PosixFileSystem::FinishReplacement(FileHandle original, FileHandle
   return ReplaceStatus::kDone;
 }
 
-ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
+ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return ReplaceStatus::kFailed;
   if (open->stream) {
@@ -264,7 +264,7 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
     // A new version whose place takes no rename (a file mounted there,
     // another user's in a sticky directory) goes into the file in place.
     if (original == kNoFile && (error == EBUSY || error == EXDEV || error == EPERM)) {
-      return WriteNewVersionInPlace(replacement);
+      return WriteNewVersionInPlace(*this, replacement);
     }
     return ReplaceStatusOf(error);
   }
@@ -292,12 +292,12 @@ ReplaceStatus PosixFileSystem::CommitReplacement(FileHandle original, FileHandle
 // As ship.hst is rewritten in place: the file that is there, never what a
 // link there leads to, gets the new version whole and is cut to its length,
 // with nothing ending the process meanwhile.
-ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
+ReplaceStatus NativeFileState::WriteNewVersionInPlace(FileSystem& files, FileHandle replacement) {
   OpenFile* open = Find(replacement);
   const std::string place = open->replaces;
   // The reason goes with the file it was to be written into.
   const auto fail = [&](int error) {
-    DiscardReplacement(replacement);
+    files.DiscardReplacement(replacement);
     Find(replacement)->failure = {FileProblem::kSystem, error, AbsoluteHostPath(place)};
     return ReplaceStatus::kFailed;
   };
@@ -322,11 +322,11 @@ ReplaceStatus PosixFileSystem::WriteNewVersionInPlace(FileHandle replacement) {
     error = errno;
   }
   if (!written) return fail(error);
-  DiscardReplacement(replacement);
+  files.DiscardReplacement(replacement);
   return ReplaceStatus::kDone;
 }
 
-void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
+void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   open->gathered = std::string();
@@ -349,7 +349,7 @@ void PosixFileSystem::DiscardReplacement(FileHandle replacement) {
   unflushed_directory_.clear();
 }
 
-FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
+FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
   // A stream is written through, and opened now, before the game's files
   // are touched, so that one that takes nothing fails the run early.
@@ -379,7 +379,7 @@ FileHandle PosixFileSystem::CreateNewVersion(std::string_view host_path) {
   return file;
 }
 
-FileHandle PosixFileSystem::CreateStandardOutputVersion() {
+FileHandle NativeFileSystem::CreateStandardOutputVersion() {
   const int fd = OpenStandardOutputStream();
   if (fd < 0) {
     open_failure_ = {FileProblem::kSystem, EBADF, "standard output"};
@@ -388,7 +388,7 @@ FileHandle PosixFileSystem::CreateStandardOutputVersion() {
   return RegisterStream(fd, "-");
 }
 
-void PosixFileSystem::RemoveStaleReplacements(FileHandle original) {
+void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   // Only the holder of the game's lock knows that no other run of this game
   // is saving; the file lock of each temporary file guards the rest.
   OpenFile* open = Find(original);

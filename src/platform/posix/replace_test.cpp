@@ -20,8 +20,8 @@ TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   const std::string match = dir.path() + "/";
-  auto first = std::make_unique<PosixFileSystem>();
-  PosixFileSystem second;
+  auto first = std::make_unique<NativeFileSystem>();
+  NativeFileSystem second;
   EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);
   EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);  // still its own
   EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
@@ -29,7 +29,7 @@ TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
   first.reset();  // the run ends
   EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
-  PosixFileSystem elsewhere;
+  NativeFileSystem elsewhere;
   EXPECT_EQ(elsewhere.LockGame(dir.path() + "/nowhere/"), LockStatus::kUnavailable);
 }
 
@@ -42,8 +42,8 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
   const std::string match = dir.path() + "/";
 
-  PosixFileSystem saving;  // two runs at work on the same file, through other games
-  PosixFileSystem also_saving;
+  NativeFileSystem saving;  // two runs at work on the same file, through other games
+  NativeFileSystem also_saving;
   FileHandle busy_original = saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
   FileHandle other_original = also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(busy_original, kNoFile);
@@ -56,7 +56,7 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
                                      ".ship.hst.skyhaul-3"};
   ASSERT_EQ(EntriesOf(dir.path()), all);
 
-  PosixFileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
@@ -82,7 +82,7 @@ TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   ASSERT_EQ(::chmod((dir / ".ship.hst.skyhaul-1").c_str(), 0666), 0);
-  PosixFileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
@@ -117,7 +117,7 @@ TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
     ASSERT_GE(held.back(), 0);
     ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
-  PosixFileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
@@ -135,7 +135,7 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
   ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0604), 0);
-  PosixFileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
@@ -157,7 +157,7 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
 TEST(PosixReplacement, ANewVersionsTemporaryNameIsTheSameForEveryName) {
   ScratchDir dir;
   const std::string longest = std::string(249, 'r') + ".jsonl";
-  PosixFileSystem files;
+  NativeFileSystem files;
   FileHandle first = files.CreateNewVersion(dir / longest);
   FileHandle second = files.CreateNewVersion(dir / "other.jsonl");
   ASSERT_NE(first, kNoFile);
@@ -179,7 +179,7 @@ TEST(PosixReplacement, ANameTakenByAnotherFileIsLeftToIt) {
   for (bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "put in place" : "dropped");
     ScratchDir dir;
-    PosixFileSystem files;
+    NativeFileSystem files;
     FileHandle report = files.CreateNewVersion(dir / "report.jsonl");
     ASSERT_NE(report, kNoFile);
     ASSERT_TRUE(WriteFileText(dir / "theirs", "another run's"));
@@ -204,7 +204,7 @@ TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
     const pid_t child = ::fork();
     if (child == 0) {
       InstallSignalHandlers();
-      PosixFileSystem files;
+      NativeFileSystem files;
       const char made = files.CreateNewVersion(dir / "report.jsonl") != kNoFile ? 'y' : 'n';
       if (::write(ready[1], &made, 1) != 1) ::_exit(1);
       for (;;) ::pause();

@@ -91,13 +91,13 @@ std::string AbsoluteHostPath(const std::string& path) {
   return FullPathOf(path.empty() ? "." : path);
 }
 
-FileHandle Win32FileSystem::Refuse(FileProblem problem, unsigned long error,
+FileHandle NativeFileState::Refuse(FileProblem problem, unsigned long error,
                                    const std::string& path) {
   open_failure_ = {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
   return kNoFile;
 }
 
-void Win32FileSystem::Failed(FileHandle file, unsigned long error) {
+void NativeFileState::Failed(FileHandle file, unsigned long error) {
   OpenFile* open = Find(file);
   if (open == nullptr) return;
   open->failure = {
@@ -105,30 +105,30 @@ void Win32FileSystem::Failed(FileHandle file, unsigned long error) {
       open->path == "-" ? std::string("standard output") : AbsoluteHostPath(open->path)};
 }
 
-FileError Win32FileSystem::FailureOf(FileHandle file) {
+FileError NativeFileSystem::FailureOf(FileHandle file) {
   if (file == kNoFile) return open_failure_;
   OpenFile* open = Find(file);
   return open == nullptr ? FileError{} : open->failure;
 }
 
-bool Win32FileSystem::DirectoryExists(std::string_view dos_dir) {
+bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
   const std::string dir = HostDirectory(dos_dir);
   const DWORD attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-Win32FileSystem::~Win32FileSystem() {
+NativeFileSystem::~NativeFileSystem() {
   for (OpenFile& open : files_) {
     if (open.handle != nullptr) ::CloseHandle(open.handle);
   }
   if (game_lock_ != nullptr) ::CloseHandle(game_lock_);
 }
 
-void Win32FileSystem::Warn(const std::string& line) {
+void NativeFileState::Warn(const std::string& line) {
   if (diagnostics_ != nullptr) diagnostics_->WriteDiagnostic(line);
 }
 
-FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string replaces) {
+FileHandle NativeFileState::Register(void* handle, std::string path, std::string replaces) {
   OpenFile file;
   file.handle = handle;
   file.path = std::move(path);
@@ -137,7 +137,7 @@ FileHandle Win32FileSystem::Register(void* handle, std::string path, std::string
   return static_cast<FileHandle>(files_.size() - 1);
 }
 
-Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
+NativeFileState::OpenFile* NativeFileState::Find(FileHandle file) {
   if (file < 0 || static_cast<size_t>(file) >= files_.size()) return nullptr;
   return &files_[static_cast<size_t>(file)];
 }
@@ -145,7 +145,7 @@ Win32FileSystem::OpenFile* Win32FileSystem::Find(FileHandle file) {
 // A file that another program holds open is waited for; where it is still
 // held, that file is given up for the rest of the run, in every place, so
 // that the run never goes on to another file of that name.
-void* Win32FileSystem::OpenWaiting(const std::string& path, const std::string& name,
+void* NativeFileState::OpenWaiting(const std::string& path, const std::string& name,
                                    unsigned long access, unsigned long disposition,
                                    unsigned long flags) {
   if (in_use_.contains(name)) return INVALID_HANDLE_VALUE;
@@ -164,8 +164,8 @@ void* Win32FileSystem::OpenWaiting(const std::string& path, const std::string& n
   return INVALID_HANDLE_VALUE;
 }
 
-FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
-                                         OpenMode mode) {
+FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                          OpenMode mode) {
   std::string path = HostDirectory(dos_dir) + std::string(name);
   // A directory does not open as a file. Other processes may read it
   // meanwhile, but not write it.
@@ -183,7 +183,7 @@ FileHandle Win32FileSystem::OpenExisting(std::string_view dos_dir, std::string_v
   return Register(file, std::move(path));
 }
 
-FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string path = HostDirectory(dos_dir) + std::string(name);
   const std::wstring wide = WideName(path);
   // The log is a fresh file of its own: a link of either kind in its place is
@@ -230,7 +230,7 @@ FileHandle Win32FileSystem::CreateText(std::string_view dos_dir, std::string_vie
   return Register(file, std::move(path));
 }
 
-FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
+FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
   HANDLE file =
       ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -246,7 +246,7 @@ FileHandle Win32FileSystem::OpenToRead(std::string_view host_path) {
   return Register(file, std::move(path));
 }
 
-std::string Win32FileSystem::FullPath(FileHandle file) {
+std::string NativeFileSystem::FullPath(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr) return {};
   return FullPathOf(open->path);
@@ -255,7 +255,7 @@ std::string Win32FileSystem::FullPath(FileHandle file) {
 // Best effort, from the attributes alone: the directory is there, and the
 // entry of that name is none that CreateText refuses, a directory or a
 // read-only file.
-bool Win32FileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+bool NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   const std::string dir = HostDirectory(dos_dir);
   const std::string path = dir + std::string(name);
   const DWORD dir_attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
@@ -288,7 +288,7 @@ bool Win32FileSystem::CanCreateText(std::string_view dos_dir, std::string_view n
   return true;
 }
 
-bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
+bool NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr || offset > static_cast<uint64_t>(LLONG_MAX)) {
     return false;
@@ -300,7 +300,7 @@ bool Win32FileSystem::Seek(FileHandle file, uint64_t offset) {
   return false;
 }
 
-int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+int64_t NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return -1;
   size_t done = 0;
@@ -317,7 +317,7 @@ int64_t Win32FileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   return static_cast<int64_t>(done);
 }
 
-int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return -1;
   if (open->stream) {
@@ -339,7 +339,7 @@ int64_t Win32FileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   return static_cast<int64_t>(done);
 }
 
-bool Win32FileSystem::Sync(FileHandle file) {
+bool NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
   // A stream keeps nothing to flush until it is written.
@@ -348,7 +348,7 @@ bool Win32FileSystem::Sync(FileHandle file) {
   return false;
 }
 
-bool Win32FileSystem::Close(FileHandle file) {
+bool NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
   open->gathered = std::string();

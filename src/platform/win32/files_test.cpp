@@ -29,7 +29,7 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
     SCOPED_TRACE(mode == OpenMode::kRead ? "for reading" : "for reading and writing");
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
-    Win32FileSystem files;
+    NativeFileSystem files;
     FileHandle ship =
         files.OpenExisting(dir.path() + "\\", "ship.hst", mode);  // names ignore case here
     ASSERT_NE(ship, kNoFile);
@@ -99,7 +99,7 @@ TEST(Win32FileSystem, TellsWhetherTheLogCouldBeMade) {
     ScratchDir dir;
     ASSERT_TRUE(c.make(dir));
     const int entries = EntriesBeside(dir);
-    Win32FileSystem files;
+    NativeFileSystem files;
     EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log"), c.can);
     EXPECT_EQ(EntriesBeside(dir), entries);
     ::SetFileAttributesA((dir / "Skyhaul.log").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -110,7 +110,7 @@ TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
   for (bool commit : {true, false}) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
-    Win32FileSystem files;
+    NativeFileSystem files;
     FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
@@ -133,13 +133,13 @@ TEST(Win32FileSystem, OneRunHoldsTheGameAndLeavesNothingBehind) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   const std::string match = dir.path() + "\\";
-  auto first = std::make_unique<Win32FileSystem>();
-  Win32FileSystem second;
+  auto first = std::make_unique<NativeFileSystem>();
+  NativeFileSystem second;
   EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);
   EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
   first.reset();  // the run ends
   EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
-  Win32FileSystem elsewhere;
+  NativeFileSystem elsewhere;
   EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\"), LockStatus::kUnavailable);
   EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
 }
@@ -147,7 +147,7 @@ TEST(Win32FileSystem, OneRunHoldsTheGameAndLeavesNothingBehind) {
 TEST(Win32FileSystem, TheLockFileGoesWithTheRun) {
   ScratchDir dir;
   {
-    Win32FileSystem files;
+    NativeFileSystem files;
     ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
   }
   EXPECT_EQ(EntriesBeside(dir), 0);
@@ -158,8 +158,8 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "not ours"));
-  Win32FileSystem saving;  // two runs at work on the same file
-  Win32FileSystem also_saving;
+  NativeFileSystem saving;  // two runs at work on the same file
+  NativeFileSystem also_saving;
   FileHandle busy_original =
       saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(busy_original, kNoFile);
@@ -176,7 +176,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-2"));
   ASSERT_EQ(EntriesBeside(dir), 5);
 
-  Win32FileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
@@ -197,7 +197,7 @@ TEST(Win32FileSystem, AKilledRunsNameIsTakenOver) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
-  Win32FileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
@@ -214,7 +214,7 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
   if (!::CreateHardLinkA((dir / "other.hst").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
     GTEST_SKIP() << "no hard links here";
   }
-  Win32FileSystem files;
+  NativeFileSystem files;
   FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
@@ -224,7 +224,7 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
 TEST(Win32FileSystem, TheLogReplacesAFileOfItsNameInAnyCase) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "SKYHAUL.LOG", "an earlier run"));
-  Win32FileSystem files;
+  NativeFileSystem files;
   FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
   ASSERT_NE(log, kNoFile);
   EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
@@ -238,7 +238,7 @@ TEST(Win32FileSystem, TheLogUnderALinkIsAFreshFileOfItsOwn) {
   if (!::CreateHardLinkA((dir / "SKYHAUL.LOG").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
     GTEST_SKIP() << "no hard links here";
   }
-  Win32FileSystem files;
+  NativeFileSystem files;
   FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
   ASSERT_NE(log, kNoFile);
   EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
@@ -257,7 +257,7 @@ TEST(Win32FileSystem, TheLogUnderALinkIsAFreshFileOfItsOwn) {
 TEST(Win32FileSystem, ADirectoryUnderTheLogsNameStays) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Skyhaul.log"));
-  Win32FileSystem files;
+  NativeFileSystem files;
   EXPECT_EQ(files.CreateText(dir.path() + "\\", "Skyhaul.log"), kNoFile);
   EXPECT_EQ(::GetFileAttributesA((dir / "Skyhaul.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/native_file_system.h"
 #include "platform/platform.h"
 #include "platform/speaker_clock.h"
 #include "platform/stream_console.h"
@@ -49,80 +49,6 @@ class Win32RewriteGuard final : public RewriteGuard {
   void EndRewriteInPlace() override;
 };
 
-// The files of this system, and the game's lock, which is taken in the
-// game's directory as its files are found.
-class Win32FileSystem final : public FileSystem, public GameLock {
- public:
-  Win32FileSystem() = default;
-  ~Win32FileSystem() override;
-  Win32FileSystem(const Win32FileSystem&) = delete;
-  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
-
-  FileError FailureOf(FileHandle file) override;
-  bool DirectoryExists(std::string_view dos_dir) override;
-  FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
-  FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
-  FileHandle OpenToRead(std::string_view host_path) override;
-  std::string FullPath(FileHandle file) override;
-  bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
-  bool Seek(FileHandle file, uint64_t offset) override;
-  int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
-  int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
-  bool Sync(FileHandle file) override;
-  bool Close(FileHandle file) override;
-  FileHandle CreateReplacement(FileHandle original) override;
-  ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
-  ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
-  ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
-  void DiscardReplacement(FileHandle replacement) override;
-  FileHandle CreateNewVersion(std::string_view host_path) override;
-  FileHandle CreateStandardOutputVersion() override;
-  void RemoveStaleReplacements(FileHandle original) override;
-  LockStatus LockGame(std::string_view dos_dir) override;
-  FileError FailureOfLock() override { return lock_failure_; }
-
-  // Names are matched by the system here: no directory is ever read for them.
-  int directory_listings() const { return 0; }
-
-  // Where the lines for people about files go: a file in use, a lock that
-  // cannot be had.
-  void ReportTo(Console* console) { diagnostics_ = console; }
-
- private:
-  struct OpenFile {
-    void* handle = nullptr;  // a Win32 HANDLE; nullptr when closed
-    std::string path;
-    std::string replaces;  // for a replacement: the path it replaces
-    // Standard output taking a new version: what is written waits here for
-    // CommitReplacement.
-    bool stream = false;
-    std::string gathered;
-    FileError failure;  // of the last operation on it that failed
-  };
-  FileHandle Register(void* handle, std::string path, std::string replaces = {});
-  // Notes why an open, a creation, a check or a lock failed at `path`;
-  // kNoFile.
-  FileHandle Refuse(FileProblem problem, unsigned long error, const std::string& path);
-  // Notes that an operation on `file` failed with the system's `error`.
-  void Failed(FileHandle file, unsigned long error);
-  OpenFile* Find(FileHandle file);
-  FileHandle CreateTemporaryBeside(const std::string& target, const std::string& name,
-                                   unsigned long attributes);
-  // CreateFileW of `path`, the file `name` of the game, sharing reading
-  // alone; INVALID_HANDLE_VALUE where it fails or that file is in use.
-  void* OpenWaiting(const std::string& path, const std::string& name, unsigned long access,
-                    unsigned long disposition, unsigned long flags);
-  FileHandle OpenStream(const std::string& path);
-  void Warn(const std::string& line);
-
-  std::vector<OpenFile> files_;
-  FileError open_failure_;        // of the last failed step without a file
-  void* game_lock_ = nullptr;     // the open lock file of the game, once taken
-  FileError lock_failure_;        // of the last try that found the lock busy
-  std::set<std::string> in_use_;  // the files given up, held by another program
-  Console* diagnostics_ = nullptr;
-};
-
 // `path` made absolute by the current directory and drive.
 std::string AbsoluteHostPath(const std::string& path);
 
@@ -136,7 +62,7 @@ struct Win32Platform {
   Win32Keyboard keyboard;
   SystemSpeaker speaker;
   SystemClock clock;
-  Win32FileSystem files;
+  NativeFileSystem files;
   Win32RewriteGuard guard;
 
   Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
@@ -144,7 +70,6 @@ struct Win32Platform {
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = Win32Platform;
-using NativeFileSystem = Win32FileSystem;
 using NativeRewriteGuard = Win32RewriteGuard;
 
 // Sets up the process for a run: a missing standard handle gets the NUL

@@ -144,7 +144,7 @@ bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
 
 }  // namespace
 
-FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
+FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
                                                   const std::string& name,
                                                   unsigned long attributes) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
@@ -171,7 +171,7 @@ FileHandle Win32FileSystem::CreateTemporaryBeside(const std::string& target,
   return kNoFile;
 }
 
-FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
+FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   OpenFile* open = Find(original);
   if (open == nullptr || open->handle == nullptr) return kNoFile;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -189,8 +189,8 @@ FileHandle Win32FileSystem::CreateReplacement(FileHandle original) {
                                kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
 }
 
-ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
-                                                std::span<const uint8_t> data) {
+ReplaceStatus NativeFileSystem::WriteReplacement(FileHandle replacement,
+                                                 std::span<const uint8_t> data) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->handle == nullptr) return ReplaceStatus::kFailed;
   size_t done = 0;
@@ -211,7 +211,7 @@ ReplaceStatus Win32FileSystem::WriteReplacement(FileHandle replacement,
   return ReplaceStatus::kDone;
 }
 
-ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+ReplaceStatus NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->handle == nullptr || to == nullptr || to->handle == nullptr) {
@@ -229,7 +229,7 @@ ReplaceStatus Win32FileSystem::FinishReplacement(FileHandle original, FileHandle
   return ReplaceStatus::kDone;
 }
 
-ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
+ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open != nullptr && open->stream) {
     // Written whole at the moment a file would have been moved into place.
@@ -271,7 +271,7 @@ ReplaceStatus Win32FileSystem::CommitReplacement(FileHandle original, FileHandle
   return ReplaceStatus::kDone;
 }
 
-void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
+void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   if (open->handle != nullptr) Close(replacement);
@@ -283,7 +283,7 @@ void Win32FileSystem::DiscardReplacement(FileHandle replacement) {
 // a colon, in any folder) is written through, as a stream is on other
 // systems; everything that would refuse the move at the end refuses the new
 // version now, before the game's files are touched.
-FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
+FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
   const std::wstring wide = WideName(path);
   if (FullPathOf(path).starts_with("\\\\.\\")) return OpenStream(path);
@@ -311,7 +311,7 @@ FileHandle Win32FileSystem::CreateNewVersion(std::string_view host_path) {
 
 // Opened now, for writing, so that a device that takes nothing fails the
 // run before the save; Write gathers, CommitReplacement writes it all.
-FileHandle Win32FileSystem::OpenStream(const std::string& path) {
+FileHandle NativeFileState::OpenStream(const std::string& path) {
   HANDLE device =
       ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -330,7 +330,7 @@ FileHandle Win32FileSystem::OpenStream(const std::string& path) {
   return file;
 }
 
-FileHandle Win32FileSystem::CreateStandardOutputVersion() {
+FileHandle NativeFileSystem::CreateStandardOutputVersion() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) {
     open_failure_ = {FileProblem::kSystem, ERROR_INVALID_HANDLE, "standard output"};
@@ -349,7 +349,7 @@ FileHandle Win32FileSystem::CreateStandardOutputVersion() {
   return file;
 }
 
-void Win32FileSystem::RemoveStaleReplacements(FileHandle original) {
+void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   OpenFile* open = Find(original);
   if (game_lock_ == nullptr || open == nullptr || open->handle == nullptr) return;
   std::string target;
@@ -376,7 +376,7 @@ HANDLE OpenLockFile(const std::wstring& path) {
 // and one that cannot be had at all (a folder of that name) leaves the run
 // to go on without, as where no lock can be had.
 
-LockStatus Win32FileSystem::LockGame(std::string_view dos_dir) {
+LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   if (game_lock_ != nullptr) return LockStatus::kLocked;
   const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
   const std::wstring wide = WideName(path);
