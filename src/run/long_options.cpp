@@ -19,7 +19,14 @@ constexpr std::array<std::string_view, 9> kLongOptions = {
 
 bool IsLongOption(const std::string& parameter) { return parameter.rfind("--", 0) == 0; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 
 void Refuse(LongOptions& options, std::string rule) {
   if (options.refusal.empty()) options.refusal = std::move(rule);
