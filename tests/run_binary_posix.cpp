@@ -56,6 +56,17 @@ void Pipe(int ends[2]) {
   if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
 }
 
+// The test's side of a new pseudo-terminal, and the name of the program's.
+int OpenTerminal(std::string& name) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::fcntl(terminal, F_SETFD, FD_CLOEXEC) != 0 || ::grantpt(terminal) != 0 ||
+      ::unlockpt(terminal) != 0) {
+    std::abort();
+  }
+  name = ::ptsname(terminal);
+  return terminal;
+}
+
 }  // namespace
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
@@ -64,11 +75,16 @@ bool UnprivilegedRunsPossible() {
   return RunningAsRoot() && ::access("/usr/bin/setpriv", X_OK) == 0 && ::getpwuid(65534) != nullptr;
 }
 
-StartedRun StartSkyhaulBinary(const RunOptions& options) {
+StartedRun StartSkyhaulBinary(const RunOptions& options, Screen screen) {
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   int in[2] = {-1, -1};
-  if (!options.output_closed) Pipe(out);
+  std::string terminal_name;
+  if (screen == Screen::kTerminal) {
+    out[0] = OpenTerminal(terminal_name);
+  } else if (!options.output_closed) {
+    Pipe(out);
+  }
   if (!options.error_closed) Pipe(err);
   if (options.input == Input::kPipe) {
     Pipe(in);
@@ -99,7 +115,14 @@ StartedRun StartSkyhaulBinary(const RunOptions& options) {
   StartedRun run;
   run.pid = ::fork();
   if (run.pid == 0) {
-    if (options.output_closed) {
+    if (screen == Screen::kTerminal) {
+      // Opened in a session of its own, it becomes the session's terminal.
+      ::setsid();
+      const int terminal = ::open(terminal_name.c_str(), O_RDWR);
+      if (terminal < 0) ::_exit(125);
+      ::dup2(terminal, STDOUT_FILENO);
+      if (terminal != STDOUT_FILENO) ::close(terminal);
+    } else if (options.output_closed) {
       ::close(STDOUT_FILENO);
     } else {
       ::dup2(out[1], STDOUT_FILENO);

@@ -16,7 +16,12 @@ struct StartedRun {
   int input_write = -1;  // leaves there stays for the test to read
 };
 
-StartedRun StartSkyhaulBinary(const RunOptions& options);
+// Where the program's standard output goes: a pipe, or a pseudo-terminal
+// that is the terminal of its session, as a host's console would be.
+enum class Screen { kPipe, kTerminal };
+
+// `screen` is either way the read end the test reads the screen from.
+StartedRun StartSkyhaulBinary(const RunOptions& options, Screen screen = Screen::kPipe);
 
 // Waits for the run to end and collects what it left.
 RunResult FinishSkyhaulBinary(StartedRun& run);

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "native_platform.h"
+#include "tests/support/child_process_posix.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -95,18 +95,17 @@ int AsNobody(const std::function<int()>& work) {
   if (nobody == nullptr || ::geteuid() != 0) return -1;
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
-  pid_t child = ::fork();
+  const pid_t child = StartInChild([&work, uid, gid] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 100;
+    return work();
+  });
   if (child < 0) return -1;
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
-    ::_exit(work());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+  const ChildEnd end = WaitForChild(child);
+  if (end.exit_code < 0) {
     ADD_FAILURE() << "the child run as nobody did not end by itself";
     return -1;
   }
-  return WEXITSTATUS(status) >= 100 ? -1 : WEXITSTATUS(status);
+  return end.exit_code >= 100 ? -1 : end.exit_code;
 }
 
 TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {

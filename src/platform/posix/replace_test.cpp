@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 
 #include "native_platform.h"
 #include "signals.h"
+#include "tests/support/child_process_posix.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -201,14 +201,14 @@ TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
     ScratchDir dir;
     int ready[2] = {-1, -1};
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const pid_t child = StartInChild([&dir, &ready] {
       InstallSignalHandlers();
       NativeFileSystem files;
       const char made = files.CreateNewVersion(dir / "report.jsonl") != kNoFile ? 'y' : 'n';
-      if (::write(ready[1], &made, 1) != 1) ::_exit(1);
+      if (::write(ready[1], &made, 1) != 1) return 1;
       for (;;) ::pause();
-    }
+    });
+    ASSERT_GT(child, 0);
     char made = 0;
     ASSERT_EQ(::read(ready[0], &made, 1), 1);
     ::close(ready[0]);
@@ -219,9 +219,8 @@ TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
       ASSERT_EQ(::rename((dir / "theirs").c_str(), (dir / ".report.skyhaul-1").c_str()), 0);
     }
     ASSERT_EQ(::kill(child, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const ChildEnd end = WaitForChild(child);
+    EXPECT_EQ(end.signal, SIGTERM);
     if (taken) {
       EXPECT_EQ(ReadFileText(dir / ".report.skyhaul-1"), "another run's");
     } else {
