@@ -20,7 +20,7 @@ struct StartedRun {
 // that is the terminal of its session, as a host's console would be.
 enum class Screen { kPipe, kTerminal };
 
-// `screen` is either way the read end the test reads the screen from.
+// The run's `screen` is the test's end of that pipe or terminal.
 StartedRun StartSkyhaulBinary(const RunOptions& options, Screen screen = Screen::kPipe);
 
 // Waits for the run to end and collects what it left.
