@@ -8,36 +8,11 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
-#include "tests/immutable_posix.h"
 #include "tests/run_binary.h"
+#include "tests/support/entries_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
-
-// Every entry below `dir`, with what lstat tells of it and a regular file's
-// contents: what a run that changes nothing leaves as it was.
-std::string TreeState(const std::string& dir) {
-  struct stat info {};
-  if (::lstat(dir.c_str(), &info) != 0) return "missing " + dir;
-  std::string state = dir;
-  for (long long field :
-       {static_cast<long long>(info.st_mode), static_cast<long long>(info.st_ino),
-        static_cast<long long>(info.st_nlink), static_cast<long long>(info.st_size),
-        static_cast<long long>(info.st_mtim.tv_sec),
-        static_cast<long long>(info.st_mtim.tv_nsec)}) {
-    state += ' ';
-    state += std::to_string(field);
-  }
-  if (S_ISREG(info.st_mode)) {
-    state += " holding ";
-    state += std::to_string(Fingerprint(ReadFileBytes(dir)));
-  }
-  state += '\n';
-  if (S_ISDIR(info.st_mode)) {
-    for (const std::string& name : EntriesOf(dir)) state += TreeState((dir + "/").append(name));
-  }
-  return state;
-}
 
 TEST(DryRun, EndsWith15WhereTheRealRunCannotMakeTheLog) {
   struct Case {
@@ -45,25 +20,25 @@ TEST(DryRun, EndsWith15WhereTheRealRunCannotMakeTheLog) {
     bool unprivileged;  // run as the user nobody, when the tests run as root
     // Makes the match directory `match`, which holds the game, a place where
     // no log can be made; false where this machine refuses.
-    bool (*make)(const std::string& match, ImmutableEntries& immutable);
+    bool (*make)(const std::string& match, InodeFlags& flags);
     const char* needs;  // what the machine must allow for `make`; nullptr for nothing
   };
   const Case cases[] = {
       {"a directory named Skyhaul.log", false,
-       [](const std::string& m, ImmutableEntries&) {
+       [](const std::string& m, InodeFlags&) {
          return MakeDirectory(m + "/SKYHAUL.LOG") &&
                 WriteFileText(m + "/SKYHAUL.LOG/kept", "a file");
        },
        nullptr},
       // ship.hst and hullspec.dat may be written; only a new entry may not be made.
       {"a match directory this user may not write", true,
-       [](const std::string& m, ImmutableEntries&) {
+       [](const std::string& m, InodeFlags&) {
          return ::chmod((m + "/ship.hst").c_str(), 0666) == 0 &&
                 ::chmod((m + "/hullspec.dat").c_str(), 0666) == 0 && ::chmod(m.c_str(), 0555) == 0;
        },
        nullptr},
       {"an immutable match directory", false,
-       [](const std::string& m, ImmutableEntries& immutable) { return immutable.Make(m); },
+       [](const std::string& m, InodeFlags& flags) { return flags.Set(m, FS_IMMUTABLE_FL); },
        "chattr +i, which needs root and a file system that has the attribute (not tmpfs)"},
   };
   const std::string kScreen =
@@ -83,8 +58,8 @@ TEST(DryRun, EndsWith15WhereTheRealRunCannotMakeTheLog) {
     const std::string match = root / "game1";
     ASSERT_TRUE(MakeDirectory(match));
     WriteGameInto(OverviewGame(), match);
-    ImmutableEntries immutable;  // goes before the scratch directory
-    if (!c.make(match, immutable)) {
+    InodeFlags flags;  // goes before the scratch directory
+    if (!c.make(match, flags)) {
       ASSERT_NE(c.needs, nullptr) << "the case could not be made";
       not_made += std::string(not_made.empty() ? "" : "; ") + c.name + " (needs " + c.needs + ")";
       continue;

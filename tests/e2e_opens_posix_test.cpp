@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tests/e2e_support.h"
-#include "tests/immutable_posix.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
+#include "tests/support/entries_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
@@ -131,19 +131,18 @@ TEST(Opens, AGameFileThisUserMayNotWriteIsSkippedForLoading) {
   struct Case {
     const char* name;
     bool unprivileged;  // run as the user nobody, when the tests run as root
-    bool (*make)(const std::string& path, ImmutableEntries& immutable);
+    bool (*make)(const std::string& path, InodeFlags& flags);
     const char* needs;  // what the machine must allow; nullptr for nothing
   };
   const Case cases[] = {
       // Read-only for every user, root too, as the DOS attribute was.
       {"no one may write it", false,
-       [](const std::string& p, ImmutableEntries&) { return ::chmod(p.c_str(), 0444) == 0; },
-       nullptr},
+       [](const std::string& p, InodeFlags&) { return ::chmod(p.c_str(), 0444) == 0; }, nullptr},
       {"only its owner may write it", true,
-       [](const std::string& p, ImmutableEntries&) { return ::chmod(p.c_str(), 0644) == 0; },
+       [](const std::string& p, InodeFlags&) { return ::chmod(p.c_str(), 0644) == 0; },
        "root, setpriv and the user nobody"},
       {"it is immutable", false,
-       [](const std::string& p, ImmutableEntries& immutable) { return immutable.Make(p); },
+       [](const std::string& p, InodeFlags& flags) { return flags.Set(p, FS_IMMUTABLE_FL); },
        "chattr +i, which needs root and a file system that has the attribute (not tmpfs)"},
   };
   std::string not_made;
@@ -172,8 +171,8 @@ TEST(Opens, AGameFileThisUserMayNotWriteIsSkippedForLoading) {
         }
         const std::string skipped = (match + "/").append(name);
         ASSERT_EQ(::truncate(skipped.c_str(), 10), 0);
-        ImmutableEntries immutable;  // goes before the scratch directory
-        if (!c.make(skipped, immutable)) {
+        InodeFlags flags;  // goes before the scratch directory
+        if (!c.make(skipped, flags)) {
           ASSERT_NE(c.needs, nullptr) << "the case could not be made";
           if (not_made.find(c.name) == std::string::npos) {
             not_made +=

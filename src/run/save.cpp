@@ -5,7 +5,7 @@
 #include "run/log.h"
 
 RunStatus SaveShips(RunState& state) {
-  RunStatus flushed = FlushLog(state);
+  RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
   if (flushed.Failed()) return flushed;
   const FileOutcome saved = SaveShipFile(*state.platform.files, *state.platform.guard,
                                          state.settings.Places(), state.game.ships);

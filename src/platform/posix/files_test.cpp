@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
@@ -17,24 +13,13 @@
 
 #include "native_platform.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/entries_posix.h"
 #include "tools/test_files.h"
 
 namespace {
 
 std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-bool MakeSocket(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
 }
 
 TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
@@ -54,39 +39,6 @@ TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
   EXPECT_EQ(ReadFileText(dir / "Game1/SKYHAUL.LOG"), "");
   EXPECT_FALSE(FileExists(dir / "Game1/Skyhaul.log"));
 }
-
-// Sets or clears inode flags of the entry at `path`, as chattr does (+i,
-// +a); false where the system refuses (no root, no such flags here).
-bool SetInodeFlags(const std::string& path, int flags, bool on) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  int now = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
-  now = on ? now | flags : now & ~flags;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
-  ::close(fd);
-  return done;
-}
-
-// Inode flags set on entries, taken off again when it goes, so that their
-// scratch directory can be removed.
-class InodeFlags {
- public:
-  InodeFlags() = default;
-  InodeFlags(const InodeFlags&) = delete;
-  InodeFlags& operator=(const InodeFlags&) = delete;
-  ~InodeFlags() {
-    for (const auto& [path, flags] : set_) SetInodeFlags(path, flags, false);
-  }
-  bool Set(const std::string& path, int flags) {
-    if (!SetInodeFlags(path, flags, true)) return false;
-    set_.emplace_back(path, flags);
-    return true;
-  }
-
- private:
-  std::vector<std::pair<std::string, int>> set_;
-};
 
 // Runs `work` in a child process as the user nobody: its answer (0 to 99),
 // or -1 where the child cannot become nobody (not root, no such user).
@@ -171,8 +123,8 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
       // It must not wait for a writer.
       {"a FIFO", [](const std::string& p, InodeFlags&) { return ::mkfifo(p.c_str(), 0666) == 0; },
        false, false, FileProblem::kNotRegular, -1},
-      {"a socket", [](const std::string& p, InodeFlags&) { return MakeSocket(p); }, false, false,
-       FileProblem::kNotRegular, -1},
+      {"a socket", [](const std::string& p, InodeFlags&) { return MakeUnheardSocket(p); }, false,
+       false, FileProblem::kNotRegular, -1},
       {"nothing", [](const std::string&, InodeFlags&) { return true; }, false, false,
        FileProblem::kMissing, ENOENT},
   };
@@ -297,7 +249,7 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
        [](const ScratchDir&, const std::string& e) { return ::mkfifo(e.c_str(), 0666) == 0; },
        false},
       {"a socket", "Skyhaul.log",
-       [](const ScratchDir&, const std::string& e) { return MakeSocket(e); }, false},
+       [](const ScratchDir&, const std::string& e) { return MakeUnheardSocket(e); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,29 +345,6 @@ TEST(PosixFileSystem, ALogPlaceThatCannotBeMadeFreshFails) {
   EXPECT_EQ(files.CreateText(dir.path() + "/", "Skyhaul.log"), kNoFile);
   EXPECT_TRUE(StateOf(dir / "Skyhaul.log").present);
   EXPECT_EQ(files.CreateText(dir.path() + "/missing/", "Skyhaul.log"), kNoFile);
-}
-
-// Each entry of a directory and the directory itself, as lstat tells them:
-// what a look that changes nothing leaves as it was.
-std::string Snapshot(const std::string& dir) {
-  std::string all;
-  std::set<std::string> names = EntriesOf(dir);
-  names.insert(".");
-  for (const std::string& name : names) {
-    struct stat info {};
-    if (::lstat((dir + "/").append(name).c_str(), &info) != 0) return "cannot look at " + name;
-    all += name;
-    for (long long field :
-         {static_cast<long long>(info.st_ino), static_cast<long long>(info.st_mode),
-          static_cast<long long>(info.st_nlink), static_cast<long long>(info.st_size),
-          static_cast<long long>(info.st_mtim.tv_sec),
-          static_cast<long long>(info.st_mtim.tv_nsec)}) {
-      all += ' ';
-      all += std::to_string(field);
-    }
-    all += '\n';
-  }
-  return all;
 }
 
 // CanCreateText answers what CreateText then does, and leaves everything as
@@ -536,7 +465,7 @@ TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
       not_made += not_made.empty() ? c.name : std::string(", ") + c.name;
       continue;
     }
-    const std::string before = Snapshot(match);
+    const std::string before = TreeState(match);
     const std::string dos_dir = match + "\\" + c.below;
     // Each 1 for yes, 0 for no, as a child's exit code can carry it.
     const auto ask = [&dos_dir] {
@@ -556,7 +485,7 @@ TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
       continue;
     }
     EXPECT_EQ(can == 1, c.can);
-    EXPECT_EQ(Snapshot(match), before);
+    EXPECT_EQ(TreeState(match), before);
     EXPECT_EQ(ReadFileText(match + "/other"), "not a log");
     const int created = c.as_nobody ? AsNobody(create) : create();
     EXPECT_EQ(created == 1, c.can) << "CreateText does otherwise";

@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
+#include "tests/support/entries_posix.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -36,18 +34,6 @@ std::string Chain(const std::string& dir, int links, const std::string& target) 
     next = name;
   }
   return dir + "/" + next;
-}
-
-bool MakeUnheardSocket(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);  // bound, but nobody listens
-  return bound;
 }
 
 TEST(OpenPlace, WhatAPathLeadsTo) {
