@@ -45,6 +45,15 @@ int LastCallOn(const std::string& trace, const std::string& call, const std::str
   return last;
 }
 
+// A report without the time its run started, which differs from run to run.
+std::string WithoutStart(std::string report) {
+  const size_t start = report.find("\"started\":\"");
+  if (start != std::string::npos) {
+    report.erase(start, report.find('"', start + 11) + 2 - start);
+  }
+  return report;
+}
+
 struct Traced {
   RunResult result;
   std::string trace;
@@ -154,7 +163,7 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     const Traced in_place =
         RunTraced(dir, {"/no1", "--report", dir + "/report.jsonl"}, {refuse_rename});
     ASSERT_EQ(in_place.result.exit_code, 0) << in_place.result.errors;
-    ASSERT_EQ(ReadFileText(dir + "/report.jsonl"), report);
+    ASSERT_EQ(WithoutStart(ReadFileText(dir + "/report.jsonl")), WithoutStart(report));
     const int when = LastCallOn(in_place.trace, c.call, dir + "/report.jsonl");
     ASSERT_GT(when, 0) << in_place.trace;
 
@@ -173,7 +182,7 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
                                  : std::string(c.report_after) == "new"
                                      ? report
                                      : report + old_report.substr(report.size());
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(WithoutStart(left), WithoutStart(expected));
     EXPECT_EQ(EntriesOf(dir),
               (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "report.jsonl", "ship.hst"}));
   }

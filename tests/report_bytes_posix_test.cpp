@@ -207,7 +207,8 @@ TEST(ReportBytes, AnUndoRefusesAHugeReportInBoundedMemory) {
     RunResult undo = RunSkyhaulBinary(options);
     EXPECT_EQ(undo.signal, 0);
     EXPECT_EQ(undo.exit_code, 26) << undo.errors;
-    EXPECT_EQ(undo.errors, "skyhaul: undo: huge.jsonl: " + std::string(c.reason) + "\n");
+    EXPECT_EQ(undo.errors,
+              "skyhaul: undo: " + dir / "huge.jsonl" + ": " + std::string(c.reason) + "\n");
     EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
     EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
   }

@@ -128,6 +128,9 @@ enum class FileProblem : uint8_t {
   kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
+  kNoReader,              // a FIFO that no process has open for reading
+  kNoListener,            // a socket that takes no connection; `error` says why
+  kNotGiven,              // names a descriptor the process was not started with, open for writing
 };
 
 // Why a step on a file failed, kept by the file system where it failed:
@@ -172,6 +175,9 @@ class FileSystem {
   // The absolute path of a file opened or created here, also once it is
   // closed; empty for an unknown handle.
   virtual std::string FullPath(FileHandle file) = 0;
+  // `host_path` (a path as this system names it) made absolute, as the
+  // reasons of failures name paths.
+  virtual std::string AbsolutePath(std::string_view host_path) = 0;
   // Whether CreateText with these names would succeed, found without
   // creating, opening or changing anything, so that a run that writes
   // nothing fails where one that writes would.

@@ -130,12 +130,13 @@ RunStatus UndoFromReport(RunState& state) {
   if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
   std::string text;
   std::string unread;
+  // Named in full, as every path of a reason is.
+  const std::string report = state.platform.files->AbsolutePath(settings.UndoReport);
   if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
-    return {kUndoRefused,
-            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+    return {kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread};
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
-  if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
+  if (!undo.done) return {kUndoRefused, "undo: " + report + ": " + undo.refusal};
   status = OpenLog(state);
   for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
     status = WriteLogLine(
