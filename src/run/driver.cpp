@@ -46,6 +46,7 @@ class RunSink final : public DecisionSink {
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
+  run.started = state.started;
   run.one_engine_tow = settings.OneEngineTow;
   run.tow_cloaked_ships = settings.TowCloakedShips;
   run.break_free_mode = settings.BreakFreeMode;

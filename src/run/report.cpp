@@ -93,9 +93,22 @@ const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+std::string IsoTimeText(const LocalDateTime& t) {
+  auto two = [](int value) {
+    const int v = value < 0 ? 0 : value % 100;
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  const int year = t.year < 0 ? 0 : t.year % 10000;
+  const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+  return two(year / 100) + two(year % 100) + "-" + two(t.month) + "-" + two(t.day) + "T" +
+         two(t.hour) + ":" + two(t.minute) + ":" + two(t.second) +
+         (t.utc_offset_minutes < 0 ? "-" : "+") + two(offset / 60) + ":" + two(offset % 60);
+}
+
 std::string ReportRunRecord(const ReportRun& run) {
   std::string out = "{\"record\":\"run\",\"schema\":" + std::to_string(kReportSchema);
   out += ",\"version\":" + JsonString(SKYHAUL_VERSION);
+  out += ",\"started\":\"" + IsoTimeText(run.started) + "\"";
   out += ",\"settings\":{\"one_engine_tow\":" + std::string(JsonBool(run.one_engine_tow)) +
          ",\"tow_cloaked_ships\":" + JsonBool(run.tow_cloaked_ships) +
          ",\"break_free_mode\":" + std::to_string(run.break_free_mode) + "}";
@@ -139,9 +152,13 @@ std::string ReportLine(const Decision& d) {
     out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
   }
   out += ",\"x\":" + std::to_string(d.x) + ",\"y\":" + std::to_string(d.y);
-  out += ",\"ships\":" + JsonArray(d.ships, [](const NamedShip& s) {
-           return "{\"ship\":" + std::to_string(s.number) +
-                  ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null") + "}";
+  const bool strong = IsContestOrRing(d.kind);
+  out += ",\"ships\":" + JsonArray(d.ships, [strong](const NamedShip& s) {
+           std::string ship = "{\"ship\":" + std::to_string(s.number) +
+                              ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null");
+           if (strong)
+             ship += ",\"strength\":" + (s.has_strength ? StrengthText(s.strength) : "null");
+           return ship + "}";
          });
   if (!d.strengths.empty()) {
     out += ",\"strengths\":" + JsonArray(d.strengths, [](const ShipStrength& s) {
