@@ -109,10 +109,11 @@ TEST(Conventions, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
 // code are those of a run without --no-wait.
 TEST(Conventions, NoWaitEndsAFailedRunAtOnceWithAnOpenPipe) {
   ScratchDir waited;
-  const RunResult without = RunSkyhaulBinary(In(waited.path()));
+  // Quiet, so that the screens hold no time.
+  const RunResult without = RunSkyhaulBinary(In(waited.path(), {"--quiet"}));
   ASSERT_EQ(without.exit_code, 10);
   ScratchDir dir;
-  RunOptions options = In(dir.path(), {"--no-wait"});
+  RunOptions options = In(dir.path(), {"--quiet", "--no-wait"});
   options.input = Input::kPipe;  // a pipe that stays open: without it, a 30-second wait
   options.piped = "";
   options.time_limit_seconds = 15;
@@ -121,6 +122,8 @@ TEST(Conventions, NoWaitEndsAFailedRunAtOnceWithAnOpenPipe) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(result.exit_code, 10);
   EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(result.screen,
+            "\nError opening file 'ship.hst'.\nProgram aborted!\nPress any key to continue ...\n");
   EXPECT_EQ(result.screen, without.screen);
   EXPECT_EQ(result.errors.substr(0, result.errors.find(':', 10)),
             without.errors.substr(0, without.errors.find(':', 10)));

@@ -230,16 +230,16 @@ RunStatus VisitPositions(RunState& state) {
 RunStatus StartRun(RunState& state) {
   RunStatus status = TakeGameLock(state);
   if (status.Failed()) return status;
-  // Named once the game is locked, so that no run of the game takes the name
-  // meanwhile.
-  if (!state.settings.ReportDir.empty()) status = NameReportInDirectory(state);
-  if (status.Failed()) return status;
-  const bool strict = state.settings.Strict;
+  const Settings& settings = state.settings;
+  const bool strict = settings.Strict;
   if (!strict) status = OpenLog(state);
   if (status.Failed()) return status;
-  const bool reported = !state.settings.ReportFile.empty();
+  const bool reported = !settings.ReportFile.empty() || !settings.ReportDir.empty();
   status = LoadGame(state, reported ? &state.files_read : nullptr);
   if (!status.Failed() && strict) status = OpenLog(state);
+  // Named by the time the log tells, once the game is locked, so that no
+  // other run of the game takes the name meanwhile.
+  if (!status.Failed() && !settings.ReportDir.empty()) status = NameReportInDirectory(state);
   if (status.Failed()) return status;
   if (reported) StartReport(state);
   return {};
@@ -266,7 +266,6 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
 // ship.hst has been saved.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
-  if (!settings.ReportDir.empty()) state.started = state.platform.clock->Now();
   if (settings.ReportFile == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }

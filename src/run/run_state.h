@@ -43,6 +43,5 @@ struct RunState {
   std::string report;               // the report's lines so far
   int report_decisions = 0;         // the decision lines among them
   FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
-  LocalDateTime started;            // when the run started, for a report named by it
   Platform platform;
 };
