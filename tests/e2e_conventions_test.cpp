@@ -259,3 +259,58 @@ TEST(Conventions, ReportDirKeepsEveryRunsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Given no directory, --undo takes the game from its report, wherever it
+// runs; a game not found where the report says is refused, naming the place.
+TEST(Conventions, AnUndoWithoutDirectoriesTakesTheGameFromItsReport) {
+  ScratchDir dir;
+  GameIn(dir / "games/game1");
+  std::filesystem::rename(dir / "games/game1/hullspec.dat", dir / "games/hullspec.dat");
+  ASSERT_TRUE(MakeDirectory(dir / "elsewhere"));
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "games/game1/ship.hst");
+  const RunResult run = RunSkyhaulBinary(
+      In(dir.path(), {"--quiet", "/bf4", "--report", dir / "r.jsonl", "games/game1"}));
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
+  const std::vector<uint8_t> after = ReadFileBytes(dir / "games/game1/ship.hst");
+  ASSERT_NE(after, before);
+
+  // The game moved away: not found, and the line says where the report had it.
+  std::filesystem::rename(dir / "games/game1", dir / "games/game2");
+  const RunResult moved =
+      RunSkyhaulBinary(In(dir / "elsewhere", {"--quiet", "--undo", dir / "r.jsonl"}));
+  EXPECT_EQ(moved.exit_code, 10);
+  const std::string report = ReadFileText(dir / "r.jsonl");
+  const std::string key = "\"ship_file\":\"";
+  const size_t at = report.find(key) + key.size();
+  std::string named = report.substr(at, report.find('"', at) - at);
+  for (size_t slash = named.find("\\\\"); slash != std::string::npos;
+       slash = named.find("\\\\", slash + 1)) {
+    named.erase(slash, 1);  // the JSON escape of a backslash
+  }
+  const std::string ending = "; the report names " + named + "\n";
+  ASSERT_GE(moved.errors.size(), ending.size());
+  EXPECT_EQ(moved.errors.substr(moved.errors.size() - ending.size()), ending) << moved.errors;
+  EXPECT_TRUE(EntriesOf(dir / "elsewhere").empty());
+  EXPECT_EQ(ReadFileBytes(dir / "games/game2/ship.hst"), after);
+
+  // Back in its place: taken back from anywhere, the log where the run's was.
+  std::filesystem::rename(dir / "games/game2", dir / "games/game1");
+  const RunResult undone =
+      RunSkyhaulBinary(In(dir / "elsewhere", {"--quiet", "--undo", dir / "r.jsonl"}));
+  EXPECT_EQ(undone.exit_code, 0) << undone.errors;
+  EXPECT_EQ(undone.errors, "");
+  EXPECT_EQ(ReadFileBytes(dir / "games/game1/ship.hst"), before);
+  const std::vector<std::string> log = LogWithoutTime(dir / "games/game1/Skyhaul.log");
+  ASSERT_GE(log.size(), 2U);
+  EXPECT_EQ(log[1].find(" restored as it was before the run."), log[1].size() - 35) << log[1];
+  EXPECT_TRUE(EntriesOf(dir / "elsewhere").empty());
+  // Once only.
+  const RunResult again =
+      RunSkyhaulBinary(In(dir / "elsewhere", {"--quiet", "--undo", dir / "r.jsonl"}));
+  EXPECT_EQ(again.exit_code, 26);
+  EXPECT_EQ(ReadFileBytes(dir / "games/game1/ship.hst"), before);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "run/report.h"
 #include "run/save.h"
 #include "run/undo.h"
+#include "run/undo_places.h"
 #include "tow/resolve.h"
 
 namespace {
@@ -179,20 +180,51 @@ RunStatus NameReportInDirectory(RunState& state) {
                                 std::to_string(kMostSuffixes) + " are taken"};
 }
 
+// An undo given no directory takes the game from its report: the log's
+// directory is the match directory, and the game directory the other one of
+// those that held ship.hst and hullspec.dat, so that both are found as that
+// run found them, from wherever the undo runs. A report that names no such
+// places leaves the directories as they are, for the undo to refuse it.
+void TakeGameFromReport(Settings& settings, const ReportedPlaces& places) {
+  if (places.ship_file.empty() || places.log_file.empty()) return;
+  settings.TypedMatchDir = DirectoryOf(places.log_file);
+  settings.TypedGameDir = DirectoryOf(places.ship_file);
+  if (settings.TypedGameDir == settings.TypedMatchDir && !places.hull_file.empty()) {
+    settings.TypedGameDir = DirectoryOf(places.hull_file);
+  }
+}
+
 // Takes the run of the report back: every file is read and every check made
 // before the log is created or ship.hst is touched, so that an undo that is
-// refused changes nothing.
-RunStatus UndoFromReport(RunState& state) {
+// refused changes nothing. Given no directory, the report is read first, for
+// the game it names.
+RunStatus UndoFromReport(RunState& state, bool directories_given) {
   Settings& settings = state.settings;
+  std::string text;
+  std::string unread;
+  bool read = false;
+  auto refused_unread = [&settings, &unread]() -> RunStatus {
+    return {kUndoRefused,
+            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+  };
+  if (!directories_given) {
+    read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    if (!read) return refused_unread();
+    TakeGameFromReport(settings, PlacesOfReport(text));
+  }
   RunStatus status = TakeGameLock(state);
   if (status.Failed()) return status;
   status = LoadGame(state, &state.files_read);
+  if (status.code == kOpenShipFile) {
+    // Where the game was, as the report says, if it can be read.
+    if (!read) read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
+    if (!named.empty()) status.reason += "; the report names " + named;
+    return status;
+  }
   if (status.Failed()) return status;
-  std::string text;
-  std::string unread;
-  if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
-    return {kUndoRefused,
-            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+  if (!read && !ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
+    return refused_unread();
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
   if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
@@ -272,7 +304,7 @@ RunStatus Run(RunState& state, const CommandLine& line) {
   RunStatus checked = CheckDirectories(state, line);
   if (checked.Failed()) return checked;
   state.screen_quiet = settings.Quiet;
-  if (!settings.UndoReport.empty()) return UndoFromReport(state);
+  if (!settings.UndoReport.empty()) return UndoFromReport(state, line.directory_count > 0);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
