@@ -94,7 +94,6 @@ RunStatus CommitReportFile(RunState& state) {
 // it cannot be read or is larger than any report of a run.
 bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
                    std::string& reason) {
-  constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
   constexpr size_t kChunkSize = size_t{64} * 1024;
   FileHandle file = files.OpenToRead(path);
   if (file == kNoFile) {

@@ -1,11 +1,14 @@
 #include "run/undo_places.h"
 
 #include "run/json_reader.h"
+#include "run/undo.h"
 
 ReportedPlaces PlacesOfReport(std::string_view report_text) {
   ReportedPlaces places;
   JsonValue run;
-  if (!ParseJson(report_text.substr(0, report_text.find('\n')), run)) return places;
+  // A first line longer than any a run writes is no report's, and is not read.
+  const std::string_view first = report_text.substr(0, report_text.find('\n'));
+  if (first.size() > kLongestReportLine || !ParseJson(first, run)) return places;
   const JsonValue* record = run.Find("record");
   if (record == nullptr || !record->IsString("run")) return places;
   for (auto [key, slot] : {std::pair{"ship_file", &places.ship_file},
