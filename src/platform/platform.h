@@ -72,6 +72,7 @@ struct LocalDateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int utc_offset_minutes = 0;  // local time less UTC: +60 in Paris in winter
 };
 
 class Clock {

@@ -44,6 +44,7 @@ class RunSink final : public DecisionSink {
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
+  run.started = state.started;
   run.one_engine_tow = settings.OneEngineTow;
   run.tow_cloaked_ships = settings.TowCloakedShips;
   run.break_free_mode = settings.BreakFreeMode;
@@ -76,7 +77,6 @@ RunStatus PrepareReportFile(RunState& state) {
 // it cannot be read or is larger than any report of a run.
 bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
                    std::string& reason) {
-  constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
   constexpr size_t kChunkSize = size_t{64} * 1024;
   FileHandle file = files.OpenToRead(path);
   if (file == kNoFile) {

@@ -32,6 +32,7 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
+  LocalDateTime started;            // the time the log's date line tells
   std::string log_lines;            // lines for the log, not yet written
   bool screen_quiet = false;        // the screen takes nothing (--quiet), until a failure
   int decisions = 0;                // the decisions made so far (an undo: the ships restored)
