@@ -16,6 +16,13 @@
 
 namespace {
 
+std::string TracedAbsolute(const std::string& dir, const std::string& path) {
+  std::string full = dir;
+  full += '/';
+  full += path;
+  return full;
+}
+
 enum class Layout {
   kPlain,
   kShipFileInPlace,  // ship.hst has a second name, so its records go into it in place
@@ -92,7 +99,7 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
         if (option.rfind(mark, 0) == 0) option.replace(0, mark.size(), dir);
       }
       if (options.arguments.size() == 1 && options.arguments.back() == "--report") {
-        files.report = option[0] == '/' ? option : game + "/" + option;
+        files.report = option[0] == '/' ? option : TracedAbsolute(game, option);
       }
       options.arguments.push_back(option);
     }

@@ -152,6 +152,7 @@ inline std::vector<TraceEvent> TraceEventsOf(const std::string& trace, const Tra
 // The `what` of each event, in order.
 inline std::vector<std::string> WhatOf(const std::vector<TraceEvent>& events) {
   std::vector<std::string> what;
+  what.reserve(events.size());
   for (const TraceEvent& event : events) what.push_back(event.what);
   return what;
 }
