@@ -60,9 +60,9 @@ void StartReport(RunState& state) {
   state.report = ReportRunRecord(run);
 }
 
-// The report goes to its place only once the run has succeeded; until then it
-// waits, complete, beside it. Its last line tells the file the save is to
-// make: ship.hst's own head and tail around the new records.
+// The report, complete, waits beside its place until the save puts it there
+// before ship.hst changes. Its last line tells the file the save is to make:
+// ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
@@ -73,20 +73,6 @@ RunStatus PrepareReportFile(RunState& state) {
     return {kWriteReportFile, ReportFailureReason(report.error, report.names_game_file)};
   }
   state.new_report = report.file;
-  return {};
-}
-
-// A report that cannot be put in place stays where it waits, for the end of
-// the failed run to discard.
-RunStatus CommitReportFile(RunState& state) {
-  if (state.new_report == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_report);
-    if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    return {kWriteReportFile, ReportFailureReason(error, false)};
-  }
-  state.new_report = kNoFile;
   return {};
 }
 
@@ -293,8 +279,8 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
 }
 
 // The run the command line asks for, up to its first failure. A dry run
-// writes neither ship.hst nor the log; a report is put in place only once
-// ship.hst has been saved.
+// writes neither ship.hst nor the log; a report is put in place just before
+// ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
   if (settings.ReportFile == kReportToStandardOutput) {
@@ -307,10 +293,10 @@ RunStatus Run(RunState& state, const CommandLine& line) {
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
-  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
-  // While the log is open, so that a report that cannot be put in place is
-  // the log's last word.
-  if (!status.Failed()) status = CommitReportFile(state);
+  // The report goes in place while the log is open, so that one that cannot
+  // be put there is the log's last word; in a real run the save puts it
+  // there before ship.hst changes.
+  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {
