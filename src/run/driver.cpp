@@ -172,10 +172,10 @@ RunStatus NameReportInDirectory(RunState& state) {
 // places leaves the directories as they are, for the undo to refuse it.
 void TakeGameFromReport(Settings& settings, const ReportedPlaces& places) {
   if (places.ship_file.empty() || places.log_file.empty()) return;
-  settings.TypedMatchDir = DirectoryOf(places.log_file);
-  settings.TypedGameDir = DirectoryOf(places.ship_file);
+  settings.TypedMatchDir = DirectoryPartOf(places.log_file);
+  settings.TypedGameDir = DirectoryPartOf(places.ship_file);
   if (settings.TypedGameDir == settings.TypedMatchDir && !places.hull_file.empty()) {
-    settings.TypedGameDir = DirectoryOf(places.hull_file);
+    settings.TypedGameDir = DirectoryPartOf(places.hull_file);
   }
 }
 

@@ -20,7 +20,7 @@ ReportedPlaces PlacesOfReport(std::string_view report_text) {
   return places;
 }
 
-std::string DirectoryOf(const std::string& path) {
+std::string DirectoryPartOf(const std::string& path) {
   const size_t last = path.find_last_of("/\\");
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }

@@ -18,4 +18,4 @@ ReportedPlaces PlacesOfReport(std::string_view report_text);
 
 // The directory that holds `path`, with its separator at the end: a directory
 // to which a file name is appended directly. Empty for a bare name.
-std::string DirectoryOf(const std::string& path);
+std::string DirectoryPartOf(const std::string& path);
