@@ -175,8 +175,8 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     EXPECT_EQ(failed.result.exit_code, 25) << failed.result.screen;
     EXPECT_EQ(failed.result.errors,
               "skyhaul: cannot write the report: " + dir + "/report.jsonl: Input/output error\n");
-    // Only putting the report in place failed: ship.hst holds the new records.
-    EXPECT_TRUE(SameShipFile(ReadFileBytes(dir + "/ship.hst"), SampleShipFileAfterRun()));
+    // The report is in place before ship.hst is saved: ship.hst is untouched.
+    EXPECT_EQ(ReadFileBytes(dir + "/ship.hst"), before);
     const std::string left = ReadFileText(dir + "/report.jsonl");
     const std::string expected = std::string(c.report_after) == "old" ? old_report
                                  : std::string(c.report_after) == "new"

@@ -169,15 +169,13 @@ TEST(Reasons, EachFailureSaysWhatFailedWhereAndWhy) {
        {"--report", "r.fifo"},
        0,
        25,
-       "skyhaul: cannot write the report: {dir}/elsewhere/r.fifo: a FIFO that no process has "
-       "open for reading"},
+       "skyhaul: cannot write the report: {dir}/elsewhere/r.fifo: nobody reads it"},
       {"a report to a socket that nobody listens on",
        [](const Layout& l) { ASSERT_TRUE(MakeUnheardSocket(l.dir / "elsewhere/r.sock")); },
        {"--report", "r.sock"},
        0,
        25,
-       "skyhaul: cannot write the report: {dir}/elsewhere/r.sock: a socket that takes no "
-       "connection (Connection refused)"},
+       "skyhaul: cannot write the report: {dir}/elsewhere/r.sock: nobody reads it"},
       {"a report to a descriptor the run was not started with",
        [](const Layout&) {},
        {"--report", "/dev/fd/9"},

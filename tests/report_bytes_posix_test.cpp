@@ -82,6 +82,10 @@ TEST(ReportBytes, APathOfAnyBytesIsValidUtf8WithItsBytesBesideAndIsTakenBack) {
       EXPECT_EQ(PathOf(record, name), game + file);
     }
 
+    // From anywhere, the undo finds the game by the bytes of the report's paths.
+    RunResult anywhere =
+        RunSkyhaulBinary(In(dir.path(), {"--dry-run", "--undo", game + "/run.jsonl"}));
+    EXPECT_EQ(anywhere.exit_code, 0) << anywhere.errors;
     RunResult undo = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "game1"}));
     ASSERT_EQ(undo.exit_code, 0) << undo.errors;
     EXPECT_EQ(ReadFileBytes(game + "/game1/ship.hst"), original);
@@ -152,18 +156,20 @@ TEST(ReportBytes, TheUndoReadsEveryEscape) {
     }
   }
   ASSERT_TRUE(WriteFileText(game + "/run.jsonl", report));
+  // The directory is given: a name with a backslash is no DOS directory, so
+  // the undo could not take the game from the report's paths.
 
   std::vector<uint8_t> changed = settled;
   SetShipFieldOf(changed, 31, ShipField::Warp, 3);  // a ship no decision names
   ASSERT_TRUE(WriteFileBytes(game + "/ship.hst", changed));
-  RunResult refused = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl"}));
+  RunResult refused = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "."}));
   EXPECT_EQ(refused.exit_code, 26);
   EXPECT_NE(refused.errors.find(": ship.hst is no longer the file that run saved\n"),
             std::string::npos)
       << refused.errors;
 
   ASSERT_TRUE(WriteFileBytes(game + "/ship.hst", settled));
-  RunResult undo = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl"}));
+  RunResult undo = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "."}));
   EXPECT_EQ(undo.exit_code, 0) << undo.errors;
   EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), original);
 }

@@ -23,9 +23,7 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kDirectoryNotWritable:
       return "its directory may not be written" + InBrackets(error.error);
     case FileProblem::kHeld: return "another run of Skyhaul holds it";
-    case FileProblem::kNoReader: return "a FIFO that no process has open for reading";
-    case FileProblem::kNoListener:
-      return "a socket that takes no connection" + InBrackets(error.error);
+    case FileProblem::kNoReader: return "nobody reads it";
     case FileProblem::kNotGiven:
       return "no descriptor that Skyhaul was started with, open for writing";
     case FileProblem::kSystem:

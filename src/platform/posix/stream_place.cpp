@@ -200,14 +200,26 @@ int OpenStartingDescriptor(int number) {
   return ::fcntl(number, F_DUPFD_CLOEXEC, 0);
 }
 
-// The stream `fd`, or where it could not be opened, why, by the refusal
-// the kind of place gives and the errno of the step that failed.
-Place Stream(int fd, PlaceRefusal refusal) {
-  if (fd >= 0) return {PlaceKind::kStream, fd};
-  return {PlaceKind::kRefused, -1, refusal, errno};
+// Whether what is written to `fd` would go nowhere: a pipe whose reader has
+// gone, a socket whose peer has, or a terminal hung up. Seen without
+// writing, so that the run fails before ship.hst is touched.
+bool TakesNothing(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 1 && (ready.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 Place Refused(PlaceRefusal refusal, int error) { return {PlaceKind::kRefused, -1, refusal, error}; }
+
+// The stream `fd`, or where it could not be opened, why: by the refusal the
+// kind of place gives and the errno of the step that failed.
+Place Stream(int fd, PlaceRefusal refusal) {
+  if (fd < 0) return Refused(refusal, errno);
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    return Refused(PlaceRefusal::kNoReader, EPIPE);
+  }
+  return {PlaceKind::kStream, fd};
+}
 
 }  // namespace
 
@@ -230,13 +242,14 @@ Place OpenPlace(const std::string& path) {
   const mode_t mode = end.entry.st_mode;
   if (S_ISREG(mode) || (S_ISDIR(mode) && end.through_link)) return {PlaceKind::kFile};
   if (S_ISFIFO(mode)) {
-    Place place = Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
-    if (place.kind == PlaceKind::kRefused && place.error == ENXIO) {
-      place.refusal = PlaceRefusal::kNoReader;
-    }
-    return place;
+    const int fd = OpenWhatWasSeen(end.path, end.entry);
+    return Stream(fd, fd < 0 && errno == ENXIO ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
   }
-  if (S_ISSOCK(mode)) return Stream(ConnectTo(end.path), PlaceRefusal::kNoListener);
+  if (S_ISSOCK(mode)) {
+    const int fd = ConnectTo(end.path);
+    return Stream(
+        fd, fd < 0 && errno == ECONNREFUSED ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
+  }
   if (S_ISCHR(mode) && IsNullDevice(end.entry)) {
     return Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
   }
@@ -246,7 +259,19 @@ Place OpenPlace(const std::string& path) {
   return Refused(PlaceRefusal::kNotStream, 0);
 }
 
-int OpenStandardOutputStream() { return OpenStartingDescriptor(STDOUT_FILENO); }
+int OpenStandardOutputStream() {
+  const int fd = OpenStartingDescriptor(STDOUT_FILENO);
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    errno = EPIPE;
+    return -1;
+  }
+  return fd;
+}
 
 bool NoteStartingDescriptors() {
   pollfd fds[kNotedDescriptors];

@@ -16,11 +16,11 @@ enum class PlaceKind : uint8_t {
 
 // Why a place is refused.
 enum class PlaceRefusal : uint8_t {
-  kSystem,      // `error` says why: the path could not be looked at or opened
-  kNotStream,   // a directory, or a device that is no stream
-  kNoReader,    // a FIFO that no process reads
-  kNoListener,  // a socket that takes no connection; `error` says why
-  kNotGiven,    // a descriptor the process was not started with open for writing
+  kSystem,     // `error` says why: the path could not be looked at or opened
+  kNotStream,  // a directory, or a device that is no stream
+  kNoReader,   // nothing takes what is written: a FIFO or pipe without a reader, a
+               // socket nobody listens on; `error` is the system's that told so
+  kNotGiven,   // a descriptor the process was not started with open for writing
 };
 
 struct Place {
@@ -35,11 +35,12 @@ struct Place {
 // a sticky directory that anyone may write, only a link of the user's own or
 // of the directory's owner. A link that leads to a regular file, to nothing
 // or to a directory, or that is not followed, is itself the file to replace.
-// A FIFO without a reader is refused rather than waited for.
+// A FIFO without a reader is refused rather than waited for, and so is a
+// stream that already takes nothing.
 Place OpenPlace(const std::string& path);
 
 // A stream to standard output; -1 where that was not open as the process
-// started.
+// started (errno EBADF) or nobody reads it (EPIPE).
 int OpenStandardOutputStream();
 
 // Notes which descriptors the process was started with; called before it
