@@ -146,7 +146,10 @@ int OpenWhatWasSeen(const std::string& path, const struct stat& seen) {
 
 int ConnectTo(const std::string& path) {
   sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -197,29 +200,78 @@ int OpenStartingDescriptor(int number) {
   return ::fcntl(number, F_DUPFD_CLOEXEC, 0);
 }
 
-Place Stream(int fd) { return fd >= 0 ? Place{PlaceKind::kStream, fd} : Place{}; }
+// Whether what is written to `fd` would go nowhere: a pipe whose reader has
+// gone, a socket whose peer has, or a terminal hung up. Seen without
+// writing, so that the run fails before ship.hst is touched.
+bool TakesNothing(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 1 && (ready.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+Place Refused(PlaceRefusal refusal, int error) { return {PlaceKind::kRefused, -1, refusal, error}; }
+
+// The stream `fd`, or where it could not be opened, why: by the refusal the
+// kind of place gives and the errno of the step that failed.
+Place Stream(int fd, PlaceRefusal refusal) {
+  if (fd < 0) return Refused(refusal, errno);
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    return Refused(PlaceRefusal::kNoReader, EPIPE);
+  }
+  return {PlaceKind::kStream, fd};
+}
 
 }  // namespace
 
 Place OpenPlace(const std::string& path) {
+  errno = 0;
   const WalkEnd end = Walk(path);
+  const int walk_error = errno;
   switch (end.kind) {
-    case WalkEnd::kUnseen: return {};
+    case WalkEnd::kUnseen: return Refused(PlaceRefusal::kSystem, walk_error);
     case WalkEnd::kNothing:
+      // A descriptor's name that leads nowhere (/dev/fd/7 where 7 is not
+      // open) names no file to make beside it.
+      if (DescriptorOfLink(end.path) >= 0) return Refused(PlaceRefusal::kNotGiven, 0);
+      return {PlaceKind::kFile};
     case WalkEnd::kNotFollowed: return {PlaceKind::kFile};
-    case WalkEnd::kDescriptor: return Stream(OpenStartingDescriptor(end.descriptor));
+    case WalkEnd::kDescriptor:
+      return Stream(OpenStartingDescriptor(end.descriptor), PlaceRefusal::kNotGiven);
     case WalkEnd::kEntry: break;
   }
   const mode_t mode = end.entry.st_mode;
   if (S_ISREG(mode) || (S_ISDIR(mode) && end.through_link)) return {PlaceKind::kFile};
-  if (S_ISFIFO(mode)) return Stream(OpenWhatWasSeen(end.path, end.entry));
-  if (S_ISSOCK(mode)) return Stream(ConnectTo(end.path));
-  if (S_ISCHR(mode) && IsNullDevice(end.entry)) return Stream(OpenWhatWasSeen(end.path, end.entry));
-  if (S_ISCHR(mode) && MayBeTerminal(end.entry)) return Stream(OpenTerminal(end.path, end.entry));
-  return {};
+  if (S_ISFIFO(mode)) {
+    const int fd = OpenWhatWasSeen(end.path, end.entry);
+    return Stream(fd, fd < 0 && errno == ENXIO ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
+  }
+  if (S_ISSOCK(mode)) {
+    const int fd = ConnectTo(end.path);
+    return Stream(
+        fd, fd < 0 && errno == ECONNREFUSED ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
+  }
+  if (S_ISCHR(mode) && IsNullDevice(end.entry)) {
+    return Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
+  }
+  if (S_ISCHR(mode) && MayBeTerminal(end.entry)) {
+    return Stream(OpenTerminal(end.path, end.entry), PlaceRefusal::kSystem);
+  }
+  return Refused(PlaceRefusal::kNotStream, 0);
 }
 
-int OpenStandardOutputStream() { return OpenStartingDescriptor(STDOUT_FILENO); }
+int OpenStandardOutputStream() {
+  const int fd = OpenStartingDescriptor(STDOUT_FILENO);
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    errno = EPIPE;
+    return -1;
+  }
+  return fd;
+}
 
 bool NoteStartingDescriptors() {
   pollfd fds[kNotedDescriptors];

@@ -14,9 +14,20 @@ enum class PlaceKind : uint8_t {
   kRefused,  // neither: a directory, another device, a stream that takes nothing
 };
 
+// Why a place is refused.
+enum class PlaceRefusal : uint8_t {
+  kSystem,     // `error` says why: the path could not be looked at or opened
+  kNotStream,  // a directory, or a device that is no stream
+  kNoReader,   // nothing takes what is written: a FIFO or pipe without a reader, a
+               // socket nobody listens on; `error` is the system's that told so
+  kNotGiven,   // a descriptor the process was not started with open for writing
+};
+
 struct Place {
   PlaceKind kind = PlaceKind::kRefused;
   int fd = -1;  // for a stream: open for writing, blocking, closed on exec
+  PlaceRefusal refusal = PlaceRefusal::kNotStream;
+  int error = 0;  // the system's, where there is one
 };
 
 // What `path` leads to. Its symbolic links are followed (at most 40) only as
@@ -24,11 +35,12 @@ struct Place {
 // a sticky directory that anyone may write, only a link of the user's own or
 // of the directory's owner. A link that leads to a regular file, to nothing
 // or to a directory, or that is not followed, is itself the file to replace.
-// A FIFO without a reader is refused rather than waited for.
+// A FIFO without a reader is refused rather than waited for, and so is a
+// stream that already takes nothing.
 Place OpenPlace(const std::string& path);
 
 // A stream to standard output; -1 where that was not open as the process
-// started.
+// started (errno EBADF) or nobody reads it (EPIPE).
 int OpenStandardOutputStream();
 
 // Notes which descriptors the process was started with; called before it
