@@ -37,14 +37,14 @@ TEST(Conventions, VersionGivesTheCopyrightTheLicenceAndNoWarranty) {
   const RunResult version = RunSkyhaulBinary(In(dir.path(), {"--version"}));
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.errors, "");
-  EXPECT_EQ(Lines(version.screen), (std::vector<std::string>{
-                                       "Skyhaul 1.0.0",
-                                       "Copyright (C) 2026 The Skyhaul developers",
-                                       "License MIT: <https://opensource.org/licenses/MIT>",
-                                       "This is free software: you are free to change and "
-                                       "redistribute it.",
-                                       "There is NO WARRANTY, to the extent permitted by law.",
-                                   }));
+  const std::vector<std::string> expected = {
+      "Skyhaul 1.0.0",
+      "Copyright (C) 2026 The Skyhaul developers",
+      "License MIT: <https://opensource.org/licenses/MIT>",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+  };
+  EXPECT_EQ(Lines(version.screen), expected);
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
 }
 
