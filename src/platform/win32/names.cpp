@@ -1,8 +1,6 @@
 #include "names.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include "native_platform.h"
 
@@ -31,14 +29,35 @@ std::string Utf8Name(std::wstring_view wide) {
   return utf8;
 }
 
-std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> SplitCommandLine(std::wstring_view line) {
   std::vector<std::string> parameters;
-  int count = 0;
-  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (words == nullptr) return parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(Utf8Name(words[i]));
-  ::LocalFree(words);
+  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  size_t at = 0;
+  // The program's own name: up to the closing quote, or the first blank.
+  if (at < line.size() && line[at] == L'"') {
+    const size_t end = line.find(L'"', 1);
+    at = end == std::wstring_view::npos ? line.size() : end + 1;
+  }
+  while (at < line.size() && !blank(line[at])) ++at;
+  for (;;) {
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at == line.size()) break;
+    std::wstring parameter;
+    bool quoted = false;
+    for (; at < line.size() && (quoted || !blank(line[at])); ++at) {
+      if (line[at] == L'"') {
+        quoted = !quoted;
+      } else {
+        parameter += line[at];
+      }
+    }
+    parameters.push_back(Utf8Name(parameter));
+  }
   return parameters;
+}
+
+std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+  return SplitCommandLine(::GetCommandLineW());
 }
 
 std::string HostDirectory(std::string_view dos_dir) {
