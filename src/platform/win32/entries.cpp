@@ -77,8 +77,8 @@ Entry::Entry(const std::string& path) : path_(path) {
   deletable_ = handle_ != INVALID_HANDLE_VALUE;
   // Where it may not be deleted (a read-only file), it may still be looked
   // at, and its attributes changed.
-  for (DWORD access : {DWORD{FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES},
-                       DWORD{FILE_READ_ATTRIBUTES}}) {
+  for (DWORD access :
+       {DWORD{FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES}, DWORD{FILE_READ_ATTRIBUTES}}) {
     if (handle_ != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
     handle_ = OpenItself(path, access);
   }

@@ -81,6 +81,44 @@ std::string FullPathOf(const std::string& path) {
   return Utf8Name(std::wstring_view(full, length));
 }
 
+namespace {
+
+std::vector<std::wstring> PartsOf(const std::wstring& path) {
+  std::vector<std::wstring> parts(1);
+  for (wchar_t c : path) {
+    if (c == L'\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string LongPathOf(const std::string& path) {
+  const std::wstring wide = WideName(path);
+  std::wstring long_path(MAX_PATH * 4, L'\0');
+  const DWORD length =
+      ::GetLongPathNameW(wide.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+  if (length == 0 || length >= long_path.size()) return path;
+  long_path.resize(length);
+  // A part that differs only in case stays as it was given.
+  const std::vector<std::wstring> given = PartsOf(wide);
+  const std::vector<std::wstring> found = PartsOf(long_path);
+  if (given.size() != found.size()) return Utf8Name(long_path);
+  std::wstring kept;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (i > 0) kept += L'\\';
+    const bool same = ::CompareStringOrdinal(given[i].c_str(), static_cast<int>(given[i].size()),
+                                             found[i].c_str(), static_cast<int>(found[i].size()),
+                                             TRUE) == CSTR_EQUAL;
+    kept += same ? given[i] : found[i];
+  }
+  return Utf8Name(kept);
+}
+
 bool HasStreamPart(std::string_view path) {
   const bool drive = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));

@@ -29,6 +29,11 @@ std::string HostDirectory(std::string_view dos_dir);
 // ("NUL", "com1.txt") becomes "\\.\NUL".
 std::string FullPathOf(const std::string& path);
 
+// `path`, an absolute path, with each short name (8.3, such as MY_G~I5E) in
+// its long form, every other part as it is given; as it is where it is
+// missing.
+std::string LongPathOf(const std::string& path);
+
 // Whether the last part of `path` holds a colon, which names a stream of a
 // file ("report.jsonl:part") rather than a file; a drive ("C:") is no part.
 bool HasStreamPart(std::string_view path);
