@@ -60,6 +60,35 @@ std::string TooLong(const char* which, const std::string& dir) {
          std::to_string(kMaxDirectoryLength) + " taken: '" + start + "'";
 }
 
+// The rules of --picture, --player and --from-report; empty where none
+// refuses the line. A page from a report is made of that file alone, so
+// nothing else a run reads or writes may be named beside it.
+std::string PictureOptionsRefusal(const LongOptions& options,
+                                  const std::vector<std::string>& parameters) {
+  if (options.picture.empty()) {
+    if (!options.from_report.empty()) return "--from-report makes a page: it needs --picture PAGE";
+    if (options.player != 0)
+      return "--player chooses whose page --picture makes: it needs --picture PAGE";
+    return {};
+  }
+  if (!options.undo.empty()) return "--undo makes no page: --undo and --picture do not go together";
+  if (options.picture == options.report) {
+    return "--picture and --report name the same file: " + QuotedList({options.picture});
+  }
+  if (options.from_report.empty()) return {};
+  if (!parameters.empty()) {
+    return "--from-report makes the page from the report alone, and takes no switches or "
+           "directories: " +
+           QuotedList(parameters);
+  }
+  if (!options.report.empty() || options.dry_run || options.no_one_engine || options.tow_cloaked ||
+      options.break_free >= 0) {
+    return "--from-report runs nothing: --report, --dry-run, --no-one-engine, --tow-cloaked and "
+           "--break-free do not go with it";
+  }
+  return {};
+}
+
 CommandLine Refused(std::string rule) {
   CommandLine line;
   line.action = CommandLineAction::kShowUsage;
@@ -91,6 +120,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   if (!options.undo.empty() && !options.report.empty()) {
     return Refused("--undo writes no report of its own: --undo and --report do not go together");
   }
+  const std::string picture_refusal = PictureOptionsRefusal(options, parameters);
+  if (!picture_refusal.empty()) return Refused(picture_refusal);
   if (parameters.size() > 3) {
     return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
                    QuotedList(parameters) + "; options that start with -- are not counted");
@@ -103,6 +134,9 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   settings.Quiet = options.quiet;
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
+  settings.PictureFile = options.picture;
+  settings.FromReport = options.from_report;
+  settings.Player = options.player;
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
   bool dos_no1 = false;
@@ -217,6 +251,9 @@ void ShowHelp(Console& console) {
       "  --dry-run        show the decisions; write neither ship.hst nor Skyhaul.log",
       "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
       "  --undo REPORT    take back the run that wrote REPORT",
+      "  --picture PAGE   write a page of the run, for a browser, to PAGE",
+      "  --player N       with --picture: a page of player N's decisions alone (1 to 11)",
+      "  --from-report REPORT  with --picture: the page of REPORT's run, and no run",
       "  --quiet          nothing on the screen unless the run fails",
       "  --version        print the version and exit",
       "  --help           print this help and exit",
@@ -227,7 +264,7 @@ void ShowHelp(Console& console) {
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
       "directory, the game directory, then the current directory. A failure ends",
-      "with an exit code from 10 to 26 and says why on standard error; see skyhaul(1).",
+      "with an exit code from 10 to 28 and says why on standard error; see skyhaul(1).",
   };
   for (const char* line : kLines) console.WriteLine(line);
 }

@@ -9,12 +9,19 @@
 #include "run/game_lock.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/picture_run.h"
 #include "run/report.h"
 #include "run/save.h"
 #include "run/undo.h"
 #include "tow/resolve.h"
 
 namespace {
+
+// Whether the run gathers its report: for --report, and for the page of
+// --picture, which is made from it.
+bool Reported(const Settings& settings) {
+  return !settings.ReportFile.empty() || !settings.PictureFile.empty();
+}
 
 // Every decision becomes a line of the log, and of the report if one is kept.
 // The first failure of the log stops it: it keeps the failure and drops
@@ -27,7 +34,7 @@ class RunSink final : public DecisionSink {
     failure_ = WriteLogLine(state_, decision.text);
     if (Stopped()) return;
     ++state_.decisions;
-    if (!state_.settings.ReportFile.empty()) {
+    if (Reported(state_.settings)) {
       state_.report += ReportLine(decision);
       ++state_.report_decisions;
     }
@@ -61,9 +68,10 @@ void StartReport(RunState& state) {
 // waits, complete, beside it. Its last line tells the file the save is to
 // make: ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
-  if (state.settings.ReportFile.empty()) return {};
+  if (!Reported(state.settings)) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
   state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
+  if (state.settings.ReportFile.empty()) return {};
   const PreparedReport report =
       PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
   if (report.file == kNoFile) {
@@ -152,6 +160,19 @@ RunStatus UndoFromReport(RunState& state) {
   return {};
 }
 
+// The page of --from-report, from that report alone: no game file, log or
+// lock is touched.
+RunStatus PictureOfReport(RunState& state) {
+  const std::string& path = state.settings.FromReport;
+  std::string text;
+  std::string unread;
+  if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
+    return {kReportUnusable,
+            "cannot make the page: " + path + ": the report cannot be read: " + unread};
+  }
+  return WritePictureOfReport(state, text);
+}
+
 // Resolves every map position once, each decision a log line; the first
 // failure of the log or of the resolution's checks.
 RunStatus VisitPositions(RunState& state) {
@@ -172,7 +193,7 @@ RunStatus StartRun(RunState& state) {
   if (status.Failed()) return status;
   status = OpenLog(state);
   if (status.Failed()) return status;
-  const bool reported = !state.settings.ReportFile.empty();
+  const bool reported = Reported(state.settings);
   FileOutcome loaded = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
                                      reported ? &state.files_read : nullptr);
   if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
@@ -186,23 +207,27 @@ RunStatus StartRun(RunState& state) {
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
   WarnOfSwitchLikeDirectories(state, line.directories);
-  if (settings.ReportFile == kReportToStandardOutput) {
+  if (settings.ReportFile == kReportToStandardOutput ||
+      settings.PictureFile == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }
   state.screen_quiet = settings.Quiet;
   if (!settings.UndoReport.empty()) return UndoFromReport(state);
+  if (!settings.FromReport.empty()) return PictureOfReport(state);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
+  if (!status.Failed()) status = PreparePictureFile(state);
   if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
-  // While the log is open, so that a report that cannot be put in place is
-  // the log's last word.
+  // While the log is open, so that a report or page that cannot be put in
+  // place is the log's last word.
   if (!status.Failed()) status = CommitReportFile(state);
+  if (!status.Failed()) status = CommitPictureFile(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {
-    state.platform.console->WriteDiagnostic(
-        DryRunSummary(state.decisions, false, !settings.ReportFile.empty()));
+    state.platform.console->WriteDiagnostic(DryRunSummary(
+        state.decisions, false, !settings.ReportFile.empty(), !settings.PictureFile.empty()));
   }
   return {};
 }
