@@ -28,7 +28,8 @@ TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
       << help.screen;
   for (const char* entry : {"/no1 ", "/tcs ", "/bfX ", "?, /?, -h ", "--no-one-engine ",
                             "--tow-cloaked ", "--break-free=N ", "--dry-run ", "--report FILE ",
-                            "--undo REPORT ", "--quiet ", "--version ", "--help "}) {
+                            "--undo REPORT ", "--picture PAGE ", "--player N ",
+                            "--from-report REPORT\n", "--quiet ", "--version ", "--help "}) {
     EXPECT_EQ(Count(help.screen, "\n  " + std::string(entry)), 1U) << entry;
   }
   // Lines that an 80-column console shows as they are.

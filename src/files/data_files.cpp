@@ -178,16 +178,37 @@ FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandl
   return {};
 }
 
+// Asks what must come before ship.hst changes, once in a save, however the
+// save goes on: a rename refused after it was asked is followed by the
+// rewrite in place.
+class ChangeGate {
+ public:
+  explicit ChangeGate(BeforeShipFileChange* before) : before_(before) {}
+  // Whether ship.hst may change now; else the save's held-back outcome.
+  bool Open(FileOutcome& held) {
+    if (asked_) return ready_;
+    asked_ = true;
+    ready_ = before_ == nullptr || before_->Ready();
+    if (!ready_) held.held_back = true;
+    return ready_;
+  }
+
+ private:
+  BeforeShipFileChange* before_;
+  bool asked_ = false;
+  bool ready_ = false;
+};
+
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
 FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, bool& refused) {
+                            FileHandle replacement, ChangeGate& gate, bool& refused) {
   FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
   if (!failure.Failed()) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
   }
-  if (!failure.Failed()) {
+  if (!failure.Failed() && gate.Open(failure)) {
     failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
                       replacement, refused);
     if (!failure.Failed()) return failure;
@@ -213,7 +234,7 @@ class RewriteInPlace {
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
 FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
-                                   FileHandle file, bool positioned) {
+                                   FileHandle file, bool positioned, ChangeGate& gate) {
   // Records written at an unknown position would damage the file.
   if (!positioned) {
     FileOutcome failure = FailedAt(files, file, kWriteShipFile);
@@ -229,6 +250,10 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const
     failure.length = size;
     files.Close(file);
     return failure;
+  }
+  if (FileOutcome held; !gate.Open(held)) {
+    files.Close(file);
+    return held;
   }
   const RewriteInPlace rewrite(guard);
   const std::span<const uint8_t> records = ships.RecordBytes();
@@ -268,7 +293,8 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 }
 
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships) {
+                         const ShipTable& ships, BeforeShipFileChange* before_change) {
+  ChangeGate gate(before_change);
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
@@ -278,9 +304,9 @@ FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPla
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, refused);
+    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }
-  return RewriteShipFileInPlace(files, guard, ships, file, positioned);
+  return RewriteShipFileInPlace(files, guard, ships, file, positioned, gate);
 }

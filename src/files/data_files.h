@@ -60,5 +60,16 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 // ship.hst go first. Written in place, the records are checked against the
 // file-size limit first, and nothing ends the process while they are
 // written (`guard`). 10, 11, 12 or 17 on a failure.
+//
+// With `before_change`, what must be in place before the new records can be
+// seen under ship.hst's name: it is asked once, after every step that can
+// fail with ship.hst untouched and just before the rename or the first write
+// into ship.hst where it stands. Where it says no, the save stops there with
+// ship.hst untouched, and its outcome is `held_back`.
+class BeforeShipFileChange {
+ public:
+  virtual ~BeforeShipFileChange() = default;
+  virtual bool Ready() = 0;
+};
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships);
+                         const ShipTable& ships, BeforeShipFileChange* before_change = nullptr);

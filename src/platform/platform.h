@@ -128,7 +128,11 @@ enum class FileProblem : uint8_t {
   kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
+  kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
 };
+
+// How a reason names standard output, where a path would stand.
+inline constexpr std::string_view kStandardOutputName = "standard output";
 
 // Why a step on a file failed, kept by the file system where it failed:
 // the problem, the system's error number where there is one, and the path
@@ -240,7 +244,8 @@ class RewriteGuard {
   // Between these two a file is rewritten where it stands: whatever would
   // end the process meanwhile (an interrupt, a terminating signal, the
   // console closing) waits until the rewrite is over, so that no file is
-  // left half old and half new.
+  // left half old and half new. A save holds it too from the rename of the
+  // report that takes it back to its end. Pairs may nest.
   virtual void BeginRewriteInPlace() = 0;
   virtual void EndRewriteInPlace() = 0;
 };

@@ -64,9 +64,9 @@ void StartReport(RunState& state) {
   state.report = ReportRunRecord(run);
 }
 
-// The report goes to its place only once the run has succeeded; until then it
-// waits, complete, beside it. Its last line tells the file the save is to
-// make: ship.hst's own head and tail around the new records.
+// The report, complete, waits beside its place until the save puts it there
+// before ship.hst changes. Its last line tells the file the save is to make:
+// ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (!Reported(state.settings)) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
@@ -81,25 +81,10 @@ RunStatus PrepareReportFile(RunState& state) {
   return {};
 }
 
-// A report that cannot be put in place stays where it waits, for the end of
-// the failed run to discard.
-RunStatus CommitReportFile(RunState& state) {
-  if (state.new_report == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_report);
-    if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    return {kWriteReportFile, ReportFailureReason(error, false)};
-  }
-  state.new_report = kNoFile;
-  return {};
-}
-
 // The whole text of the file at `path`; false, with why in `reason`, where
 // it cannot be read or is larger than any report of a run.
 bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
                    std::string& reason) {
-  constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
   constexpr size_t kChunkSize = size_t{64} * 1024;
   FileHandle file = files.OpenToRead(path);
   if (file == kNoFile) {
@@ -202,8 +187,8 @@ RunStatus StartRun(RunState& state) {
 }
 
 // The run the command line asks for, up to its first failure. A dry run
-// writes neither ship.hst nor the log; a report is put in place only once
-// ship.hst has been saved.
+// writes neither ship.hst nor the log; a report is put in place just before
+// ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
   WarnOfSwitchLikeDirectories(state, line.directories);
@@ -218,11 +203,11 @@ RunStatus Run(RunState& state, const CommandLine& line) {
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
   if (!status.Failed()) status = PreparePictureFile(state);
-  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
-  // While the log is open, so that a report or page that cannot be put in
-  // place is the log's last word.
-  if (!status.Failed()) status = CommitReportFile(state);
-  if (!status.Failed()) status = CommitPictureFile(state);
+  // The report and the page go in place while the log is open, so that one
+  // that cannot be put there is the log's last word; in a real run the save
+  // puts them there before ship.hst changes.
+  if (!status.Failed() && settings.DryRun) status = CommitReportFile(state);
+  if (!status.Failed()) status = settings.DryRun ? CommitPictureFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {

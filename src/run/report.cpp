@@ -6,6 +6,7 @@
 #include "files/data_files.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/utf8.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ std::string JsonString(std::string_view text) {
     } else {
       out += c;
     }
+  }
+  return out + "\"";
+}
+
+// A path as a member `name` of an object, after a comma. JSON text is UTF-8,
+// and a path may hold any bytes but NUL: one that is no valid UTF-8 is
+// written for people, with U+FFFD for what is not, and its exact bytes
+// follow in hexadecimal as the member `name`_bytes.
+std::string JsonPathMembers(std::string_view name, std::string_view path) {
+  std::string out = ",\"" + std::string(name) + "\":";
+  if (IsValidUtf8(path)) return out + JsonString(path);
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += JsonString(Utf8ForDisplay(path));
+  out += ",\"" + std::string(name) + "_bytes\":\"";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
   }
   return out + "\"";
 }
@@ -113,9 +132,10 @@ std::string ReportRunRecord(const ReportRun& run) {
          ",\"tow_cloaked_ships\":" + JsonBool(run.tow_cloaked_ships) +
          ",\"break_free_mode\":" + std::to_string(run.break_free_mode) + "}";
   out += ",\"dry_run\":" + std::string(JsonBool(run.dry_run));
-  out += ",\"ship_file\":" + JsonString(run.ship_file);
-  out += ",\"hull_file\":" + JsonString(run.hull_file);
-  out += ",\"log_file\":" + (run.log_file.empty() ? std::string("null") : JsonString(run.log_file));
+  out += JsonPathMembers("ship_file", run.ship_file);
+  out += JsonPathMembers("hull_file", run.hull_file);
+  out += run.log_file.empty() ? std::string(",\"log_file\":null")
+                              : JsonPathMembers("log_file", run.log_file);
   out += ",\"ship_count\":" + std::to_string(run.ship_count);
   out += ",\"ship_file_read\":" + FingerprintJson(run.ship_file_read);
   return out + "}\n";

@@ -170,4 +170,24 @@ TEST(ReportRecords, TheRunAndItsEnd) {
             "\"ship_file_saved\":null}\n");
 }
 
+// A path of bytes that are no UTF-8 is shown with U+FFFD, its bytes beside it.
+TEST(ReportRecords, APathThatIsNoUtf8KeepsItsBytesInHexadecimal) {
+  ReportRun run;
+  run.ship_file = "/g/g\xFF/ship.hst";
+  run.hull_file = "/g/\xC3\xA9/hullspec.dat";  // valid: as it is
+  run.log_file = "/g/\xC0\xAF/Skyhaul.log";
+  const std::string record = ReportRunRecord(run);
+  EXPECT_NE(record.find(",\"ship_file\":\"/g/g\xEF\xBF\xBD/ship.hst\","
+                        "\"ship_file_bytes\":\"2f672f67ff2f736869702e687374\","),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(",\"hull_file\":\"/g/\xC3\xA9/hullspec.dat\",\"log_file\":"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(",\"log_file\":\"/g/\xEF\xBF\xBD\xEF\xBF\xBD/Skyhaul.log\","
+                        "\"log_file_bytes\":\"2f672fc0af2f536b796861756c2e6c6f67\","),
+            std::string::npos)
+      << record;
+}
+
 }  // namespace

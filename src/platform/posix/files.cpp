@@ -205,7 +205,10 @@ FileHandle NativeFileState::Refuse(FileProblem problem, int error, const std::st
 void NativeFileState::Failed(FileHandle file, int error) {
   OpenFile* open = Find(file);
   if (open == nullptr) return;
-  open->failure = {FileProblem::kSystem, error, AbsoluteHostPath(open->path)};
+  // Standard output, registered as "-", is named as such.
+  open->failure = {FileProblem::kSystem, error,
+                   open->stream && open->path == "-" ? std::string(kStandardOutputName)
+                                                     : AbsoluteHostPath(open->path)};
 }
 
 FileError NativeFileSystem::FailureOf(FileHandle file) {
@@ -436,12 +439,4 @@ NativeFileSystem::~NativeFileSystem() {
     if (open.fd >= 0) ::close(open.fd);
   }
   if (game_lock_ >= 0) ::close(game_lock_);
-  // A rename whose flush waited for a new version that never came.
-  const int dir = unflushed_directory_.empty()
-                      ? -1
-                      : ::open(unflushed_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
 }

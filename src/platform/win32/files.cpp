@@ -359,7 +359,9 @@ bool NativeFileSystem::Close(FileHandle file) {
   return false;
 }
 
+// Holds may nest: the outermost begins and ends the wait.
 void Win32RewriteGuard::BeginRewriteInPlace() {
+  if (depth_++ > 0) return;
   if (g_no_rewrite == nullptr) g_no_rewrite = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   if (g_no_rewrite == nullptr) return;
   ::ResetEvent(g_no_rewrite);
@@ -367,6 +369,7 @@ void Win32RewriteGuard::BeginRewriteInPlace() {
 }
 
 void Win32RewriteGuard::EndRewriteInPlace() {
+  if (depth_ == 0 || --depth_ > 0) return;
   if (g_no_rewrite == nullptr) return;
   ::SetEvent(g_no_rewrite);
   ::SetConsoleCtrlHandler(WaitForTheRewrite, FALSE);
