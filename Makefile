@@ -77,15 +77,17 @@ fuzz:
 	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
 	  build-fuzz/corpus tests/fuzz/regressions
 
-# The worst positions, and whole runs beside the floor and beside runs that
-# differ in one thing; fails when a figure is over its bound.
+# The worst positions, the page of --picture beside the report, and whole
+# runs beside the floor and beside runs that differ in one thing; fails when
+# a figure is over its bound.
 bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build-bench/skyhaul_bench; positions=$$?; \
+	  build-bench/skyhaul_picture_bench; picture=$$?; \
 	  build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor \
 	    build-bench/skyhaul_peak 200; \
-	  runs=$$?; test $$positions = 0 && test $$runs = 0
+	  runs=$$?; test $$positions = 0 && test $$picture = 0 && test $$runs = 0
 
 # skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under
 # Wine, which keeps its own prefix in the build folder, whoever runs it.

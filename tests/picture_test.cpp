@@ -87,14 +87,10 @@ TEST(Picture, ARunWithItIsTheRunWithout) {
   EXPECT_EQ(std::regex_replace(with->result.screen, time_line, ""),
             std::regex_replace(without->result.screen, time_line, ""));
   EXPECT_EQ(with->result.errors, without->result.errors);
-  const std::string dir_with = with->dir.path();
-  const std::string dir_without = without->dir.path();
-  std::string report = WithoutStarted(ReadFileText(with->Path("r.jsonl")));
-  // The same game in another place.
-  for (size_t at = report.find(dir_with); at != std::string::npos; at = report.find(dir_with)) {
-    report.replace(at, dir_with.size(), dir_without);
-  }
-  EXPECT_EQ(report, WithoutStarted(ReadFileText(without->Path("r.jsonl"))));
+  // The same game in another place: the report's paths differ.
+  const std::regex paths(R"re("(ship|hull|log)_file":"(\\.|[^"\\])*",)re");
+  EXPECT_EQ(std::regex_replace(WithoutStarted(ReadFileText(with->Path("r.jsonl"))), paths, ""),
+            std::regex_replace(WithoutStarted(ReadFileText(without->Path("r.jsonl"))), paths, ""));
   EXPECT_EQ(EntriesOf(with->dir.path()),
             (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "page.html", "r.jsonl",
                                    "ship.hst"}));
