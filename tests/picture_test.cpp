@@ -60,10 +60,10 @@ TEST(Picture, ThePageHoldsEveryDecisionAndTheRun) {
     EXPECT_NE(page.find("<span class=\"line\">" + line + "</span>"), std::string::npos) << line;
   }
   for (int place = 1; place <= 19; ++place) {
-    EXPECT_NE(page.find("<li data-decision=\"" + std::to_string(place) + "\""), std::string::npos)
+    EXPECT_NE(page.find("data-decision=\"" + std::to_string(place) + "\""), std::string::npos)
         << place;
   }
-  EXPECT_EQ(page.find("<li data-decision=\"20\""), std::string::npos);
+  EXPECT_EQ(page.find("data-decision=\"20\""), std::string::npos);
   EXPECT_NE(page.find("--no-one-engine --break-free=0"), std::string::npos);
   EXPECT_NE(page.find("Skyhaul 1.0.0"), std::string::npos);
   EXPECT_NE(page.find("Ship 2: Warp 8 \xE2\x86\x92 0, WaypointDX 30 \xE2\x86\x92 0"),

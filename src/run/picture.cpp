@@ -586,7 +586,7 @@ void MapOf(const std::vector<Position>& positions, std::string& out) {
 void DecisionOf(const PageDecision& d, std::string& out) {
   std::string players;
   for (int player : d.players) players += (players.empty() ? "" : " ") + Num(player);
-  out += "<li data-decision=\"" + Num(d.place) + "\" data-position=\"" + PositionKey(d) +
+  out += "<li value=\"" + Num(d.place) + "\" data-decision=\"" + Num(d.place) + "\" data-position=\"" + PositionKey(d) +
          "\" data-kind=\"" + d.kind + "\" data-players=\"" + players +
          "\"><a class=\"at\" href=\"#" + PositionId(d) + "\">(" + Num(d.x) + ", " + Num(d.y) +
          ")</a> <span class=\"line\">" + HtmlEscape(d.line) + "</span> <span class=\"kind k-" +

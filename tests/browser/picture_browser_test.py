@@ -252,7 +252,7 @@ def case_sample_page(tools, scratch):
         for strength in ("500736", "70416", "32600"):
             check(strength in text, "strength %s beside its ship: %r" % (strength, text))
         if tools.screenshot:
-            driver.set_window_size(1400, 1250)
+            driver.set_window_size(1400, 1350)
             driver.execute_script("window.scrollTo(0, 0)")
             driver.save_screenshot(tools.screenshot)
 
