@@ -227,8 +227,11 @@ TEST(Picture, CommandLinesItRefuses) {
        "--from-report makes the page from the report alone, and takes no switches or "
        "directories: 'game1'"},
       {{"--picture", "p.html", "--from-report", "r.jsonl", "--dry-run"},
-       "--from-report runs nothing: --report, --dry-run, --no-one-engine, --tow-cloaked and "
-       "--break-free do not go with it"},
+       "--from-report runs nothing: --report, --report-dir, --dry-run, --no-one-engine, "
+       "--tow-cloaked and --break-free do not go with it"},
+      {{"--picture", "p.html", "--from-report", "r.jsonl", "--report-dir", "reports"},
+       "--from-report runs nothing: --report, --report-dir, --dry-run, --no-one-engine, "
+       "--tow-cloaked and --break-free do not go with it"},
       {{"--picture", "p.html", "--undo", "r.jsonl"},
        "--undo makes no page: --undo and --picture do not go together"},
       {{"--picture", "r.jsonl", "--report", "r.jsonl"},
