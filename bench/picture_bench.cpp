@@ -38,12 +38,13 @@ GameFixture TowHeavyGame() {
     const int size = std::min(1 + Next(12), 1000 - first);
     for (int k = 0; k < size; ++k) {
       const int target = Next(100) < 85 ? first + Next(size) : 1 + Next(999);
-      game.ships.push_back(
-          {static_cast<int16_t>(first + k), static_cast<int16_t>(1 + Next(11)),
-           static_cast<int16_t>(100 + (group % 40) * 70), static_cast<int16_t>(100 + group / 40 * 90),
-           static_cast<int16_t>(1 + Next(9)), static_cast<int16_t>(Next(161) - 80),
-           static_cast<int16_t>(Next(161) - 80), static_cast<int16_t>(1 + Next(9)), hulls[Next(3)],
-           7, static_cast<int16_t>(target), static_cast<int16_t>(Next(100) < 3 ? 0 : 100)});
+      game.ships.push_back({static_cast<int16_t>(first + k), static_cast<int16_t>(1 + Next(11)),
+                            static_cast<int16_t>(100 + (group % 40) * 70),
+                            static_cast<int16_t>(100 + group / 40 * 90),
+                            static_cast<int16_t>(1 + Next(9)), static_cast<int16_t>(Next(161) - 80),
+                            static_cast<int16_t>(Next(161) - 80), static_cast<int16_t>(1 + Next(9)),
+                            hulls[Next(3)], 7, static_cast<int16_t>(target),
+                            static_cast<int16_t>(Next(100) < 3 ? 0 : 100)});
     }
     first += size;
   }
@@ -63,7 +64,8 @@ double MedianMilliseconds(Work work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -86,7 +88,8 @@ int main() {
   record.ship_count = run.state->game.ships.count;
   record.ship_file_read = FingerprintOf(facts.frame, run.state->game.ships);
   KeepingSink sink;
-  auto resolution = std::make_unique<Resolution>(run.state->game, TowSettings{false, false, 4}, sink);
+  auto resolution =
+      std::make_unique<Resolution>(run.state->game, TowSettings{false, false, 4}, sink);
   if (ResolveAllPositions(*resolution) != kNoTowFailure) {
     std::printf("the resolution failed\n");
     return 1;
@@ -100,7 +103,8 @@ int main() {
   const std::string report = ReportRunRecord(record) + lines +
                              ReportEndRecord(static_cast<int>(sink.decisions.size()), &saved);
   PictureOutcome page;
-  const double page_ms = MedianMilliseconds([&] { page = PictureFromReport(report, kEveryPlayer); });
+  const double page_ms =
+      MedianMilliseconds([&] { page = PictureFromReport(report, kEveryPlayer); });
   PictureOutcome player_page;
   const double player_ms = MedianMilliseconds([&] { player_page = PictureFromReport(report, 3); });
   if (!page.made || !player_page.made) {

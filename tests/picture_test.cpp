@@ -41,9 +41,9 @@ TEST(Picture, TheRunsPageIsThePageOfItsReport) {
     ASSERT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0U) << page.substr(0, 100);
     // From the report alone, elsewhere: nothing but the page is written.
     ScratchDir elsewhere;
-    const RunResult again = RunSkyhaulBinary(In(
-        elsewhere.path(),
-        Join({"--picture", "again.html", "--from-report", run->Path("r.jsonl")}, whose)));
+    const RunResult again = RunSkyhaulBinary(
+        In(elsewhere.path(),
+           Join({"--picture", "again.html", "--from-report", run->Path("r.jsonl")}, whose)));
     ASSERT_EQ(again.exit_code, 0) << again.errors;
     EXPECT_EQ(again.errors, "");
     EXPECT_EQ(again.screen, "");
@@ -82,7 +82,8 @@ TEST(Picture, ARunWithItIsTheRunWithout) {
   ASSERT_EQ(without->result.exit_code, 0);
   ASSERT_EQ(with->result.exit_code, 0) << with->result.errors;
   EXPECT_EQ(ReadFileBytes(with->Path("ship.hst")), ReadFileBytes(without->Path("ship.hst")));
-  EXPECT_EQ(LogWithoutTime(with->Path("Skyhaul.log")), LogWithoutTime(without->Path("Skyhaul.log")));
+  EXPECT_EQ(LogWithoutTime(with->Path("Skyhaul.log")),
+            LogWithoutTime(without->Path("Skyhaul.log")));
   const std::regex time_line("Today is [^\n]*\n");
   EXPECT_EQ(std::regex_replace(with->result.screen, time_line, ""),
             std::regex_replace(without->result.screen, time_line, ""));
@@ -91,9 +92,9 @@ TEST(Picture, ARunWithItIsTheRunWithout) {
   const std::regex paths(R"re("(ship|hull|log)_file":"(\\.|[^"\\])*",)re");
   EXPECT_EQ(std::regex_replace(WithoutStarted(ReadFileText(with->Path("r.jsonl"))), paths, ""),
             std::regex_replace(WithoutStarted(ReadFileText(without->Path("r.jsonl"))), paths, ""));
-  EXPECT_EQ(EntriesOf(with->dir.path()),
-            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "page.html", "r.jsonl",
-                                   "ship.hst"}));
+  EXPECT_EQ(
+      EntriesOf(with->dir.path()),
+      (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "page.html", "r.jsonl", "ship.hst"}));
 }
 
 TEST(Picture, ADryRunWritesThePageAndNothingElse) {
@@ -192,8 +193,9 @@ TEST(Picture, AReportItCannotUseEndsWith28AndWritesNothing) {
 TEST(Picture, APageThatCannotBeWrittenEndsTheRunBeforeTheSave) {
   const std::pair<const char*, const char*> cases[] = {
       {"no-such-dir/page.html", "skyhaul: cannot write the page: "},
-      {"SHIP.HST", "skyhaul: cannot write the page: SHIP.HST: a page never takes the name of "
-                   "ship.hst, hullspec.dat, Skyhaul.log or of a run's temporary file\n"},
+      {"SHIP.HST",
+       "skyhaul: cannot write the page: SHIP.HST: a page never takes the name of "
+       "ship.hst, hullspec.dat, Skyhaul.log or of a run's temporary file\n"},
   };
   for (const auto& [page, error] : cases) {
     SCOPED_TRACE(page);

@@ -18,9 +18,9 @@ constexpr std::string_view kPlayerOption = "--player";
 
 // Every long option, without its dashes.
 constexpr std::array<std::string_view, 15> kLongOptions = {
-    "help",          "version",     "dry-run",    "quiet",   "report", "undo",
-    "no-one-engine", "tow-cloaked", "break-free", "no-wait", "strict", "report-dir",
-    "picture",       "player",      "from-report",
+    "help",   "version",       "dry-run",     "quiet",      "report",
+    "undo",   "no-one-engine", "tow-cloaked", "break-free", "no-wait",
+    "strict", "report-dir",    "picture",     "player",     "from-report",
 };
 
 bool IsLongOption(const std::string& parameter) { return parameter.rfind("--", 0) == 0; }
@@ -49,9 +49,9 @@ void TakeFileName(std::string_view option, const std::string& name, std::string&
   if (name.empty()) {
     Refuse(options, opt + " was given an empty " + what + " name");
   } else if (IsLongOption(name)) {
-    Refuse(options, opt + " takes " + Quoted(name) +
-                        " for its " + what + ", which is an option; a " + what +
-                        " of that name is reached as ./" + name);
+    Refuse(options, opt + " takes " + Quoted(name) + " for its " + what +
+                        ", which is an option; a " + what + " of that name is reached as ./" +
+                        name);
   } else if (!slot.empty()) {
     Refuse(options, opt + " is given twice");
   } else {

@@ -165,18 +165,15 @@ bool ReadDecision(const JsonValue& value, PageDecision& d) {
 bool ReadRun(const JsonValue& value, PageRun& run) {
   const JsonValue* settings = value.Find("settings");
   const JsonValue* log = value.Find("log_file");
-  if (!Text(value.Find("version"), run.version) || !Text(value.Find("started"), run.started) ||
-      settings == nullptr || !Bool(settings->Find("one_engine_tow"), run.one_engine_tow) ||
-      !Bool(settings->Find("tow_cloaked_ships"), run.tow_cloaked_ships) ||
-      !Integer(settings->Find("break_free_mode"), 0, 6, run.break_free_mode) ||
-      !Bool(value.Find("dry_run"), run.dry_run) || !Text(value.Find("ship_file"), run.ship_file) ||
-      !Text(value.Find("hull_file"), run.hull_file) || log == nullptr ||
-      (log->type != JsonValue::Type::kNull && !Text(log, run.log_file)) ||
-      !Integer(value.Find("ship_count"), 0, INT16_MAX, run.ship_count) ||
-      !FingerprintText(value.Find("ship_file_read"), run.read)) {
-    return false;
-  }
-  return true;
+  return Text(value.Find("version"), run.version) && Text(value.Find("started"), run.started) &&
+         settings != nullptr && Bool(settings->Find("one_engine_tow"), run.one_engine_tow) &&
+         Bool(settings->Find("tow_cloaked_ships"), run.tow_cloaked_ships) &&
+         Integer(settings->Find("break_free_mode"), 0, 6, run.break_free_mode) &&
+         Bool(value.Find("dry_run"), run.dry_run) && Text(value.Find("ship_file"), run.ship_file) &&
+         Text(value.Find("hull_file"), run.hull_file) && log != nullptr &&
+         (log->type == JsonValue::Type::kNull || Text(log, run.log_file)) &&
+         Integer(value.Find("ship_count"), 0, INT16_MAX, run.ship_count) &&
+         FingerprintText(value.Find("ship_file_read"), run.read);
 }
 
 // The report, or why it cannot be used.
@@ -586,11 +583,11 @@ void MapOf(const std::vector<Position>& positions, std::string& out) {
 void DecisionOf(const PageDecision& d, std::string& out) {
   std::string players;
   for (int player : d.players) players += (players.empty() ? "" : " ") + Num(player);
-  out += "<li value=\"" + Num(d.place) + "\" data-decision=\"" + Num(d.place) + "\" data-position=\"" + PositionKey(d) +
-         "\" data-kind=\"" + d.kind + "\" data-players=\"" + players +
-         "\"><a class=\"at\" href=\"#" + PositionId(d) + "\">(" + Num(d.x) + ", " + Num(d.y) +
-         ")</a> <span class=\"line\">" + HtmlEscape(d.line) + "</span> <span class=\"kind k-" +
-         d.kind + "\">" + KindTitle(d.kind) +
+  out += "<li value=\"" + Num(d.place) + "\" data-decision=\"" + Num(d.place) +
+         "\" data-position=\"" + PositionKey(d) + "\" data-kind=\"" + d.kind +
+         "\" data-players=\"" + players + "\"><a class=\"at\" href=\"#" + PositionId(d) + "\">(" +
+         Num(d.x) + ", " + Num(d.y) + ")</a> <span class=\"line\">" + HtmlEscape(d.line) +
+         "</span> <span class=\"kind k-" + d.kind + "\">" + KindTitle(d.kind) +
          (d.reason.empty() ? "" : ": " + HtmlEscape(ReasonTitle(d.reason))) + "</span>";
   if (!d.changes.empty()) {
     out += "<span class=\"changes\">";

@@ -60,14 +60,16 @@ TEST(PictureFromReport, StrengthsAsTheReportWritesThem) {
   ASSERT_TRUE(picture.made) << picture.refusal;
   EXPECT_NE(picture.page.find("strength -1180591620717411303424"), std::string::npos);
   EXPECT_NE(picture.page.find("strength 1304"), std::string::npos);
-  EXPECT_NE(picture.page.find("data-tow-from=\"21\" data-tow-to=\"20\" data-outcome=\"contest-lost\""),
-            std::string::npos);
+  EXPECT_NE(
+      picture.page.find("data-tow-from=\"21\" data-tow-to=\"20\" data-outcome=\"contest-lost\""),
+      std::string::npos);
 }
 
 TEST(PictureFromReport, AReportWithoutDecisions) {
   const PictureOutcome picture = PictureFromReport(Report("/g", ""), kEveryPlayer);
   ASSERT_TRUE(picture.made) << picture.refusal;
-  EXPECT_NE(picture.page.find("<span data-shown>0</span> of 0 decisions at 0 positions"), std::string::npos);
+  EXPECT_NE(picture.page.find("<span data-shown>0</span> of 0 decisions at 0 positions"),
+            std::string::npos);
   EXPECT_EQ(picture.page.find("data-decision=\""), std::string::npos);
 }
 
@@ -81,8 +83,9 @@ TEST(PictureFromReport, ReportsItRefuses) {
       {good.substr(0, good.find('\n') + 1) + "{\"record\":\"decision\"}\n" +
            good.substr(good.find('\n') + 1),
        "it does not hold the decisions its end record counts"},
-      {Report("/g", "{\"record\":\"decision\",\"line\":\"x\",\"kind\":\"new-kind\",\"x\":1,\"y\":2,"
-                    "\"ships\":[],\"changes\":[],\"players\":[]}\n"),
+      {Report("/g",
+              "{\"record\":\"decision\",\"line\":\"x\",\"kind\":\"new-kind\",\"x\":1,\"y\":2,"
+              "\"ships\":[],\"changes\":[],\"players\":[]}\n"),
        "line 2 is no decision"},
   };
   for (const auto& [text, refusal] : cases) {

@@ -42,10 +42,9 @@ RunStatus SaveShips(RunState& state) {
   RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
   if (flushed.Failed()) return flushed;
   ReportFirst report(state);
-  const FileOutcome saved =
-      SaveShipFile(*state.platform.files, *state.platform.guard, state.settings.Places(),
-                   state.game.ships,
-                   state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr);
+  const FileOutcome saved = SaveShipFile(
+      *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
+      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr);
   if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};
