@@ -3,7 +3,8 @@
 // 12: pairs, chains, contests, rings and refused orders): the median of 31
 // makings of the report's decision lines, of the host's page and of a
 // player's page, and the page's size. Exits with 1 when the host's page takes
-// longer than its bound or is larger than 1.5 MB.
+// longer than its bound or is larger than 1.5 MB, and with 2 when it cannot
+// measure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,7 +81,7 @@ int main() {
   if (LoadGameFiles(run.platform->files, {run.dir.path() + "/", ""}, run.state->game, &facts)
           .Failed()) {
     std::printf("the game did not load\n");
-    return 1;
+    return 2;
   }
   ReportRun record;
   record.ship_file = facts.ship_path;
@@ -92,7 +93,7 @@ int main() {
       std::make_unique<Resolution>(run.state->game, TowSettings{false, false, 4}, sink);
   if (ResolveAllPositions(*resolution) != kNoTowFailure) {
     std::printf("the resolution failed\n");
-    return 1;
+    return 2;
   }
   std::string lines;
   const double report_ms = MedianMilliseconds([&] {
@@ -109,7 +110,7 @@ int main() {
   const double player_ms = MedianMilliseconds([&] { player_page = PictureFromReport(report, 3); });
   if (!page.made || !player_page.made) {
     std::printf("no page: %s\n", page.refusal.c_str());
-    return 1;
+    return 2;
   }
   const bool fast = page_ms <= kBoundMilliseconds;
   const bool small = page.page.size() <= kLargestPage;
