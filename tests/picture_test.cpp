@@ -191,20 +191,27 @@ TEST(Picture, AReportItCannotUseEndsWith28AndWritesNothing) {
 // A page that cannot be written is found before ship.hst is touched: 27,
 // with the page's path, and ship.hst as it was.
 TEST(Picture, APageThatCannotBeWrittenEndsTheRunBeforeTheSave) {
+  // The page, and how the line on standard error ends after the page's
+  // absolute path.
   const std::pair<const char*, const char*> cases[] = {
-      {"no-such-dir/page.html", "skyhaul: cannot write the page: "},
+      {"no-such-dir/page.html", ""},
       {"SHIP.HST",
-       "skyhaul: cannot write the page: SHIP.HST: a page never takes the name of "
-       "ship.hst, hullspec.dat, Skyhaul.log or of a run's temporary file\n"},
+       "SHIP.HST: a page never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a "
+       "run's temporary file\n"},
   };
-  for (const auto& [page, error] : cases) {
+  for (const auto& [page, tail] : cases) {
     SCOPED_TRACE(page);
     ScratchDir dir;
     WriteGameInto(SampleGame(), dir.path());
     const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
     const RunResult result = RunSkyhaulBinary(In(dir.path(), {"--picture", page, "--report", "r"}));
     EXPECT_EQ(result.exit_code, 27);
-    EXPECT_EQ(result.errors.rfind(error, 0), 0U) << result.errors;
+    EXPECT_EQ(result.errors.rfind("skyhaul: cannot write the page: ", 0), 0U) << result.errors;
+    const std::string ending(tail);
+    EXPECT_TRUE(
+        result.errors.size() >= ending.size() &&
+        result.errors.compare(result.errors.size() - ending.size(), ending.size(), ending) == 0)
+        << result.errors;
     EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
     EXPECT_FALSE(FileExists(dir / "r"));
     const std::vector<std::string> log = SplitLogLines(ReadFileText(dir / "Skyhaul.log"));
