@@ -204,11 +204,14 @@ class ChangeGate {
 FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
                             FileHandle replacement, ChangeGate& gate, bool& refused) {
   FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
-  if (!failure.Failed()) {
+  // The new file's writing starts now, and goes on while what must come
+  // first (the report) is flushed and put in place; its own flush follows.
+  if (!failure.Failed()) files.StartWriteBack(replacement);
+  if (!failure.Failed() && gate.Open(failure)) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
   }
-  if (!failure.Failed() && gate.Open(failure)) {
+  if (!failure.Failed()) {
     failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
                       replacement, refused);
     if (!failure.Failed()) return failure;

@@ -40,6 +40,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.Write(file, data);
   }
   bool Sync(FileHandle file) override { return target_.Sync(file); }
+  void StartWriteBack(FileHandle file) override { target_.StartWriteBack(file); }
   bool Close(FileHandle file) override { return target_.Close(file); }
   FileHandle CreateReplacement(FileHandle original) override {
     return target_.CreateReplacement(original);

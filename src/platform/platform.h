@@ -187,6 +187,10 @@ class FileSystem {
   virtual int64_t Write(FileHandle file, std::span<const uint8_t> data) = 0;
   // Flushes the file's contents to the disk.
   virtual bool Sync(FileHandle file) = 0;
+  // Starts writing the file's contents to the disk without waiting for
+  // them, where the system can, so that a later Sync waits less and two
+  // files' writes go to the disk together; nothing where it cannot.
+  virtual void StartWriteBack(FileHandle file) = 0;
   virtual bool Close(FileHandle file) = 0;
 
   // Safe replacement of an open file. CreateReplacement makes an empty file

@@ -28,8 +28,11 @@ class RunSink final : public DecisionSink {
     if (Stopped()) return;
     ++state_.decisions;
     if (!state_.settings.ReportFile.empty()) {
-      state_.report += ReportLine(decision);
+      AppendReportLine(state_.report, decision);
       ++state_.report_decisions;
+      for (const FieldChange& change : decision.changes) {
+        state_.report_changes.push_back({change.ship, change.field, change.before});
+      }
     }
   }
   bool Stopped() const override { return failure_.Failed(); }
@@ -53,8 +56,17 @@ void StartReport(RunState& state) {
   run.hull_file = state.files_read.hull_path;
   if (state.log != kNoFile) run.log_file = state.platform.files->FullPath(state.log);
   run.ship_count = state.game.ships.count;
-  run.ship_file_read = FingerprintOf(state.files_read.frame, state.game.ships);
-  state.report = ReportRunRecord(run);
+  // The hash of the file read is made with the saved one, in one pass, once
+  // every position is resolved; its digits are filled in then.
+  const ShipFileFrame& frame = state.files_read.frame;
+  run.ship_file_read = {
+      frame.head.size() + state.game.ships.RecordBytes().size() + frame.tail.size(), 0};
+  // Room for the decisions' lines, which are some hundred bytes each; pages
+  // of it that no line reaches are never touched.
+  state.report.clear();
+  state.report.reserve(kReportBytesPerShip * static_cast<size_t>(state.game.ships.count));
+  state.report += ReportRunRecord(run);
+  state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
 }
 
 // The report, complete, waits beside its place until the save puts it there
@@ -62,8 +74,11 @@ void StartReport(RunState& state) {
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return {};
-  const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
-  state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
+  const ReadAndSaved prints =
+      FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
+  state.report.replace(state.report_read_hash_at, 16, HashText(prints.read.hash));
+  state.report +=
+      ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &prints.saved);
   const PreparedReport report =
       PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
   if (report.file == kNoFile) {

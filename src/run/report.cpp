@@ -1,6 +1,8 @@
 #include "run/report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <span>
 
 #include "files/data_files.h"
@@ -9,6 +11,50 @@
 #include "run/utf8.h"
 
 namespace {
+
+// The decisions' lines are most of a report, made once each: they are
+// appended straight to the report's text, numbers written in place.
+void AppendInt(std::string& out, int value) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void AppendStrength(std::string& out, StrengthValue value) {
+  char digits[48];
+  char* at = digits + sizeof digits;
+  const bool negative = value < 0;
+  do {
+    const int digit = static_cast<int>(value % 10);
+    *--at = static_cast<char>('0' + (negative ? -digit : digit));
+    value /= 10;
+  } while (value != 0);
+  if (negative) *--at = '-';
+  out.append(at, static_cast<size_t>(digits + sizeof digits - at));
+}
+
+// `text` as a JSON string; text with nothing to escape goes in as it is.
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c != '"' && c != '\\' && byte >= 0x20) continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    if (byte >= 0x20) {
+      out += '\\';
+      out += c;
+    } else {
+      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escape, sizeof escape);
+    }
+  }
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
 
 std::string JsonString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -45,28 +91,6 @@ std::string JsonPathMembers(std::string_view name, std::string_view path) {
     out += kHex[byte & 0xF];
   }
   return out + "\"";
-}
-
-std::string StrengthText(StrengthValue value) {
-  if (value == 0) return "0";
-  const bool negative = value < 0;
-  std::string digits;
-  while (value != 0) {
-    const int digit = static_cast<int>(value % 10);
-    digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
-    value /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
-
-template <typename T, typename Print>
-std::string JsonArray(const std::vector<T>& items, Print print) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += print(items[i]);
-  }
-  return out + "]";
 }
 
 // A run's temporary files are called ".NAME.skyhaul-N": the next run would
@@ -148,52 +172,117 @@ std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
   return out + "}\n";
 }
 
-std::vector<int16_t> DecisionPlayers(const Decision& d) {
-  std::vector<int16_t> players;
+namespace {
+
+// The owners a decision concerns, ascending, each once, into `players`
+// (room for one more than the decision's changes); how many.
+size_t CollectPlayers(const Decision& d, int16_t* players) {
+  size_t count = 0;
   auto add_owner_of = [&](int16_t ship) {
     for (const NamedShip& named : d.ships) {
       if (named.number == ship && named.has_record) {
-        players.push_back(named.owner);
+        players[count++] = named.owner;
         return;
       }
     }
   };
   if (!d.ships.empty()) add_owner_of(d.ships.front().number);
   for (const FieldChange& change : d.changes) add_owner_of(change.ship);
-  std::sort(players.begin(), players.end());
-  players.erase(std::unique(players.begin(), players.end()), players.end());
+  std::sort(players, players + count);
+  return static_cast<size_t>(std::unique(players, players + count) - players);
+}
+
+}  // namespace
+
+std::vector<int16_t> DecisionPlayers(const Decision& d) {
+  std::vector<int16_t> players(d.changes.size() + 1);
+  players.resize(CollectPlayers(d, players.data()));
   return players;
 }
 
-std::string ReportLine(const Decision& d) {
-  std::string out = "{\"record\":\"decision\",\"line\":" + JsonString(d.text) + ",\"kind\":\"" +
-                    DecisionKindName(d.kind) + "\"";
+void AppendReportLine(std::string& out, const Decision& d) {
+  out += "{\"record\":\"decision\",\"line\":";
+  AppendJsonString(out, d.text);
+  out += ",\"kind\":\"";
+  out += DecisionKindName(d.kind);
+  out += '"';
   if (d.kind == DecisionKind::kRejected) {
-    out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
+    out += ",\"reason\":\"";
+    out += RejectReasonName(d.reason);
+    out += '"';
   }
-  out += ",\"x\":" + std::to_string(d.x) + ",\"y\":" + std::to_string(d.y);
+  out += ",\"x\":";
+  AppendInt(out, d.x);
+  out += ",\"y\":";
+  AppendInt(out, d.y);
   const bool strong = IsContestOrRing(d.kind);
-  out += ",\"ships\":" + JsonArray(d.ships, [strong](const NamedShip& s) {
-           std::string ship = "{\"ship\":" + std::to_string(s.number) +
-                              ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null");
-           if (strong)
-             ship += ",\"strength\":" + (s.has_strength ? StrengthText(s.strength) : "null");
-           return ship + "}";
-         });
-  if (!d.strengths.empty()) {
-    out += ",\"strengths\":" + JsonArray(d.strengths, [](const ShipStrength& s) {
-             return "{\"ship\":" + std::to_string(s.ship) +
-                    ",\"strength\":" + StrengthText(s.strength) + "}";
-           });
+  out += ",\"ships\":[";
+  for (size_t i = 0; i < d.ships.size(); ++i) {
+    const NamedShip& ship = d.ships[i];
+    out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
+    AppendInt(out, ship.number);
+    out += ",\"owner\":";
+    if (ship.has_record) {
+      AppendInt(out, ship.owner);
+    } else {
+      out += "null";
+    }
+    if (strong) {
+      out += ",\"strength\":";
+      if (ship.has_strength) {
+        AppendStrength(out, ship.strength);
+      } else {
+        out += "null";
+      }
+    }
+    out += '}';
   }
-  out += ",\"changes\":" + JsonArray(d.changes, [](const FieldChange& c) {
-           return "{\"ship\":" + std::to_string(c.ship) + ",\"field\":\"" + ShipFieldName(c.field) +
-                  "\",\"before\":" + std::to_string(c.before) +
-                  ",\"after\":" + std::to_string(c.after) + "}";
-         });
-  out +=
-      ",\"players\":" + JsonArray(DecisionPlayers(d), [](int16_t p) { return std::to_string(p); });
-  return out + "}\n";
+  out += ']';
+  if (!d.strengths.empty()) {
+    out += ",\"strengths\":[";
+    for (size_t i = 0; i < d.strengths.size(); ++i) {
+      out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
+      AppendInt(out, d.strengths[i].ship);
+      out += ",\"strength\":";
+      AppendStrength(out, d.strengths[i].strength);
+      out += '}';
+    }
+    out += ']';
+  }
+  out += ",\"changes\":[";
+  for (size_t i = 0; i < d.changes.size(); ++i) {
+    const FieldChange& change = d.changes[i];
+    out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
+    AppendInt(out, change.ship);
+    out += ",\"field\":\"";
+    out += ShipFieldName(change.field);
+    out += "\",\"before\":";
+    AppendInt(out, change.before);
+    out += ",\"after\":";
+    AppendInt(out, change.after);
+    out += '}';
+  }
+  out += "],\"players\":[";
+  // A decision changes a few fields; a long list goes to the heap.
+  std::array<int16_t, 16> few{};
+  std::vector<int16_t> many;
+  int16_t* players = few.data();
+  if (d.changes.size() + 1 > few.size()) {
+    many.resize(d.changes.size() + 1);
+    players = many.data();
+  }
+  const size_t count = CollectPlayers(d, players);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ',';
+    AppendInt(out, players[i]);
+  }
+  out += "]}\n";
+}
+
+std::string ReportLine(const Decision& d) {
+  std::string out;
+  AppendReportLine(out, d);
+  return out;
 }
 
 PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
@@ -211,13 +300,15 @@ PreparedReport PrepareReport(FileSystem& files, const std::string& path, const s
   }
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
-  // would look to another run like the remains of a killed one.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file)) {
+  // would look to another run like the remains of a killed one. Its flush
+  // waits for the moment it is put there, its writing begun meanwhile.
+  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
     report.error = files.FailureOf(file);
     if (report.error.path.empty()) report.error.path = files.FullPath(file);
     files.DiscardReplacement(file);
     return report;
   }
+  files.StartWriteBack(file);
   report.file = file;
   return report;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/data_files.h"
 #include "files/records.h"
@@ -40,5 +41,7 @@ struct RunState {
   std::string report;               // the report's lines so far
   int report_decisions = 0;         // the decision lines among them
   FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
+  size_t report_read_hash_at = 0;   // where the run record's hash of ship.hst as read goes
+  std::vector<RecordChange> report_changes;  // every change the report's decisions made
   Platform platform;
 };

@@ -51,7 +51,8 @@ RunStatus SaveShips(RunState& state) {
 RunStatus CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return {};
   FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
+  if (!files.Sync(state.new_report) ||
+      files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
     FileError error = files.FailureOf(state.new_report);
     if (error.path.empty()) error.path = files.FullPath(state.new_report);
     return {kWriteReportFile, ReportFailureReason(error, false)};

@@ -380,6 +380,15 @@ bool NativeFileSystem::Sync(FileHandle file) {
   return false;
 }
 
+void NativeFileSystem::StartWriteBack(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0 || open->stream) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: a failure shows in the Sync that follows.
+  ::sync_file_range(open->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;

@@ -348,6 +348,9 @@ bool NativeFileSystem::Sync(FileHandle file) {
   return false;
 }
 
+// Windows writes a file back by itself; FlushFileBuffers waits for it.
+void NativeFileSystem::StartWriteBack(FileHandle /*file*/) {}
+
 bool NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
