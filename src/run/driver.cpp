@@ -16,6 +16,25 @@
 
 namespace {
 
+// The report's text so far goes to its file, and the text is dropped. The
+// first failure is kept for the moment the report would be put in place,
+// so that the run fails where it would have with the whole text at once.
+void WriteReportPiece(RunState& state) {
+  FileSystem& files = *state.platform.files;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.report.data()),
+                                       state.report.size());
+  if (!state.report_failed &&
+      files.Write(state.new_report, bytes) != static_cast<int64_t>(bytes.size())) {
+    state.report_failed = true;
+    state.report_error = files.FailureOf(state.new_report);
+    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
+    files.DiscardReplacement(state.new_report);
+    state.new_report = kNoFile;
+  }
+  state.report_written += bytes.size();
+  state.report.clear();
+}
+
 // Every decision becomes a line of the log, and of the report if one is kept.
 // The first failure of the log stops it: it keeps the failure and drops
 // every decision after it.
@@ -29,6 +48,7 @@ class RunSink final : public DecisionSink {
     ++state_.decisions;
     if (!state_.settings.ReportFile.empty()) {
       AppendReportLine(state_.report, decision);
+      if (state_.report.size() >= kReportPieceSize) WriteReportPiece(state_);
       ++state_.report_decisions;
       for (const FieldChange& change : decision.changes) {
         state_.report_changes.push_back({change.ship, change.field, change.before});
@@ -43,7 +63,8 @@ class RunSink final : public DecisionSink {
   RunStatus failure_;
 };
 
-// The report's first line, once the game's files are read.
+// The report's first line, once the game's files are read, and its new
+// file, which takes the text as it grows.
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
@@ -61,12 +82,17 @@ void StartReport(RunState& state) {
   const ShipFileFrame& frame = state.files_read.frame;
   run.ship_file_read = {
       frame.head.size() + state.game.ships.RecordBytes().size() + frame.tail.size(), 0};
-  // Room for the decisions' lines, which are some hundred bytes each; pages
-  // of it that no line reaches are never touched.
   state.report.clear();
-  state.report.reserve(kReportBytesPerShip * static_cast<size_t>(state.game.ships.count));
+  state.report.reserve(kReportPieceSize + kReportPieceSize / 4);
   state.report += ReportRunRecord(run);
   state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
+  const PreparedReport report = OpenReport(*state.platform.files, settings.ReportFile);
+  state.new_report = report.file;
+  if (report.file == kNoFile) {
+    state.report_failed = true;
+    state.report_error = report.error;
+    state.report_names_game_file = report.names_game_file;
+  }
 }
 
 // The report, complete, waits beside its place until the save puts it there
@@ -74,17 +100,34 @@ void StartReport(RunState& state) {
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return {};
+  FileSystem& files = *state.platform.files;
   const ReadAndSaved prints =
       FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
-  state.report.replace(state.report_read_hash_at, 16, HashText(prints.read.hash));
+  const std::string read = HashText(prints.read.hash);
   state.report +=
       ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &prints.saved);
-  const PreparedReport report =
-      PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
-  if (report.file == kNoFile) {
-    return {kWriteReportFile, ReportFailureReason(report.error, report.names_game_file)};
+  const bool written = state.report_read_hash_at < state.report_written;
+  if (!written) {
+    state.report.replace(static_cast<size_t>(state.report_read_hash_at - state.report_written),
+                         read.size(), read);
   }
-  state.new_report = report.file;
+  WriteReportPiece(state);
+  if (written && !state.report_failed &&
+      !files.WriteAt(state.new_report, state.report_read_hash_at,
+                     std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
+    state.report_failed = true;
+    state.report_error = files.FailureOf(state.new_report);
+    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
+    files.DiscardReplacement(state.new_report);
+    state.new_report = kNoFile;
+  }
+  if (state.report_failed) {
+    return {kWriteReportFile,
+            ReportFailureReason(state.report_error, state.report_names_game_file)};
+  }
+  // Its flush waits for the moment it is put in place, its writing begun
+  // meanwhile.
+  files.StartWriteBack(state.new_report);
   return {};
 }
 

@@ -285,30 +285,15 @@ std::string ReportLine(const Decision& d) {
   return out;
 }
 
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+PreparedReport OpenReport(FileSystem& files, const std::string& path) {
   PreparedReport report;
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
     report.error.path = path;
     report.names_game_file = true;
     return report;
   }
-  const FileHandle file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                          : files.CreateNewVersion(path);
-  if (file == kNoFile) {
-    report.error = files.FailureOf(kNoFile);
-    return report;
-  }
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  // It stays open, and its lock held, until it is in place: a closed one
-  // would look to another run like the remains of a killed one. Its flush
-  // waits for the moment it is put there, its writing begun meanwhile.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
-    report.error = files.FailureOf(file);
-    if (report.error.path.empty()) report.error.path = files.FullPath(file);
-    files.DiscardReplacement(file);
-    return report;
-  }
-  files.StartWriteBack(file);
-  report.file = file;
+  report.file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
+                                                : files.CreateNewVersion(path);
+  if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
   return report;
 }

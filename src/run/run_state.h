@@ -33,15 +33,21 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
-  LocalDateTime started;            // the time the log's date line tells
-  std::string log_lines;            // lines for the log, not yet written
-  bool screen_quiet = false;        // the screen takes nothing (--quiet), until a failure
-  int decisions = 0;                // the decisions made so far (an undo: the ships restored)
-  GameFileFacts files_read;         // kept for a report: where the files lie, ship.hst's frame
-  std::string report;               // the report's lines so far
-  int report_decisions = 0;         // the decision lines among them
-  FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
-  size_t report_read_hash_at = 0;   // where the run record's hash of ship.hst as read goes
+  LocalDateTime started;             // the time the log's date line tells
+  std::string log_lines;             // lines for the log, not yet written
+  bool screen_quiet = false;         // the screen takes nothing (--quiet), until a failure
+  int decisions = 0;                 // the decisions made so far (an undo: the ships restored)
+  GameFileFacts files_read;          // kept for a report: where the files lie, ship.hst's frame
+  std::string report;                // the report's lines so far
+  int report_decisions = 0;          // the decision lines among them
+  FileHandle new_report = kNoFile;   // the report, written, waiting to be put in place
+  uint64_t report_written = 0;       // the bytes of the report written to it so far
+  uint64_t report_read_hash_at = 0;  // where the run record's hash of ship.hst as read goes
+  // Why the report could not be made or written, kept until the run is
+  // ready to put it in place, where its failure ends the run.
+  bool report_failed = false;
+  bool report_names_game_file = false;
+  FileError report_error;
   std::vector<RecordChange> report_changes;  // every change the report's decisions made
   Platform platform;
 };
