@@ -41,9 +41,7 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
     const char* failed_rename = nullptr;  // the rename that fails, as strace injects it
   };
   const Case cases[] = {
-      {"no report",
-       {},
-       {"ship.hst writeback started", "ship.hst flushed", "ship.hst renamed", "directory flushed"}},
+      {"no report", {}, {"ship.hst flushed", "ship.hst renamed", "directory flushed"}},
       {"a report beside ship.hst, named from the directory the run is in",
        {"--report", "game1/report.jsonl"},
        {"report writeback started", "ship.hst writeback started", "report flushed",

@@ -47,15 +47,16 @@ FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64
   return outcome;
 }
 
-// Reads from the file's position to its end.
+// Reads from the file's position to its end. What follows the records is
+// mostly nothing, so it is read in small pieces that take no memory of
+// their own.
 bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
-  constexpr size_t kChunkSize = size_t{64} * 1024;
+  constexpr size_t kChunkSize = size_t{4} * 1024;
+  std::array<uint8_t, kChunkSize> chunk;  // only what a read puts there is kept
   for (;;) {
-    const size_t had = bytes.size();
-    bytes.resize(had + kChunkSize);
-    const int64_t got = files.Read(file, std::span<uint8_t>(bytes.data() + had, kChunkSize));
+    const int64_t got = files.Read(file, chunk);
     if (got < 0) return false;
-    bytes.resize(had + static_cast<size_t>(got));
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     if (got < static_cast<int64_t>(kChunkSize)) return true;
   }
 }
@@ -184,6 +185,8 @@ FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandl
 class ChangeGate {
  public:
   explicit ChangeGate(BeforeShipFileChange* before) : before_(before) {}
+  // Whether something must come before ship.hst changes.
+  bool Waits() const { return before_ != nullptr && !asked_; }
   // Whether ship.hst may change now; else the save's held-back outcome.
   bool Open(FileOutcome& held) {
     if (asked_) return ready_;
@@ -206,7 +209,7 @@ FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandl
   FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
-  if (!failure.Failed()) files.StartWriteBack(replacement);
+  if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
   if (!failure.Failed() && gate.Open(failure)) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);

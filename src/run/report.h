@@ -89,4 +89,4 @@ PreparedReport OpenReport(FileSystem& files, const std::string& path);
 
 // The report's text is written as it grows, in pieces of this size, so that
 // it is never held whole.
-inline constexpr size_t kReportPieceSize = size_t{64} * 1024;
+inline constexpr size_t kReportPieceSize = size_t{32} * 1024;

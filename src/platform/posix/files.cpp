@@ -16,6 +16,9 @@
 
 namespace {
 
+// What a new version for a stream gathers is kept in one piece of this size.
+constexpr size_t kStreamRoom = size_t{4} * 1024 * 1024;
+
 // How an open or a creation ended: the descriptor, or -1 with what was wrong
 // and the system's errno of the step that said so.
 struct Opened {
@@ -53,8 +56,9 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
   struct stat info {};
   Opened opened{fd, FileProblem::kNone, 0};
   // Of the flags a descriptor's status may change, the open set only
-  // O_NONBLOCK.
-  if (::fstat(fd, &info) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+  // O_NONBLOCK, which a regular file's reads and writes do not heed; only a
+  // file of another kind, which is refused, would keep it.
+  if (::fstat(fd, &info) != 0) {
     opened = Refused(FileProblem::kSystem, errno);
   } else if (!S_ISREG(info.st_mode)) {
     opened = Refused(FileProblem::kNotRegular, 0);
@@ -354,6 +358,9 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return -1;
   if (open->stream) {
+    // Room for a report of the largest game at once: it grows without being
+    // copied, and what it does not fill is never touched.
+    if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
     return static_cast<int64_t>(data.size());
   }

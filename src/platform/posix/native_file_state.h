@@ -17,6 +17,7 @@ struct NativeFileState {
     int fd = -1;
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
+    std::string target;    // what `path` leads to through its links, once asked
     // For a temporary file: the file made, told apart from any other that
     // may later have its name.
     uint64_t dev = 0;

@@ -54,6 +54,12 @@ std::string TargetOf(const std::string& path) {
   return target;
 }
 
+// What the open file's path leads to, asked of the system once a file.
+const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
+  if (open.target.empty()) open.target = TargetOf(open.path);
+  return open.target;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -188,7 +194,7 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
     return kNoFile;
   }
   // The replacement goes beside the file itself, not beside a link to it.
-  std::string target = TargetOf(open->path);
+  const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return kNoFile;
   return CreateTemporaryBeside(target, BaseNameOf(target));
 }
@@ -380,7 +386,7 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   // is saving; the file lock of each temporary file guards the rest.
   OpenFile* open = Find(original);
   if (!game_locked_ || open == nullptr) return;
-  std::string target = TargetOf(open->path);
+  const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return;
   for (int number = 1; number <= kTemporaryNames; ++number) {
     RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));

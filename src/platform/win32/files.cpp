@@ -8,6 +8,9 @@
 
 namespace {
 
+// What a new version for a stream gathers is kept in one piece of this size.
+constexpr size_t kStreamRoom = size_t{4} * 1024 * 1024;
+
 // How long a file that another program holds open (a scanner, a backup, a
 // host tool still writing) is waited for before the run gives up on it.
 constexpr DWORD kInUseWaitMilliseconds = 5000;
@@ -321,6 +324,9 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return -1;
   if (open->stream) {
+    // Room for a report of the largest game at once: it grows without being
+    // copied, and what it does not fill is never touched.
+    if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
     return static_cast<int64_t>(data.size());
   }
