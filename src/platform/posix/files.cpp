@@ -102,7 +102,9 @@ int ReuseLogFile(const std::string& path) {
 // when it is closed; where it cannot be removed (a directory the run may
 // not change) it is emptied instead. -1 where none of that can be done,
 // with why.
-Opened OpenFreshLog(const std::string& path) {
+// `seen`, where given and not empty (a link count of 0), is the entry as
+// just looked at, for the first pass.
+Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
   bool made_anew = false;
@@ -114,7 +116,9 @@ Opened OpenFreshLog(const std::string& path) {
     // the exclusive creation tells.
     const bool removed = just_removed;
     just_removed = false;
-    if (removed || ::lstat(path.c_str(), &entry) != 0) {
+    const bool looked = pass == 0 && seen != nullptr && seen->st_nlink != 0;
+    if (looked) entry = *seen;
+    if (removed || (!looked && ::lstat(path.c_str(), &entry) != 0)) {
       if (!removed && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
@@ -264,19 +268,25 @@ FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
-                                       std::string& dir) {
+                                       std::string& dir, struct stat* seen) {
   dir = MapDosDirectory(dos_dir, directories_);
   // An entry of that name in any case, a dangling link too, is the log's place.
   std::string path = dir + std::string(name);
   struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) path = FindEntry(dir, name, directories_);
+  if (::lstat(path.c_str(), &entry) != 0) {
+    path = FindEntry(dir, name, directories_);
+    return path;
+  }
+  if (seen != nullptr) *seen = entry;
   return path;
 }
 
 FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
-  std::string path = TextPlace(dos_dir, name, dir);
-  const Opened opened = OpenFreshLog(path);
+  // The entry there as TextPlace saw it, if it saw one.
+  struct stat seen {};
+  std::string path = TextPlace(dos_dir, name, dir, &seen);
+  const Opened opened = OpenFreshLog(path, &seen);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
   directories_.Added(dir, path.substr(dir.size()));
   return Register(opened.fd, std::move(path));

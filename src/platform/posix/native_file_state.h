@@ -3,6 +3,8 @@
 // failed; and the helpers that work on these alone.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +44,10 @@ struct NativeFileState {
   OpenFile* Find(FileHandle file);
   // The path the text file `name` in `dos_dir` is made at, and in `dir` the
   // host directory it is in.
-  std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir);
+  // `seen`, where given, gets the entry at that path when it was there as
+  // typed; it is left alone otherwise.
+  std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir,
+                        struct stat* seen = nullptr);
   // Whether the temporary file's name still is the file made.
   static bool StillMade(const OpenFile& file);
   FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name);
