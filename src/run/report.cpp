@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <span>
 
 #include "files/data_files.h"
@@ -11,50 +12,6 @@
 #include "run/utf8.h"
 
 namespace {
-
-// The decisions' lines are most of a report, made once each: they are
-// appended straight to the report's text, numbers written in place.
-void AppendInt(std::string& out, int value) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<size_t>(end - digits));
-}
-
-void AppendStrength(std::string& out, StrengthValue value) {
-  char digits[48];
-  char* at = digits + sizeof digits;
-  const bool negative = value < 0;
-  do {
-    const int digit = static_cast<int>(value % 10);
-    *--at = static_cast<char>('0' + (negative ? -digit : digit));
-    value /= 10;
-  } while (value != 0);
-  if (negative) *--at = '-';
-  out.append(at, static_cast<size_t>(digits + sizeof digits - at));
-}
-
-// `text` as a JSON string; text with nothing to escape goes in as it is.
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (c != '"' && c != '\\' && byte >= 0x20) continue;
-    out.append(text.data() + plain, i - plain);
-    plain = i + 1;
-    if (byte >= 0x20) {
-      out += '\\';
-      out += c;
-    } else {
-      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.append(escape, sizeof escape);
-    }
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out += '"';
-}
 
 std::string JsonString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -200,69 +157,145 @@ std::vector<int16_t> DecisionPlayers(const Decision& d) {
   return players;
 }
 
-void AppendReportLine(std::string& out, const Decision& d) {
-  out += "{\"record\":\"decision\",\"line\":";
-  AppendJsonString(out, d.text);
-  out += ",\"kind\":\"";
-  out += DecisionKindName(d.kind);
-  out += '"';
-  if (d.kind == DecisionKind::kRejected) {
-    out += ",\"reason\":\"";
-    out += RejectReasonName(d.reason);
-    out += '"';
+namespace {
+
+// The decisions' lines are most of a report, made once each: a line is
+// written into room made for it beforehand, the longest each piece can be,
+// so that nothing is checked or moved while it is written.
+class LineCursor {
+ public:
+  explicit LineCursor(char* at) : at_(at) {}
+  template <size_t N>
+  void Put(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
   }
-  out += ",\"x\":";
-  AppendInt(out, d.x);
-  out += ",\"y\":";
-  AppendInt(out, d.y);
-  const bool strong = IsContestOrRing(d.kind);
-  out += ",\"ships\":[";
-  for (size_t i = 0; i < d.ships.size(); ++i) {
-    const NamedShip& ship = d.ships[i];
-    out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
-    AppendInt(out, ship.number);
-    out += ",\"owner\":";
-    if (ship.has_record) {
-      AppendInt(out, ship.owner);
-    } else {
-      out += "null";
-    }
-    if (strong) {
-      out += ",\"strength\":";
-      if (ship.has_strength) {
-        AppendStrength(out, ship.strength);
+  void Put(const char* text) { Put(std::string_view(text)); }
+  void Put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Put(char c) { *at_++ = c; }
+  void Int(int value) { at_ = std::to_chars(at_, at_ + 12, value).ptr; }
+  void Strength(StrengthValue value) {
+    char digits[48];
+    char* start = digits + sizeof digits;
+    const bool negative = value < 0;
+    do {
+      const int digit = static_cast<int>(value % 10);
+      *--start = static_cast<char>('0' + (negative ? -digit : digit));
+      value /= 10;
+    } while (value != 0);
+    if (negative) *--start = '-';
+    Put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+  }
+  // `text` as a JSON string: six bytes at most for each of its bytes.
+  void JsonText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    Put('"');
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        Put('\\');
+        Put(c);
+      } else if (byte < 0x20) {
+        Put("\\u00");
+        Put(kHex[byte >> 4]);
+        Put(kHex[byte & 0xF]);
       } else {
-        out += "null";
+        Put(c);
       }
     }
-    out += '}';
+    Put('"');
   }
-  out += ']';
-  if (!d.strengths.empty()) {
-    out += ",\"strengths\":[";
-    for (size_t i = 0; i < d.strengths.size(); ++i) {
-      out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
-      AppendInt(out, d.strengths[i].ship);
-      out += ",\"strength\":";
-      AppendStrength(out, d.strengths[i].strength);
-      out += '}';
+  char* at() const { return at_; }
+
+ private:
+  char* at_;
+};
+
+// The most bytes a decision's line can take: its fixed part, its text
+// escaped, and each ship, strength, change and player at their longest.
+size_t LongestLine(const Decision& d) {
+  constexpr size_t kFixed = 320;
+  constexpr size_t kPerShip = 112;  // number, owner and a strength of 128 bits
+  constexpr size_t kPerStrength = 96;
+  constexpr size_t kPerChange = 112;
+  return kFixed + 6 * d.text.size() + kPerShip * d.ships.size() +
+         kPerStrength * d.strengths.size() + kPerChange * d.changes.size();
+}
+
+}  // namespace
+
+void AppendReportLine(std::string& out, const Decision& d) {
+  const size_t start = out.size();
+  out.resize(start + LongestLine(d));
+  LineCursor line(out.data() + start);
+  line.Put("{\"record\":\"decision\",\"line\":");
+  line.JsonText(d.text);
+  line.Put(",\"kind\":\"");
+  line.Put(DecisionKindName(d.kind));
+  line.Put('"');
+  if (d.kind == DecisionKind::kRejected) {
+    line.Put(",\"reason\":\"");
+    line.Put(RejectReasonName(d.reason));
+    line.Put('"');
+  }
+  line.Put(",\"x\":");
+  line.Int(d.x);
+  line.Put(",\"y\":");
+  line.Int(d.y);
+  const bool strong = IsContestOrRing(d.kind);
+  line.Put(",\"ships\":[");
+  for (size_t i = 0; i < d.ships.size(); ++i) {
+    const NamedShip& ship = d.ships[i];
+    if (i > 0) line.Put(',');
+    line.Put("{\"ship\":");
+    line.Int(ship.number);
+    line.Put(",\"owner\":");
+    if (ship.has_record) {
+      line.Int(ship.owner);
+    } else {
+      line.Put("null");
     }
-    out += ']';
+    if (strong) {
+      line.Put(",\"strength\":");
+      if (ship.has_strength) {
+        line.Strength(ship.strength);
+      } else {
+        line.Put("null");
+      }
+    }
+    line.Put('}');
   }
-  out += ",\"changes\":[";
+  line.Put(']');
+  if (!d.strengths.empty()) {
+    line.Put(",\"strengths\":[");
+    for (size_t i = 0; i < d.strengths.size(); ++i) {
+      if (i > 0) line.Put(',');
+      line.Put("{\"ship\":");
+      line.Int(d.strengths[i].ship);
+      line.Put(",\"strength\":");
+      line.Strength(d.strengths[i].strength);
+      line.Put('}');
+    }
+    line.Put(']');
+  }
+  line.Put(",\"changes\":[");
   for (size_t i = 0; i < d.changes.size(); ++i) {
     const FieldChange& change = d.changes[i];
-    out += i == 0 ? "{\"ship\":" : ",{\"ship\":";
-    AppendInt(out, change.ship);
-    out += ",\"field\":\"";
-    out += ShipFieldName(change.field);
-    out += "\",\"before\":";
-    AppendInt(out, change.before);
-    out += ",\"after\":";
-    AppendInt(out, change.after);
-    out += '}';
+    if (i > 0) line.Put(',');
+    line.Put("{\"ship\":");
+    line.Int(change.ship);
+    line.Put(",\"field\":\"");
+    line.Put(ShipFieldName(change.field));
+    line.Put("\",\"before\":");
+    line.Int(change.before);
+    line.Put(",\"after\":");
+    line.Int(change.after);
+    line.Put('}');
   }
-  out += "],\"players\":[";
+  line.Put("],\"players\":[");
   // A decision changes a few fields; a long list goes to the heap.
   std::array<int16_t, 16> few{};
   std::vector<int16_t> many;
@@ -273,10 +306,11 @@ void AppendReportLine(std::string& out, const Decision& d) {
   }
   const size_t count = CollectPlayers(d, players);
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) out += ',';
-    AppendInt(out, players[i]);
+    if (i > 0) line.Put(',');
+    line.Int(players[i]);
   }
-  out += "]}\n";
+  line.Put("]}\n");
+  out.resize(static_cast<size_t>(line.at() - out.data()));
 }
 
 std::string ReportLine(const Decision& d) {
