@@ -47,6 +47,18 @@ FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64
   return outcome;
 }
 
+// The places `tried` before `file` was found that held a file of `name`.
+void NotePassedOver(FileSystem& files, std::string_view name, FileHandle file,
+                    const std::vector<FileError>& tried, std::vector<PassedOver>* passed_over) {
+  if (passed_over == nullptr) return;
+  for (const FileError& error : tried) {
+    if (error.problem == FileProblem::kMissing || error.problem == FileProblem::kNoDirectory) {
+      continue;
+    }
+    passed_over->push_back({name, error, files.FullPath(file)});
+  }
+}
+
 // Reads from the file's position to its end. What follows the records is
 // mostly nothing, so it is read in small pieces that take no memory of
 // their own.
@@ -71,12 +83,13 @@ bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame&
 }
 
 FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                      GameFileFacts* facts) {
+                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize,
                                  positioned, tried);
   if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
+  NotePassedOver(files, kShipFileName, file, tried, passed_over);
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
   const int64_t got = positioned ? files.Read(file, ships.RecordBytes(kMaxShipCount)) : -1;
@@ -102,12 +115,13 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
 }
 
 FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                      GameFileFacts* facts) {
+                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file =
       OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
+  NotePassedOver(files, kHullFileName, file, tried, passed_over);
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   const int64_t got = positioned ? files.Read(file, records) : -1;
@@ -291,11 +305,12 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
 }
 
 FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts) {
-  if (FileOutcome failure = LoadShips(files, places, game.ships, facts); failure.Failed()) {
+                          GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+  if (FileOutcome failure = LoadShips(files, places, game.ships, facts, passed_over);
+      failure.Failed()) {
     return failure;
   }
-  return LoadHulls(files, places, game, facts);
+  return LoadHulls(files, places, game, facts, passed_over);
 }
 
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,

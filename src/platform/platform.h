@@ -116,6 +116,9 @@ using SystemError = int;
 // The system's own words for `error`: strerror, or FormatMessage on Windows.
 std::string SystemErrorText(SystemError error);
 
+// Where a host finds the program's manual on this system.
+std::string_view DocumentationPlace();
+
 // What was wrong with a file, or with the place it was to be, beside what
 // the system's error says.
 enum class FileProblem : uint8_t {
@@ -129,6 +132,7 @@ enum class FileProblem : uint8_t {
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
+  kNotGiven,              // names a descriptor the process was not started with, open for writing
 };
 
 // How a reason names standard output, where a path would stand.
@@ -158,6 +162,15 @@ class FileSystem {
   // Whether `dos_dir` names an existing directory, looked up as a file's
   // directory is.
   virtual bool DirectoryExists(std::string_view dos_dir) = 0;
+  // The absolute path of the directory `dos_dir` names, looked up as a
+  // file's directory is; empty where there is none.
+  virtual std::string DirectoryPath(std::string_view dos_dir) = 0;
+  // Whether the directory `parent_dos` is the one that holds the directory
+  // `child_dos`, both looked up as a file's directory is.
+  virtual bool IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) = 0;
+  // Whether anything, even a dangling link, has the name `host_path` (a path
+  // as this system names it).
+  virtual bool EntryExists(std::string_view host_path) = 0;
   // Opens the existing file `name` in `dos_dir` for reading only or for
   // reading and writing, neither creating nor truncating it. Either way a
   // file this process may not write counts as absent: kNoFile when it could
@@ -176,6 +189,9 @@ class FileSystem {
   // The absolute path of a file opened or created here, also once it is
   // closed; empty for an unknown handle.
   virtual std::string FullPath(FileHandle file) = 0;
+  // `host_path` (a path as this system names it) made absolute, as the
+  // reasons of failures name paths.
+  virtual std::string AbsolutePath(std::string_view host_path) = 0;
   // Whether CreateText with these names would succeed, found without
   // creating, opening or changing anything, so that a run that writes
   // nothing fails where one that writes would.

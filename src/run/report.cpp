@@ -322,7 +322,7 @@ std::string ReportLine(const Decision& d) {
 PreparedReport OpenReport(FileSystem& files, const std::string& path) {
   PreparedReport report;
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.error.path = path;
+    report.error.path = files.AbsolutePath(path);
     report.names_game_file = true;
     return report;
   }

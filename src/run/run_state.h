@@ -22,8 +22,11 @@ struct Settings {
   std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written
   bool Quiet = false;      // nothing on the screen unless the run fails
+  bool NoWait = false;     // no key wait after a failure
+  bool Strict = false;     // what would be warned of refuses the run instead
   std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
   std::string UndoReport;  // the report of the run to take back; empty for a run
+  std::string ReportDir;   // where a report named by the run's start goes; empty for none
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
   SearchPlaces Places() const { return {TypedMatchDir, TypedGameDir}; }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos_path.h"
+#include "host_names.h"
 #include "native_platform.h"
 #include "signals.h"
 #include "write_access.h"
@@ -184,16 +185,20 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
 }  // namespace
 
 std::string AbsoluteHostPath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = ::getcwd(nullptr, 0);
-  if (cwd == nullptr) return path;
-  std::string full(cwd);
-  std::free(cwd);
-  if (full.back() != '/') full += '/';
-  return full + path;
+  std::string full;
+  if (path.empty() || path[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return path;
+    full = cwd;
+    std::free(cwd);
+    full += '/';
+  }
+  return TidyPath(full + path);
 }
 
 std::string SystemErrorText(SystemError error) { return std::strerror(error); }
+
+std::string_view DocumentationPlace() { return "man skyhaul"; }
 
 FileProblem CreationProblem(int error) {
   switch (error) {
@@ -229,6 +234,47 @@ bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
   const std::string dir = MapDosDirectory(dos_dir, directories_);
   struct stat info {};
   return ::stat(dir.empty() ? "." : dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string NativeFileSystem::DirectoryPath(std::string_view dos_dir) {
+  if (!DirectoryExists(dos_dir)) return {};
+  // Without "." and "dir/.." of the way it was named.
+  const std::string absolute = AbsoluteHostPath(MapDosDirectory(dos_dir, directories_));
+  std::string path;
+  for (size_t start = 0; start < absolute.size();) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string_view part(absolute.data() + start, end - start);
+    if (part == "..") {
+      const size_t last = path.rfind('/');
+      path.erase(last == std::string::npos ? 0 : last);
+    } else if (!part.empty() && part != ".") {
+      path += '/';
+      path += part;
+    }
+    start = end + 1;
+  }
+  return path.empty() ? "/" : path;
+}
+
+bool NativeFileSystem::IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) {
+  // By identity, so that links and "." or ".." in either path do not matter.
+  const std::string parent = MapDosDirectory(parent_dos, directories_);
+  const std::string child = MapDosDirectory(child_dos, directories_);
+  struct stat of_parent {};
+  struct stat of_child {};
+  struct stat above_child {};
+  return ::stat(parent.empty() ? "." : parent.c_str(), &of_parent) == 0 &&
+         ::stat(child.empty() ? "." : child.c_str(), &of_child) == 0 &&
+         ::stat((child.empty() ? std::string("./..") : child + "/..").c_str(), &above_child) == 0 &&
+         S_ISDIR(of_parent.st_mode) && S_ISDIR(of_child.st_mode) &&
+         (of_child.st_dev != of_parent.st_dev || of_child.st_ino != of_parent.st_ino) &&
+         above_child.st_dev == of_parent.st_dev && above_child.st_ino == of_parent.st_ino;
+}
+
+bool NativeFileSystem::EntryExists(std::string_view host_path) {
+  struct stat info {};
+  return ::lstat(std::string(host_path).c_str(), &info) == 0;
 }
 
 FileHandle NativeFileState::Register(int fd, std::string path, std::string replaces) {
@@ -310,6 +356,10 @@ FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
                   path);
   }
   return Register(fd, std::move(path));
+}
+
+std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
+  return AbsoluteHostPath(std::string(host_path));
 }
 
 std::string NativeFileSystem::FullPath(FileHandle file) {
