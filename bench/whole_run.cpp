@@ -377,16 +377,17 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(shm);
   // The report is made durable before ship.hst changes, in the order the
   // floor's report mode keeps too.
-  ran = ran &&
-        compare("run with --report / floor with its report, 500 ships", 1.10, [&](Side& a, Side& b) {
-          if (!against_floor(big, root.path(), "report", {"--report", "report.jsonl"}, "report", a,
-                             b) ||
-              RunOnce(a.argv, a.dir).status != 0) {
-            return false;
-          }
-          b.argv.push_back(std::to_string(ReadFileBytes(a.dir + "/report.jsonl").size()));
-          return true;
-        });
+  ran =
+      ran &&
+      compare("run with --report / floor with its report, 500 ships", 1.10, [&](Side& a, Side& b) {
+        if (!against_floor(big, root.path(), "report", {"--report", "report.jsonl"}, "report", a,
+                           b) ||
+            RunOnce(a.argv, a.dir).status != 0) {
+          return false;
+        }
+        b.argv.push_back(std::to_string(ReadFileBytes(a.dir + "/report.jsonl").size()));
+        return true;
+      });
   ran = ran && compare("dry run with --report /dev/null / without, 500 ships", 1.15,
                        [&](Side& a, Side& b) {
                          if (!in_own_directory(big, "dry_report", a)) return false;
