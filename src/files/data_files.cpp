@@ -153,10 +153,28 @@ FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, F
   return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
 }
 
+// The head, the records and the tail, from the frame the load read.
+FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipFileFrame& frame,
+                          FileHandle replacement, bool& refused) {
+  for (const std::span<const uint8_t> part :
+       {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
+        std::span<const uint8_t>(frame.tail)}) {
+    if (part.empty()) continue;
+    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
+                                      kWriteShipFile, replacement, refused);
+        failure.Failed()) {
+      return failure;
+    }
+  }
+  return {};
+}
+
 // Fills the replacement: the old file's head, then the table's records, then
-// whatever followed the old records.
-FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, bool& refused) {
+// whatever followed the old records; read again from the file unless the
+// load kept them (`frame`).
+FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                            FileHandle original, FileHandle replacement, bool& refused) {
+  if (frame != nullptr) return FillFromFrame(files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
     return FailedAt(files, original, kReadShipFile);
@@ -218,9 +236,10 @@ class ChangeGate {
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, ChangeGate& gate, bool& refused) {
-  FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
+FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                            FileHandle original, FileHandle replacement, ChangeGate& gate,
+                            bool& refused) {
+  FileOutcome failure = FillReplacement(files, ships, frame, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
   if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
@@ -314,7 +333,8 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 }
 
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change) {
+                         const ShipTable& ships, BeforeShipFileChange* before_change,
+                         const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
   bool positioned = false;
   std::vector<FileError> tried;
@@ -325,7 +345,7 @@ FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPla
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, gate, refused);
+    FileOutcome failure = ReplaceShipFile(files, ships, frame, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }

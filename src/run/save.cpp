@@ -42,7 +42,8 @@ RunStatus SaveShips(RunState& state) {
   ReportFirst report(state);
   const FileOutcome saved =
       SaveShipFile(*state.platform.files, *state.platform.guard, state.settings.Places(),
-                   state.game.ships, state.new_report != kNoFile ? &report : nullptr);
+                   state.game.ships, state.new_report != kNoFile ? &report : nullptr,
+                   state.settings.ReportFile.empty() ? nullptr : &state.files_read.frame);
   if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};

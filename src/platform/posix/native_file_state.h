@@ -50,7 +50,10 @@ struct NativeFileState {
                         struct stat* seen = nullptr);
   // Whether the temporary file's name still is the file made.
   static bool StillMade(const OpenFile& file);
-  FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name);
+  // A temporary file made with `mode` (a replacement's own mode comes later:
+  // 0600 until then), less the umask.
+  FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name,
+                                   mode_t mode = 0600);
   // `files` is the file system this is the state of, which discards the
   // replacement once it is written or has failed.
   ReplaceStatus WriteNewVersionInPlace(FileSystem& files, FileHandle replacement);

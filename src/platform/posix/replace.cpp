@@ -99,9 +99,9 @@ void RemoveIfStale(const std::string& path) {
 // of that name go first. -1 where the name is a running process's, or is
 // taken by something else, or the file cannot be made; else `made` is the
 // new file.
-int TakeTemporaryFile(const std::string& path, struct stat& made) {
+int TakeTemporaryFile(const std::string& path, struct stat& made, mode_t mode) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return -1;
       RemoveIfStale(path);
@@ -161,14 +161,14 @@ bool NativeFileState::StillMade(const OpenFile& file) {
          named.st_ino == file.ino;
 }
 
-FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
-                                                  std::string_view name) {
+FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target, std::string_view name,
+                                                  mode_t mode) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, name, number);
     // A signal between making the file and noting it would leave it behind.
     HoldEndingSignals();
     struct stat made {};
-    int fd = TakeTemporaryFile(temp, made);
+    int fd = TakeTemporaryFile(temp, made, mode);
     const int error = errno;
     if (fd >= 0) NoteTemporaryFile(temp, made.st_dev, made.st_ino);
     ReleaseEndingSignals();
@@ -358,18 +358,9 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   // symbolic link (the link alone goes). What would refuse it at the end
   // refuses it now.
   if (!MayReplaceEntry(path)) return Refuse(FileProblem::kDirectoryNotWritable, EPERM, path);
-  FileHandle file = CreateTemporaryBeside(path, kNewVersionName);
-  if (file == kNoFile) return kNoFile;
-  // A new file's permissions, as creating it by name would have given it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(Find(file)->fd, 0666 & ~mask) != 0) {
-    const int error = errno;
-    const std::string temp = Find(file)->path;
-    DiscardReplacement(file);
-    return Refuse(FileProblem::kSystem, error, temp);
-  }
-  return file;
+  // Made with a new file's permissions, as creating it by name would give
+  // them (the umask, or the directory's default access list).
+  return CreateTemporaryBeside(path, kNewVersionName, 0666);
 }
 
 FileHandle NativeFileSystem::CreateStandardOutputVersion() {
