@@ -11,6 +11,7 @@
 #include "run/game_lock.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/picture_run.h"
 #include "run/report.h"
 #include "run/save.h"
 #include "run/undo.h"
@@ -19,14 +20,22 @@
 
 namespace {
 
-// The report's text so far goes to its file, and the text is dropped. The
-// first failure is kept for the moment the report would be put in place,
-// so that the run fails where it would have with the whole text at once.
-void WriteReportPiece(RunState& state) {
+// Whether the run gathers its report: for --report and --report-dir, and
+// for the page of --picture, which is made from it.
+bool Reported(const Settings& settings) {
+  return !settings.ReportFile.empty() || !settings.ReportDir.empty() ||
+         !settings.PictureFile.empty();
+}
+
+// The report's text so far goes to its file, and the text is dropped unless
+// it is to be kept (for the page of --picture). The first failure is kept
+// for the moment the report would be put in place, so that the run fails
+// where it would have with the whole text at once.
+void WriteReportPiece(RunState& state, bool keep = false) {
   FileSystem& files = *state.platform.files;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.report.data()),
                                        state.report.size());
-  if (!state.report_failed &&
+  if (!state.report_failed && state.new_report != kNoFile &&
       files.Write(state.new_report, bytes) != static_cast<int64_t>(bytes.size())) {
     state.report_failed = true;
     state.report_error = files.FailureOf(state.new_report);
@@ -34,6 +43,7 @@ void WriteReportPiece(RunState& state) {
     files.DiscardReplacement(state.new_report);
     state.new_report = kNoFile;
   }
+  if (keep) return;
   state.report_written += bytes.size();
   state.report.clear();
 }
@@ -49,9 +59,12 @@ class RunSink final : public DecisionSink {
     failure_ = WriteLogLine(state_, decision.text);
     if (Stopped()) return;
     ++state_.decisions;
-    if (!state_.settings.ReportFile.empty()) {
+    if (Reported(state_.settings)) {
       AppendReportLine(state_.report, decision);
-      if (state_.report.size() >= kReportPieceSize) WriteReportPiece(state_);
+      // The page of --picture is made from the whole text.
+      if (state_.report.size() >= kReportPieceSize && state_.settings.PictureFile.empty()) {
+        WriteReportPiece(state_);
+      }
       ++state_.report_decisions;
       for (const FieldChange& change : decision.changes) {
         state_.report_changes.push_back({change.ship, change.field, change.before});
@@ -89,6 +102,7 @@ void StartReport(RunState& state) {
   state.report.reserve(kReportPieceSize + kReportPieceSize / 4);
   state.report += ReportRunRecord(run);
   state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
+  if (settings.ReportFile.empty()) return;  // gathered for the page alone
   const PreparedReport report = OpenReport(*state.platform.files, settings.ReportFile);
   state.new_report = report.file;
   if (report.file == kNoFile) {
@@ -102,7 +116,7 @@ void StartReport(RunState& state) {
 // before ship.hst changes. Its last line tells the file the save is to make:
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
-  if (state.settings.ReportFile.empty()) return {};
+  if (!Reported(state.settings)) return {};
   FileSystem& files = *state.platform.files;
   const ReadAndSaved prints =
       FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
@@ -114,7 +128,8 @@ RunStatus PrepareReportFile(RunState& state) {
     state.report.replace(static_cast<size_t>(state.report_read_hash_at - state.report_written),
                          read.size(), read);
   }
-  WriteReportPiece(state);
+  if (state.settings.ReportFile.empty()) return {};
+  WriteReportPiece(state, !state.settings.PictureFile.empty());
   if (written && !state.report_failed &&
       !files.WriteAt(state.new_report, state.report_read_hash_at,
                      std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
@@ -287,6 +302,19 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   return {};
 }
 
+// The page of --from-report, from that report alone: no game file, log or
+// lock is touched.
+RunStatus PictureOfReport(RunState& state) {
+  const std::string& path = state.settings.FromReport;
+  std::string text;
+  std::string unread;
+  if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
+    return {kReportUnusable,
+            "cannot make the page: " + path + ": the report cannot be read: " + unread};
+  }
+  return WritePictureOfReport(state, text);
+}
+
 // Resolves every map position once, each decision a log line; the first
 // failure of the log or of the resolution's checks.
 RunStatus VisitPositions(RunState& state) {
@@ -310,7 +338,7 @@ RunStatus StartRun(RunState& state) {
   const bool strict = settings.Strict;
   if (!strict) status = OpenLog(state);
   if (status.Failed()) return status;
-  const bool reported = !settings.ReportFile.empty() || !settings.ReportDir.empty();
+  const bool reported = Reported(settings);
   status = LoadGame(state, reported ? &state.files_read : nullptr);
   if (!status.Failed() && strict) status = OpenLog(state);
   // Named by the time the log tells, once the game is locked, so that no
@@ -342,25 +370,29 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
 // ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
-  if (settings.ReportFile == kReportToStandardOutput) {
+  if (settings.ReportFile == kReportToStandardOutput ||
+      settings.PictureFile == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }
   RunStatus checked = CheckDirectories(state, line);
   if (checked.Failed()) return checked;
   state.screen_quiet = settings.Quiet;
   if (!settings.UndoReport.empty()) return UndoFromReport(state, line.directory_count > 0);
+  if (!settings.FromReport.empty()) return PictureOfReport(state);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
-  // The report goes in place while the log is open, so that one that cannot
-  // be put there is the log's last word; in a real run the save puts it
-  // there before ship.hst changes.
-  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
+  if (!status.Failed()) status = PreparePictureFile(state);
+  // The report and the page go in place while the log is open, so that one
+  // that cannot be put there is the log's last word; in a real run the save
+  // puts them there before ship.hst changes.
+  if (!status.Failed() && settings.DryRun) status = CommitReportFile(state);
+  if (!status.Failed()) status = settings.DryRun ? CommitPictureFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {
-    state.platform.console->WriteDiagnostic(
-        DryRunSummary(state.decisions, false, !settings.ReportFile.empty()));
+    state.platform.console->WriteDiagnostic(DryRunSummary(
+        state.decisions, false, !settings.ReportFile.empty(), !settings.PictureFile.empty()));
   }
   return {};
 }

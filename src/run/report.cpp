@@ -331,3 +331,21 @@ PreparedReport OpenReport(FileSystem& files, const std::string& path) {
   if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
   return report;
 }
+
+PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+  PreparedReport report = OpenReport(files, path);
+  const FileHandle file = report.file;
+  if (file == kNoFile) return report;
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  // It stays open, and its lock held, until it is in place: a closed one
+  // would look to another run like the remains of a killed one.
+  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
+    report.file = kNoFile;
+    report.error = files.FailureOf(file);
+    if (report.error.path.empty()) report.error.path = files.FullPath(file);
+    files.DiscardReplacement(file);
+    return report;
+  }
+  files.StartWriteBack(file);
+  return report;
+}

@@ -87,6 +87,10 @@ struct PreparedReport {
 // CommitReplacement, put it in place.
 PreparedReport OpenReport(FileSystem& files, const std::string& path);
 
+// The same, with `text` written into it whole and its writing to the disk
+// started; Sync, then CommitReplacement, put it in place.
+PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text);
+
 // The report's text is written as it grows, in pieces of this size, so that
 // it is never held whole.
 inline constexpr size_t kReportPieceSize = size_t{32} * 1024;
