@@ -114,6 +114,19 @@ TEST(Picture, ADryRunWritesThePageAndNothingElse) {
             std::string::npos);
 }
 
+// "-" is standard output, as for the report; the screen goes to standard
+// error.
+TEST(Picture, ToStandardOutput) {
+  auto run = RunSample({"--picture", "-"});
+  ASSERT_EQ(run->result.exit_code, 0) << run->result.errors;
+  EXPECT_EQ(run->result.screen.rfind("<!DOCTYPE html>\n", 0), 0U)
+      << run->result.screen.substr(0, 80);
+  EXPECT_EQ(run->result.screen.substr(run->result.screen.size() - 8), "</html>\n");
+  EXPECT_NE(run->result.errors.find("Found a tow pair: 1 towing 2."), std::string::npos);
+  EXPECT_EQ(EntriesOf(run->dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
 // A player's page holds that player's decisions and none of the host's
 // paths or fingerprints.
 TEST(Picture, APlayersPageHoldsOnlyTheirDecisions) {
