@@ -114,6 +114,16 @@ TEST(Picture, ADryRunWritesThePageAndNothingElse) {
             std::string::npos);
 }
 
+// A page and a report that are one file under two spellings: the page goes
+// in place first, so that the report, which takes the run back, is left.
+TEST(Picture, TheReportWinsOverAPageOfTheSameFile) {
+  auto run = RunSample({"--report", "./r.jsonl", "--picture", "r.jsonl"});
+  ASSERT_EQ(run->result.exit_code, 0) << run->result.errors;
+  EXPECT_EQ(ReadFileText(run->Path("r.jsonl")).rfind("{\"record\":\"run\",", 0), 0U);
+  EXPECT_EQ(EntriesOf(run->dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "r.jsonl", "ship.hst"}));
+}
+
 // "-" is standard output, as for the report; the screen goes to standard
 // error.
 TEST(Picture, ToStandardOutput) {
