@@ -135,9 +135,9 @@ TEST(Flushes, OneDirectoryFlushCoversAReportBesideShipHst) {
     if (c.failed_rename != nullptr) {
       // A machine without a rename call (arm64) renames with renameat, which
       // its emulator makes here as it is; strace counts each call apart.
-      options.run_under.insert(options.run_under.end() - 2,
-                               {"-e", std::string("inject=rename,renameat:error=EIO:") +
-                                          c.failed_rename});
+      options.run_under.insert(
+          options.run_under.end() - 2,
+          {"-e", std::string("inject=rename,renameat:error=EIO:") + c.failed_rename});
     }
     options.before_start = NoLeakCheckWhileTraced;
     const RunResult result = RunSkyhaulBinary(options);
