@@ -1,6 +1,7 @@
 # What a host installs: on Debian and Ubuntu a package that lintian finds
 # clean, on Windows a zip with one folder skyhaul-<version>/ that holds the
-# program, a README.txt and the licence, both with Windows line ends.
+# program, a README.txt, the licence, and the game maker with the sample
+# game's table, the texts with Windows line ends.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME skyhaul)

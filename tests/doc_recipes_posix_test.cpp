@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/doc_examples.h"
 #include "tests/e2e_support.h"
@@ -89,5 +91,52 @@ void RunRecipes(const Document& document) {
 TEST(DocumentRecipes, Readme) { RunRecipes({"README.md", DocFormat::kMarkdown}); }
 
 TEST(DocumentRecipes, ManualPage) { RunRecipes({"docs/skyhaul.1", DocFormat::kRoff}); }
+
+}  // namespace
+
+namespace {
+
+// The sample report of the README is a real run's: the sample game settled
+// with /bf4 in /home/host/games/game1, its first line, its decision about ship
+// 6 and its last line, fingerprints and all, but for the time it started.
+TEST(DocumentRecipes, TheReadmesSampleReportIsARealRunsReport) {
+  const std::string readme = ReadDocument("README.md");
+  std::vector<std::string> shown;
+  const std::string mark = "\n    {\"record\":";
+  for (size_t at = readme.find(mark); at != std::string::npos; at = readme.find(mark, at + 1)) {
+    const size_t start = at + 5;
+    shown.push_back(readme.substr(start, readme.find('\n', start) - start));
+  }
+  ASSERT_EQ(shown.size(), 3U);
+
+  ScratchDir dir;
+  const std::string game = dir / "home/host/games";
+  std::filesystem::create_directories(game + "/game1");
+  WriteGameInto(SampleGame(), game + "/game1");
+  std::filesystem::rename(game + "/game1/hullspec.dat", game + "/hullspec.dat");
+  const RunResult run =
+      RunSkyhaulBinary(In(game + "/game1", {"--quiet", "/bf4", "--report", "r.jsonl"}));
+  ASSERT_EQ(run.exit_code, 0) << run.errors;
+  std::string report = ReadFileText(game + "/game1/r.jsonl");
+  for (size_t at = report.find(dir.path()); at != std::string::npos;
+       at = report.find(dir.path(), at)) {
+    report.erase(at, dir.path().size());
+  }
+  const std::string started = "\"started\":\"";
+  const size_t time = report.find(started) + started.size();
+  const size_t shown_time = shown[0].find(started) + started.size();
+  report.replace(time, report.find('"', time) - time,
+                 shown[0].substr(shown_time, shown[0].find('"', shown_time) - shown_time));
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < report.size();) {
+    const size_t end = report.find('\n', start);
+    lines.push_back(report.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(shown[0], lines.front());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), shown[1]), lines.end()) << shown[1];
+  EXPECT_EQ(shown[2], lines.back());
+}
 
 }  // namespace

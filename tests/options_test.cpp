@@ -30,7 +30,9 @@ TEST(Options, VersionTouchesNoFile) {
        std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
     RunResult result = RunSkyhaulBinary(In(dir.path(), arguments));
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.screen, "Skyhaul 1.0.0\n");
+    EXPECT_EQ(result.screen.substr(0, result.screen.find('\n') + 1), "Skyhaul 1.0.0\n");
+    EXPECT_NE(result.screen.find("\nThere is NO WARRANTY, to the extent permitted by law.\n"),
+              std::string::npos);
   }
   EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
 }

@@ -2,6 +2,8 @@
 // against the log and the bytes that changed in ship.hst.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -65,14 +67,17 @@ void ReadReport(Run& run, const std::string& path) {
   for (const json& d : run.report) EXPECT_EQ(d.at("record"), "decision");
 }
 
-std::unique_ptr<Run> RunSampleWithReport(const std::vector<std::string>& more) {
+std::unique_ptr<Run> RunSampleWithReport(const std::vector<std::string>& more,
+                                         const std::function<void()>& before_start = {}) {
   auto run = std::make_unique<Run>();
   WriteGameInto(SampleGame(), run->dir.path());
   run->before = ReadFileBytes(run->dir / "ship.hst");
   std::vector<std::string> arguments = more;
   arguments.push_back("--report");
   arguments.push_back("out.jsonl");
-  RunResult result = RunSkyhaulBinary(In(run->dir.path(), arguments));
+  RunOptions options = In(run->dir.path(), arguments);
+  options.before_start = before_start;
+  RunResult result = RunSkyhaulBinary(options);
   EXPECT_EQ(result.exit_code, 0) << result.screen;
   std::vector<std::string> log = SplitLogLines(ReadFileText(run->dir / "Skyhaul.log"));
   if (log.size() >= 2) run->log.assign(log.begin() + 2, log.end());
@@ -163,6 +168,8 @@ TEST(Report, KindsReasonsPositionsAndStrengths) {
 TEST(Report, TheFirstLineTellsTheRunAndTheLastHowItEnded) {
   auto run = RunSampleWithReport({"/bf4", "/tcs"});
   const std::string dir = run->dir.path();
+  ASSERT_TRUE(run->run_record.contains("started"));
+  run->run_record.erase("started");  // its own test below
   EXPECT_EQ(
       run->run_record,
       json::parse(R"({"record":"run","schema":1,"version":")" + std::string(SKYHAUL_VERSION) + R"(",
@@ -176,6 +183,67 @@ TEST(Report, TheFirstLineTellsTheRunAndTheLastHowItEnded) {
       json::parse(R"({"record":"end","decisions":19,"ship_file_written":true,"ship_file_saved":)" +
                   FingerprintOf(ReadFileBytes(run->dir / "ship.hst")).dump() + "}"));
   EXPECT_EQ(run->report.size(), 19U);
+}
+
+// "started" is the local time of the log's date line, with the offset of the
+// time zone in force: here one of five hours and 45 minutes east of UTC.
+TEST(Report, StartedIsTheLocalTimeWithItsOffset) {
+  const std::time_t before = std::time(nullptr);
+  auto run = RunSampleWithReport({}, [] { ::setenv("TZ", "XST-5:45", 1); });
+  const std::time_t after = std::time(nullptr);
+  std::vector<std::string> possible;
+  for (std::time_t t = before; t <= after; ++t) {
+    const std::time_t shifted = t + (5 * 60 + 45) * 60;
+    std::tm utc{};
+    gmtime_r(&shifted, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+05:45", &utc);
+    possible.emplace_back(text);
+  }
+  const std::string started = run->run_record.at("started").get<std::string>();
+  EXPECT_NE(std::find(possible.begin(), possible.end(), started), possible.end())
+      << started << " is not " << possible.front();
+  // The same instant as the log's date line.
+  const std::vector<std::string> log = SplitLogLines(ReadFileText(run->dir / "Skyhaul.log"));
+  ASSERT_GE(log.size(), 2U);
+  const int hour = std::stoi(started.substr(11, 2));
+  const int minute = std::stoi(started.substr(14, 2));
+  const int second = std::stoi(started.substr(17, 2));
+  EXPECT_NE(log[1].find(". Time is " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+                        std::to_string(second) + "."),
+            std::string::npos)
+      << log[1] << " against " << started;
+}
+
+// Every ship of a contest or ring decision carries its tow strength; the
+// towed ship of a contest, which tows nothing, has none. Other decisions'
+// ships carry no strength.
+TEST(Report, ShipsOfContestsAndRingsCarryTheirStrengths) {
+  auto run = RunSampleWithReport({"/no1"});
+  const std::map<std::string, std::string> expected = {
+      {"Ship 6 losing a multiple tow.", R"([{"ship":6,"owner":4,"strength":40750}])"},
+      {"Ship 8 losing a multiple tow.", R"([{"ship":8,"owner":6,"strength":111818}])"},
+      {"Resulting tow pair: 7 towing 9.",
+       R"([{"ship":7,"owner":5,"strength":712962},{"ship":9,"owner":7,"strength":null}])"},
+      {"Strongest ship of a tow ring: 11.", R"([{"ship":11,"owner":2,"strength":500736}])"},
+      {"Found a pair from a tow ring: 11 towing 12.",
+       R"([{"ship":11,"owner":2,"strength":500736},{"ship":12,"owner":3,"strength":70416}])"},
+      {"Remaining ship of tow ring: 10.", R"([{"ship":10,"owner":1,"strength":32600}])"},
+      {"Strongest ship of a tow ring: 23.", R"([{"ship":23,"owner":2,"strength":713012}])"},
+      {"Found a pair from a tow ring: 23 towing 22.",
+       R"([{"ship":23,"owner":2,"strength":713012},{"ship":22,"owner":1,"strength":281664}])"},
+  };
+  size_t seen = 0;
+  for (const json& d : run->report) {
+    const auto found = expected.find(d.at("line").get<std::string>());
+    if (found != expected.end()) {
+      EXPECT_EQ(d.at("ships"), json::parse(found->second)) << found->first;
+      ++seen;
+    } else {
+      for (const json& ship : d.at("ships")) EXPECT_FALSE(ship.contains("strength")) << d.dump();
+    }
+  }
+  EXPECT_EQ(seen, expected.size());
 }
 
 // Each decision goes to the players it concerns: the owner of the ship whose

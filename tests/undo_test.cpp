@@ -213,6 +213,17 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
        "it is no report of a run that can be taken back: line 1 is no JSON object",
        {"--report", "run.jsonl"},
        [](Game&, std::string& report) { report = "not a report\n"; }},
+      {"a decision that is no UTF-8",
+       "it is no report of a run that can be taken back: line 2 is no JSON object",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) { report.insert(report.find("\"line\":\"") + 8, "\xFF"); }},
+      {"a member named twice, which readers take differently",
+       "it is no report of a run that can be taken back: line 21 is no JSON object",
+       {"--report", "run.jsonl"},
+       [](Game&, std::string& report) {
+         const size_t written = report.find("\"ship_file_written\":true");
+         report.insert(written, "\"ship_file_written\":false,");
+       }},
       {"no report at all",
        "the report cannot be read: missing",
        {"--report", "run.jsonl"},
@@ -251,6 +262,27 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
         EXPECT_EQ(ReadFileText(game.dir / "run.jsonl"), report);
       }
     }
+  }
+}
+
+// A run that changed nothing leaves nothing to take back: its undo would
+// only write the log and ship.hst again, as often as it was asked.
+TEST(Undo, RefusesTheReportOfARunThatChangedNothing) {
+  Game game;
+  GameFixture quiet = SampleGame();
+  for (FixtureShip& ship : quiet.ships) ship.mission = 0;  // no ship tows
+  LayOut(game, quiet, ShipFileBytes(quiet));
+  ASSERT_EQ(RunIn(game, {"--report", "run.jsonl"}).exit_code, 0);
+  const std::vector<uint8_t> before = ReadFileBytes(game.ship_file());
+  ASSERT_EQ(before, ShipFileBytes(quiet));
+  ASSERT_TRUE(WriteFileText(game.dir / "game1/Skyhaul.log", "the last log\r\n"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    RunResult undo = RunIn(game, {"--undo", "run.jsonl"});
+    EXPECT_EQ(undo.exit_code, 26) << undo.screen;
+    EXPECT_EQ(undo.errors,
+              "skyhaul: undo: run.jsonl: its run changed nothing: there is nothing to take back\n");
+    EXPECT_EQ(ReadFileBytes(game.ship_file()), before);
+    EXPECT_EQ(ReadFileText(game.dir / "game1/Skyhaul.log"), "the last log\r\n");
   }
 }
 

@@ -47,6 +47,18 @@ FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64
   return outcome;
 }
 
+// The places `tried` before `file` was found that held a file of `name`.
+void NotePassedOver(FileSystem& files, std::string_view name, FileHandle file,
+                    const std::vector<FileError>& tried, std::vector<PassedOver>* passed_over) {
+  if (passed_over == nullptr) return;
+  for (const FileError& error : tried) {
+    if (error.problem == FileProblem::kMissing || error.problem == FileProblem::kNoDirectory) {
+      continue;
+    }
+    passed_over->push_back({name, error, files.FullPath(file)});
+  }
+}
+
 // Reads from the file's position to its end.
 bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
@@ -70,12 +82,13 @@ bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame&
 }
 
 FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                      GameFileFacts* facts) {
+                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize,
                                  positioned, tried);
   if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
+  NotePassedOver(files, kShipFileName, file, tried, passed_over);
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
   const int64_t got = positioned ? files.Read(file, ships.RecordBytes(kMaxShipCount)) : -1;
@@ -101,12 +114,13 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
 }
 
 FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                      GameFileFacts* facts) {
+                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file =
       OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
+  NotePassedOver(files, kHullFileName, file, tried, passed_over);
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   const int64_t got = positioned ? files.Read(file, records) : -1;
@@ -178,16 +192,37 @@ FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandl
   return {};
 }
 
+// Asks what must come before ship.hst changes, once in a save, however the
+// save goes on: a rename refused after it was asked is followed by the
+// rewrite in place.
+class ChangeGate {
+ public:
+  explicit ChangeGate(BeforeShipFileChange* before) : before_(before) {}
+  // Whether ship.hst may change now; else the save's held-back outcome.
+  bool Open(FileOutcome& held) {
+    if (asked_) return ready_;
+    asked_ = true;
+    ready_ = before_ == nullptr || before_->Ready();
+    if (!ready_) held.held_back = true;
+    return ready_;
+  }
+
+ private:
+  BeforeShipFileChange* before_;
+  bool asked_ = false;
+  bool ready_ = false;
+};
+
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
 FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, bool& refused) {
+                            FileHandle replacement, ChangeGate& gate, bool& refused) {
   FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
   if (!failure.Failed()) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
   }
-  if (!failure.Failed()) {
+  if (!failure.Failed() && gate.Open(failure)) {
     failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
                       replacement, refused);
     if (!failure.Failed()) return failure;
@@ -213,7 +248,7 @@ class RewriteInPlace {
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
 FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
-                                   FileHandle file, bool positioned) {
+                                   FileHandle file, bool positioned, ChangeGate& gate) {
   // Records written at an unknown position would damage the file.
   if (!positioned) {
     FileOutcome failure = FailedAt(files, file, kWriteShipFile);
@@ -229,6 +264,10 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const
     failure.length = size;
     files.Close(file);
     return failure;
+  }
+  if (FileOutcome held; !gate.Open(held)) {
+    files.Close(file);
+    return held;
   }
   const RewriteInPlace rewrite(guard);
   const std::span<const uint8_t> records = ships.RecordBytes();
@@ -260,15 +299,17 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
 }
 
 FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts) {
-  if (FileOutcome failure = LoadShips(files, places, game.ships, facts); failure.Failed()) {
+                          GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+  if (FileOutcome failure = LoadShips(files, places, game.ships, facts, passed_over);
+      failure.Failed()) {
     return failure;
   }
-  return LoadHulls(files, places, game, facts);
+  return LoadHulls(files, places, game, facts, passed_over);
 }
 
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships) {
+                         const ShipTable& ships, BeforeShipFileChange* before_change) {
+  ChangeGate gate(before_change);
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
@@ -278,9 +319,9 @@ FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPla
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, refused);
+    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }
-  return RewriteShipFileInPlace(files, guard, ships, file, positioned);
+  return RewriteShipFileInPlace(files, guard, ships, file, positioned, gate);
 }

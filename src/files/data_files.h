@@ -43,12 +43,22 @@ struct GameFileFacts {
   ShipFileFrame frame;
 };
 
+// A place that held one of the game's files that the search passed over (one
+// that may not be written, or no regular file) for one found after it.
+struct PassedOver {
+  std::string_view name;  // kShipFileName or kHullFileName
+  FileError why;          // the file passed over, and why
+  std::string taken;      // the absolute path of the file taken instead
+};
+
 // Reads ship.hst into the ship table and hullspec.dat into the hull table.
 // The ship table's count is 999 when ship.hst holds 999 records, else 500.
 // With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
-// for hullspec.dat; on a failure the tables may be partly filled.
+// for hullspec.dat; on a failure the tables may be partly filled. With
+// `passed_over`, also every place passed over for a file found after it.
 FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts = nullptr);
+                          GameFileFacts* facts = nullptr,
+                          std::vector<PassedOver>* passed_over = nullptr);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
 // keeping its head and whatever follows the records. The new contents go to a
@@ -60,5 +70,16 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 // ship.hst go first. Written in place, the records are checked against the
 // file-size limit first, and nothing ends the process while they are
 // written (`guard`). 10, 11, 12 or 17 on a failure.
+//
+// With `before_change`, what must be in place before the new records can be
+// seen under ship.hst's name: it is asked once, after every step that can
+// fail with ship.hst untouched and just before the rename or the first write
+// into ship.hst where it stands. Where it says no, the save stops there with
+// ship.hst untouched, and its outcome is `held_back`.
+class BeforeShipFileChange {
+ public:
+  virtual ~BeforeShipFileChange() = default;
+  virtual bool Ready() = 0;
+};
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships);
+                         const ShipTable& ships, BeforeShipFileChange* before_change = nullptr);

@@ -28,6 +28,9 @@ struct FileOutcome {
   FileFailureDetail detail = FileFailureDetail::kNone;
   int64_t length = 0;
   int64_t needed = 0;
+  // The save stopped, ship.hst untouched, because what had to come first
+  // could not be done; the code is the one of that step, not of a file here.
+  bool held_back = false;
 
-  bool Failed() const { return code != kNoFileFailure; }
+  bool Failed() const { return code != kNoFileFailure || held_back; }
 };

@@ -155,13 +155,15 @@ FileHandle FaultyFileSystem::CreateStandardOutputVersion() {
 }
 
 void FaultyFileSystem::BeginRewriteInPlace() {
+  ++rewrite_depth_;
   rewriting_in_place = true;
   real_guard_.BeginRewriteInPlace();
 }
 
 void FaultyFileSystem::EndRewriteInPlace() {
   real_guard_.EndRewriteInPlace();
-  rewriting_in_place = false;
+  if (rewrite_depth_ > 0) --rewrite_depth_;
+  rewriting_in_place = rewrite_depth_ > 0;
 }
 
 bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {

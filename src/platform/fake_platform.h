@@ -163,6 +163,7 @@ class FaultyFileSystem final : public FileSystemWrapper, public GameLock, public
   // through to the real file system leaves the reason to it.
   std::map<FileHandle, FileError> injected_;
   FileError lock_injected_;  // the reason of a busy lock made here
+  int rewrite_depth_ = 0;    // holds of the rewrite's guard, which may nest
 };
 
 struct FakePlatform {

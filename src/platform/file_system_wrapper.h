@@ -19,6 +19,13 @@ class FileSystemWrapper : public FileSystem {
   bool DirectoryExists(std::string_view dos_dir) override {
     return target_.DirectoryExists(dos_dir);
   }
+  std::string DirectoryPath(std::string_view dos_dir) override {
+    return target_.DirectoryPath(dos_dir);
+  }
+  bool IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) override {
+    return target_.IsParentDirectory(parent_dos, child_dos);
+  }
+  bool EntryExists(std::string_view host_path) override { return target_.EntryExists(host_path); }
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override {
     return target_.OpenExisting(dos_dir, name, mode);
   }

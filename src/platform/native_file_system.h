@@ -29,6 +29,9 @@ class NativeFileSystem final : public FileSystem, public GameLock, private Nativ
 
   FileError FailureOf(FileHandle file) override;
   bool DirectoryExists(std::string_view dos_dir) override;
+  std::string DirectoryPath(std::string_view dos_dir) override;
+  bool IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) override;
+  bool EntryExists(std::string_view host_path) override;
   FileHandle OpenExisting(std::string_view dos_dir, std::string_view name, OpenMode mode) override;
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;

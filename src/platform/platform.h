@@ -72,6 +72,7 @@ struct LocalDateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int utc_offset_minutes = 0;  // local time less UTC: +60 in Paris in winter
 };
 
 class Clock {
@@ -115,6 +116,9 @@ using SystemError = int;
 // The system's own words for `error`: strerror, or FormatMessage on Windows.
 std::string SystemErrorText(SystemError error);
 
+// Where a host finds the program's manual on this system.
+std::string_view DocumentationPlace();
+
 // What was wrong with a file, or with the place it was to be, beside what
 // the system's error says.
 enum class FileProblem : uint8_t {
@@ -127,7 +131,11 @@ enum class FileProblem : uint8_t {
   kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
+  kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
 };
+
+// How a reason names standard output, where a path would stand.
+inline constexpr std::string_view kStandardOutputName = "standard output";
 
 // Why a step on a file failed, kept by the file system where it failed:
 // the problem, the system's error number where there is one, and the path
@@ -153,6 +161,15 @@ class FileSystem {
   // Whether `dos_dir` names an existing directory, looked up as a file's
   // directory is.
   virtual bool DirectoryExists(std::string_view dos_dir) = 0;
+  // The absolute path of the directory `dos_dir` names, looked up as a
+  // file's directory is; empty where there is none.
+  virtual std::string DirectoryPath(std::string_view dos_dir) = 0;
+  // Whether the directory `parent_dos` is the one that holds the directory
+  // `child_dos`, both looked up as a file's directory is.
+  virtual bool IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) = 0;
+  // Whether anything, even a dangling link, has the name `host_path` (a path
+  // as this system names it).
+  virtual bool EntryExists(std::string_view host_path) = 0;
   // Opens the existing file `name` in `dos_dir` for reading only or for
   // reading and writing, neither creating nor truncating it. Either way a
   // file this process may not write counts as absent: kNoFile when it could
@@ -239,7 +256,8 @@ class RewriteGuard {
   // Between these two a file is rewritten where it stands: whatever would
   // end the process meanwhile (an interrupt, a terminating signal, the
   // console closing) waits until the rewrite is over, so that no file is
-  // left half old and half new.
+  // left half old and half new. A save holds it too from the rename of the
+  // report that takes it back to its end. Pairs may nest.
   virtual void BeginRewriteInPlace() = 0;
   virtual void EndRewriteInPlace() = 0;
 };

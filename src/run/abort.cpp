@@ -48,7 +48,7 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
     console.WriteLine("Press any key to continue ...");
     console.Flush();
     state.platform.speaker->Tone(kToneHz, kToneMilliseconds);
-    WaitForKey(*state.platform.keyboard, *state.platform.speaker);
+    if (!state.settings.NoWait) WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
   if (IsInternalTowFailure(code) && !state.settings.DryRun) {
     RunStatus saved = SaveShips(state);

@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "run/diagnostics.h"
@@ -80,8 +81,9 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
     line.action = CommandLineAction::kShowHelp;
     return line;
   }
-  for (const std::string& parameter : parameters) {
-    if (IsHelpRequest(parameter)) {
+  const size_t directories_from = std::min(options.directories_from, parameters.size());
+  for (size_t i = 0; i < directories_from; ++i) {
+    if (IsHelpRequest(parameters[i])) {
       line.action = CommandLineAction::kShowUsage;
       return line;
     }
@@ -90,6 +92,13 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   // An undo writes no report of its own.
   if (!options.undo.empty() && !options.report.empty()) {
     return Refused("--undo writes no report of its own: --undo and --report do not go together");
+  }
+  if (!options.undo.empty() && !options.report_dir.empty()) {
+    return Refused(
+        "--undo writes no report of its own: --undo and --report-dir do not go together");
+  }
+  if (!options.report.empty() && !options.report_dir.empty()) {
+    return Refused("a run writes one report: --report and --report-dir do not go together");
   }
   if (parameters.size() > 3) {
     return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
@@ -101,8 +110,11 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   }
   settings.DryRun = options.dry_run;
   settings.Quiet = options.quiet;
+  settings.NoWait = options.no_wait;
+  settings.Strict = options.strict;
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
+  settings.ReportDir = options.report_dir;
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
   bool dos_no1 = false;
@@ -110,6 +122,9 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   for (size_t i = parameters.size(); i-- > 0;) {
     const std::string& parameter = parameters[i];
     std::string text = ToLowerAscii(parameter);
+    if (i >= directories_from) {
+      text.clear();  // after "--": a directory, whatever it looks like
+    }
     if (text == "/no1" || text == "-no1") {
       settings.OneEngineTow = false;
       dos_no1 = true;
@@ -119,12 +134,10 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
                text[3] >= '0' && text[3] <= '6') {
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
       leftmost_dos_mode = i;
-    } else if (settings.TypedMatchDir.empty()) {
-      settings.TypedMatchDir = parameter;
-      line.directories.insert(line.directories.begin(), parameter);
     } else {
-      settings.TypedGameDir = parameter;
-      line.directories.insert(line.directories.begin(), parameter);
+      (settings.TypedMatchDir.empty() ? settings.TypedMatchDir : settings.TypedGameDir) = parameter;
+      ++line.directory_count;
+      if (i < directories_from) line.directories.insert(line.directories.begin(), parameter);
     }
   }
   if (options.no_one_engine) settings.OneEngineTow = false;
@@ -216,20 +229,29 @@ void ShowHelp(Console& console) {
       "  --break-free=N   as /bfN, N from 0 to 6",
       "  --dry-run        show the decisions; write neither ship.hst nor Skyhaul.log",
       "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
+      "  --report-dir DIR write the report into DIR, named by the run's start",
       "  --undo REPORT    take back the run that wrote REPORT",
       "  --quiet          nothing on the screen unless the run fails",
+      "  --no-wait        no key wait after a failure",
+      "  --strict         refuse the run where a warning would be given",
       "  --version        print the version and exit",
       "  --help           print this help and exit",
+      "  --               the end of the options: each parameter after it names a",
+      "                   directory, even one that starts with '-' or '/'",
       "",
       "At most three parameters are taken, three only when one is /no1: on a host's",
       "command line give the switches in their long forms, which are not counted:",
-      "  skyhaul --break-free=4 --tow-cloaked /srv/games /srv/games/game1",
+      "  skyhaul --strict --no-wait --break-free=4 --tow-cloaked \\",
+      "          /srv/games /srv/games/game1",
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
       "directory, the game directory, then the current directory. A failure ends",
-      "with an exit code from 10 to 26 and says why on standard error; see skyhaul(1).",
+      "with an exit code from 10 to 26 and says why on standard error; a command line",
+      "refused ends with 255. Long options are taken only as written in full: an",
+      "abbreviation (--dry for --dry-run) is refused.",
   };
   for (const char* line : kLines) console.WriteLine(line);
+  console.WriteLine(std::string("The manual: ") + std::string(DocumentationPlace()) + ".");
 }
 
 namespace {
@@ -251,7 +273,9 @@ std::string SwitchMeant(const std::string& parameter) {
 
 }  // namespace
 
-void WarnOfSwitchLikeDirectories(RunState& state, const std::vector<std::string>& directories) {
+std::vector<std::string> SwitchLikeDirectories(RunState& state,
+                                               const std::vector<std::string>& directories) {
+  std::vector<std::string> warnings;
   for (const std::string& parameter : directories) {
     const bool switch_like = parameter.size() >= 2 && IsSwitchPrefix(parameter[0]) &&
                              ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
@@ -259,8 +283,25 @@ void WarnOfSwitchLikeDirectories(RunState& state, const std::vector<std::string>
                              parameter.find_first_of("/\\", 1) == std::string::npos;
     if (!switch_like || state.platform.files->DirectoryExists(parameter)) continue;
     const std::string meant = SwitchMeant(parameter);
-    state.platform.console->WriteDiagnostic(
-        std::string(kDiagnosticPrefix) + "warning: '" + parameter + "' is taken as a directory" +
+    warnings.push_back(
+        "'" + parameter + "' is taken as a directory" +
         (meant.empty() ? "; it is no switch, and no such directory exists" : "; " + meant));
   }
+  return warnings;
+}
+
+std::string SwappedDirectories(RunState& state) {
+  const Settings& settings = state.settings;
+  FileSystem& files = *state.platform.files;
+  if (!files.IsParentDirectory(settings.TypedMatchDir, settings.TypedGameDir)) return {};
+  auto shown = [&files](const std::string& dos_dir) {
+    std::string path = files.DirectoryPath(dos_dir);
+    while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
+      path.pop_back();
+    }
+    return path;
+  };
+  return "the match directory " + shown(settings.TypedMatchDir) + " holds the game directory " +
+         shown(settings.TypedGameDir) +
+         ": the two look swapped (the match directory is named last)";
 }

@@ -24,8 +24,11 @@ struct CommandLine {
   // For a refused command line, the rule that refused it, for standard
   // error; empty where the usage screen was asked for.
   std::string refusal;
-  // The parameters taken as directories, as typed, in their order.
+  // The parameters taken as directories, as typed, in their order, but for
+  // those after "--", which were meant as directories.
   std::vector<std::string> directories;
+  // How many parameters name directories, with those after "--".
+  size_t directory_count = 0;
 };
 
 // Takes out the long options, then sets the switches and the two
@@ -43,8 +46,13 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
 // The help of --help: the DOS switches and every long option, a line each.
 void ShowHelp(Console& console);
 
-// A warning on standard error for each of `directories` that looks like a
-// switch (a '/' or '-', then a letter, and no further separator) and names
-// no existing directory, with the switch it may have meant. The run goes on
-// as it would without.
-void WarnOfSwitchLikeDirectories(RunState& state, const std::vector<std::string>& directories);
+// A warning, without "skyhaul: warning: ", for each of `directories` that
+// looks like a switch (a '/' or '-', then a letter, and no further
+// separator) and names no existing directory, with the switch it may have
+// meant.
+std::vector<std::string> SwitchLikeDirectories(RunState& state,
+                                               const std::vector<std::string>& directories);
+
+// A warning, as above, where the match directory is the parent of the game
+// directory: the two look swapped. Empty where they do not.
+std::string SwappedDirectories(RunState& state);

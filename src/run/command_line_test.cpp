@@ -208,7 +208,19 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
       {{"--bf4"}, "unknown option '--bf4'; did you mean --break-free=4?"},
       {{"--no1"}, "unknown option '--no1'; did you mean --no-one-engine?"},
       {{"--dry-run", "--bogus"}, "unknown option '--bogus'; skyhaul --help lists the options"},
-      {{"--"}, "unknown option '--'; skyhaul --help lists the options"},
+      {{"--stirct"}, "unknown option '--stirct'; did you mean --strict?"},
+      {{"--nowait"}, "unknown option '--nowait'; did you mean --no-wait?"},
+      {{"--no-wait=1"}, "'--no-wait=1': --no-wait takes no value"},
+      {{"--report-dir"}, "--report-dir needs a directory: --report-dir DIR or --report-dir=DIR"},
+      {{"--report-dir="}, "--report-dir was given an empty directory name"},
+      {{"--report-dir", "d", "--report-dir", "e"}, "--report-dir is given twice"},
+      {{"--report-dir", "d", "--report", "a.jsonl"},
+       "a run writes one report: --report and --report-dir do not go together"},
+      {{"--undo", "r.jsonl", "--report-dir", "d"},
+       "--undo writes no report of its own: --undo and --report-dir do not go together"},
+      // After "--" a DOS switch is a directory, and counts as ever.
+      {{"/bf4", "--", "a", "/no1"},
+       "three parameters without /no1: '/bf4' 'a' '/no1'" + three},
       {{"--dry-run=yes"}, "'--dry-run=yes': --dry-run takes no value"},
       {{"--report"}, "--report needs a file name: --report FILE or --report=FILE"},
       {{"--undo"}, "--undo needs a file name: --undo FILE or --undo=FILE"},
@@ -321,6 +333,27 @@ TEST(ParseCommandLine, HelpWinsOverEverythingElse) {
     parsed->state.platform = parsed->platform.Services();
     EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowHelp);
   }
+}
+
+TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
+  auto parsed = std::make_unique<Parsed>();
+  parsed->state.platform = parsed->platform.Services();
+  const CommandLine line =
+      ParseCommandLine(parsed->state, {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
+  ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+  const Settings& s = parsed->state.settings;
+  EXPECT_TRUE(s.NoWait);
+  EXPECT_TRUE(s.Strict);
+  EXPECT_FALSE(s.OneEngineTow);
+  EXPECT_EQ(s.BreakFreeMode, 0);
+  EXPECT_EQ(s.TypedGameDir, "-bf4\\");
+  EXPECT_EQ(s.TypedMatchDir, "?\\");
+  EXPECT_EQ(line.directory_count, 2U);
+  EXPECT_TRUE(line.directories.empty());  // meant as directories: no warning for them
+  const CommandLine dir = ParseCommandLine(parsed->state, {"--report-dir=r", "--", "--help"});
+  ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal;
+  EXPECT_EQ(parsed->state.settings.ReportDir, "r");
+  EXPECT_EQ(parsed->state.settings.TypedMatchDir, "--help\\");
 }
 
 TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {

@@ -23,6 +23,7 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kDirectoryNotWritable:
       return "its directory may not be written" + InBrackets(error.error);
     case FileProblem::kHeld: return "another run of Skyhaul holds it";
+    case FileProblem::kNoReader: return "nobody reads it";
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }

@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/data_files.h"
 #include "run/abort.h"
@@ -12,6 +14,7 @@
 #include "run/report.h"
 #include "run/save.h"
 #include "run/undo.h"
+#include "run/undo_places.h"
 #include "tow/resolve.h"
 
 namespace {
@@ -44,6 +47,7 @@ class RunSink final : public DecisionSink {
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
+  run.started = state.started;
   run.one_engine_tow = settings.OneEngineTow;
   run.tow_cloaked_ships = settings.TowCloakedShips;
   run.break_free_mode = settings.BreakFreeMode;
@@ -56,9 +60,9 @@ void StartReport(RunState& state) {
   state.report = ReportRunRecord(run);
 }
 
-// The report goes to its place only once the run has succeeded; until then it
-// waits, complete, beside it. Its last line tells the file the save is to
-// make: ship.hst's own head and tail around the new records.
+// The report, complete, waits beside its place until the save puts it there
+// before ship.hst changes. Its last line tells the file the save is to make:
+// ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (state.settings.ReportFile.empty()) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
@@ -72,25 +76,10 @@ RunStatus PrepareReportFile(RunState& state) {
   return {};
 }
 
-// A report that cannot be put in place stays where it waits, for the end of
-// the failed run to discard.
-RunStatus CommitReportFile(RunState& state) {
-  if (state.new_report == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_report);
-    if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    return {kWriteReportFile, ReportFailureReason(error, false)};
-  }
-  state.new_report = kNoFile;
-  return {};
-}
-
 // The whole text of the file at `path`; false, with why in `reason`, where
 // it cannot be read or is larger than any report of a run.
 bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
                    std::string& reason) {
-  constexpr size_t kLargestReport = size_t{64} * 1024 * 1024;
   constexpr size_t kChunkSize = size_t{64} * 1024;
   FileHandle file = files.OpenToRead(path);
   if (file == kNoFile) {
@@ -118,21 +107,109 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text
   return read && closed;
 }
 
+// The places passed over for a game file found after them, each a warning;
+// with --strict, the first is the failure of a file that opens nowhere.
+RunStatus TellPassedOver(RunState& state, const std::vector<PassedOver>& passed) {
+  for (const PassedOver& place : passed) {
+    const std::string name(place.name);
+    if (state.settings.Strict) {
+      return {place.name == kShipFileName ? kOpenShipFile : kOpenHullFile,
+              "cannot open " + name + ": " + FileErrorText(place.why) +
+                  "; --strict refuses to take the next one found, " + place.taken};
+    }
+    state.platform.console->WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + name +
+                                            " passed over: " + FileErrorText(place.why) +
+                                            "; the run takes " + place.taken);
+  }
+  return {};
+}
+
+// Loads the game's files, telling of the places passed over.
+RunStatus LoadGame(RunState& state, GameFileFacts* facts) {
+  std::vector<PassedOver> passed;
+  FileOutcome loaded =
+      LoadGameFiles(*state.platform.files, state.settings.Places(), state.game, facts, &passed);
+  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
+  return TellPassedOver(state, passed);
+}
+
+// A name in `dir` made from the run's start that nothing has yet, so that no
+// report is ever replaced: skyhaul-YYYYMMDD-HHMMSS.jsonl, or with -2, -3 and
+// on before ".jsonl" where that is taken.
+RunStatus NameReportInDirectory(RunState& state) {
+  Settings& settings = state.settings;
+  const LocalDateTime& t = state.started;
+  auto digits = [](int value, int width) {
+    std::string text = std::to_string(value < 0 ? 0 : value);
+    if (text.size() < static_cast<size_t>(width)) {
+      text.insert(0, static_cast<size_t>(width) - text.size(), '0');
+    }
+    return text;
+  };
+  std::string dir = settings.ReportDir;
+  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  const std::string stem = dir + "skyhaul-" + digits(t.year, 4) + digits(t.month, 2) +
+                           digits(t.day, 2) + "-" + digits(t.hour, 2) + digits(t.minute, 2) +
+                           digits(t.second, 2);
+  constexpr int kMostSuffixes = 999;
+  for (int suffix = 1; suffix <= kMostSuffixes; ++suffix) {
+    const std::string name =
+        stem + (suffix == 1 ? std::string() : "-" + std::to_string(suffix)) + ".jsonl";
+    if (!state.platform.files->EntryExists(name)) {
+      settings.ReportFile = name;
+      return {};
+    }
+  }
+  return {kWriteReportFile, "cannot write the report: " + stem +
+                                ".jsonl: it and every name with a suffix up to -" +
+                                std::to_string(kMostSuffixes) + " are taken"};
+}
+
+// An undo given no directory takes the game from its report: the log's
+// directory is the match directory, and the game directory the other one of
+// those that held ship.hst and hullspec.dat, so that both are found as that
+// run found them, from wherever the undo runs. A report that names no such
+// places leaves the directories as they are, for the undo to refuse it.
+void TakeGameFromReport(Settings& settings, const ReportedPlaces& places) {
+  if (places.ship_file.empty() || places.log_file.empty()) return;
+  settings.TypedMatchDir = DirectoryPartOf(places.log_file);
+  settings.TypedGameDir = DirectoryPartOf(places.ship_file);
+  if (settings.TypedGameDir == settings.TypedMatchDir && !places.hull_file.empty()) {
+    settings.TypedGameDir = DirectoryPartOf(places.hull_file);
+  }
+}
+
 // Takes the run of the report back: every file is read and every check made
 // before the log is created or ship.hst is touched, so that an undo that is
-// refused changes nothing.
-RunStatus UndoFromReport(RunState& state) {
+// refused changes nothing. Given no directory, the report is read first, for
+// the game it names.
+RunStatus UndoFromReport(RunState& state, bool directories_given) {
   Settings& settings = state.settings;
-  RunStatus status = TakeGameLock(state);
-  if (status.Failed()) return status;
-  FileOutcome loaded =
-      LoadGameFiles(*state.platform.files, settings.Places(), state.game, &state.files_read);
-  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
   std::string text;
   std::string unread;
-  if (!ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
+  bool read = false;
+  auto refused_unread = [&settings, &unread]() -> RunStatus {
     return {kUndoRefused,
             "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+  };
+  if (!directories_given) {
+    read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    if (!read) return refused_unread();
+    TakeGameFromReport(settings, PlacesOfReport(text));
+  }
+  RunStatus status = TakeGameLock(state);
+  if (status.Failed()) return status;
+  status = LoadGame(state, &state.files_read);
+  if (status.code == kOpenShipFile) {
+    // Where the game was, as the report says, if it can be read.
+    if (!read) read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
+    if (!named.empty()) status.reason += "; the report names " + named;
+    return status;
+  }
+  if (status.Failed()) return status;
+  if (!read && !ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
+    return refused_unread();
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
   if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
@@ -165,38 +242,61 @@ RunStatus VisitPositions(RunState& state) {
 }
 
 // Takes the game's lock, opens the log, loads the game files and starts the
-// report.
+// report. With --strict the files are loaded first, so that a run refused
+// for them writes nothing, the log neither.
 RunStatus StartRun(RunState& state) {
   RunStatus status = TakeGameLock(state);
   if (status.Failed()) return status;
-  status = OpenLog(state);
+  const Settings& settings = state.settings;
+  const bool strict = settings.Strict;
+  if (!strict) status = OpenLog(state);
   if (status.Failed()) return status;
-  const bool reported = !state.settings.ReportFile.empty();
-  FileOutcome loaded = LoadGameFiles(*state.platform.files, state.settings.Places(), state.game,
-                                     reported ? &state.files_read : nullptr);
-  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
+  const bool reported = !settings.ReportFile.empty() || !settings.ReportDir.empty();
+  status = LoadGame(state, reported ? &state.files_read : nullptr);
+  if (!status.Failed() && strict) status = OpenLog(state);
+  // Named by the time the log tells, once the game is locked, so that no
+  // other run of the game takes the name meanwhile.
+  if (!status.Failed() && !settings.ReportDir.empty()) status = NameReportInDirectory(state);
+  if (status.Failed()) return status;
   if (reported) StartReport(state);
   return {};
 }
 
+// The warnings of the command line, each on standard error; with --strict,
+// the first refuses it.
+RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
+  std::vector<std::string> warnings = SwitchLikeDirectories(state, line.directories);
+  // Only a game directory given can have been swapped with the match directory.
+  std::string swapped = line.directory_count >= 2 ? SwappedDirectories(state) : std::string();
+  if (!swapped.empty()) warnings.push_back(std::move(swapped));
+  if (warnings.empty()) return {};
+  Console& console = *state.platform.console;
+  if (state.settings.Strict) return ShowUsage(console, "--strict: " + warnings.front());
+  for (const std::string& warning : warnings) {
+    console.WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + warning);
+  }
+  return {};
+}
+
 // The run the command line asks for, up to its first failure. A dry run
-// writes neither ship.hst nor the log; a report is put in place only once
-// ship.hst has been saved.
+// writes neither ship.hst nor the log; a report is put in place just before
+// ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
-  WarnOfSwitchLikeDirectories(state, line.directories);
   if (settings.ReportFile == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }
+  RunStatus checked = CheckDirectories(state, line);
+  if (checked.Failed()) return checked;
   state.screen_quiet = settings.Quiet;
-  if (!settings.UndoReport.empty()) return UndoFromReport(state);
+  if (!settings.UndoReport.empty()) return UndoFromReport(state, line.directory_count > 0);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
-  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
-  // While the log is open, so that a report that cannot be put in place is
-  // the log's last word.
-  if (!status.Failed()) status = CommitReportFile(state);
+  // The report goes in place while the log is open, so that one that cannot
+  // be put there is the log's last word; in a real run the save puts it
+  // there before ship.hst changes.
+  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {
@@ -213,7 +313,10 @@ int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
   Console& console = *state.platform.console;
   switch (line.action) {
     case CommandLineAction::kShowHelp: ShowHelp(console); return 0;
-    case CommandLineAction::kShowVersion: console.WriteLine(VersionLine()); return 0;
+    case CommandLineAction::kShowVersion:
+      console.WriteLine(VersionLine());
+      for (std::string_view notice : kVersionNotice) console.WriteLine(notice);
+      return 0;
     case CommandLineAction::kShowUsage: return Abort(state, ShowUsage(console, line.refusal));
     case CommandLineAction::kRun: break;
   }

@@ -1,6 +1,9 @@
 #include "run/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "run/utf8.h"
 
 namespace {
 
@@ -70,11 +73,19 @@ class Reader {
       SkipBlanks();
       if (Peek() == '}') {
         ++at_;
-        return true;
+        return !HasDuplicateNames(value.names);
       }
       if (Peek() != ',') return false;
       ++at_;
     }
+  }
+
+  // Readers differ over which of two members of one name counts (the first,
+  // or the last as jq takes it), so a text that has them means nothing sure.
+  static bool HasDuplicateNames(const std::vector<std::string>& names) {
+    std::vector<std::string_view> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
   }
 
   bool Array(JsonValue& value, int depth) {
@@ -172,8 +183,14 @@ class Reader {
       if (static_cast<unsigned char>(c) < 0x20) return false;
       if (c == '\\') {
         if (!Escape(out)) return false;
-      } else {
+      } else if (static_cast<unsigned char>(c) < 0x80) {
         out += c;
+      } else {
+        // JSON text is UTF-8: a byte that starts no valid sequence is none.
+        const size_t length = Utf8SequenceLength(text_.substr(at_ - 1));
+        if (length == 0) return false;
+        out += text_.substr(at_ - 1, length);
+        at_ += length - 1;
       }
     }
     return false;

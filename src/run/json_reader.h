@@ -29,5 +29,6 @@ struct JsonValue {
 };
 
 // Reads `text` as exactly one JSON value, blanks around it allowed; false for
-// anything else, such as a value nested deeper than 64 levels.
+// anything else, such as a value nested deeper than 64 levels, a string that
+// is no valid UTF-8 or an object with two members of one name.
 bool ParseJson(std::string_view text, JsonValue& value);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,58 @@ TEST(ParseJson, RefusesWhatIsNoSingleJsonValue) {
   EXPECT_TRUE(v.integral);
   EXPECT_TRUE(ParseJson("9223372036854775808", v));
   EXPECT_FALSE(v.integral);
+}
+
+// Each escape JSON has, alone and between other text, as the bytes it stands for.
+TEST(ParseJson, ResolvesEveryEscape) {
+  struct Case {
+    const char* escape;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {R"(\")", "\""},
+      {R"(\\)", "\\"},
+      {R"(\/)", "/"},
+      {R"(\b)", "\b"},
+      {R"(\f)", "\f"},
+      {R"(\n)", "\n"},
+      {R"(\r)", "\r"},
+      {R"(\t)", "\t"},
+      {R"(\u0000)", std::string(1, '\0')},
+      {R"(\u001f)", "\x1f"},
+      {R"(\u0041)", "A"},
+      {R"(\u007F)", "\x7f"},
+      {R"(\u0080)", "\xC2\x80"},
+      {R"(\u07ff)", "\xDF\xBF"},
+      {R"(\u0800)", "\xE0\xA0\x80"},
+      {R"(\uFFFD)", "\xEF\xBF\xBD"},
+      {R"(\uffff)", "\xEF\xBF\xBF"},
+      {R"(\ud800\udc00)", "\xF0\x90\x80\x80"},
+      {R"(\uDBFF\uDFFF)", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [before, after] : std::vector<std::pair<std::string, std::string>>{
+             {"", ""}, {"a", "z"}, {"\xC3\xA9", "\xE2\x82\xAC"}}) {
+      JsonValue v;
+      ASSERT_TRUE(ParseJson("\"" + before + c.escape + after + "\"", v)) << c.escape;
+      EXPECT_EQ(v.text, before + c.bytes + after) << c.escape;
+    }
+  }
+}
+
+// JSON text is UTF-8, and an object names each member once.
+TEST(ParseJson, RefusesTextThatIsNoUtf8AndMembersOfOneName) {
+  for (const std::string& text : std::vector<std::string>{
+           "\"g\xFF\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\x80\"",
+           "\"cut \xE2\x82\"", "{\"a\xFF\":1}", "[1,\xC3\xA9]", R"({"a":1,"a":2})",
+           R"({"a":1,"b":{"c":1,"c":1}})", R"({"a":1,"b":2,"\u0061":3})"}) {
+    JsonValue v;
+    EXPECT_FALSE(ParseJson(text, v)) << text;
+  }
+  JsonValue v;
+  ASSERT_TRUE(ParseJson(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", v));
+  ASSERT_TRUE(ParseJson("\"\xF0\x9F\x98\x80 \xED\x9F\xBF\"", v));
+  EXPECT_EQ(v.text, "\xF0\x9F\x98\x80 \xED\x9F\xBF");
 }
 
 }  // namespace

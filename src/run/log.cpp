@@ -23,6 +23,7 @@ RunStatus OpenLog(RunState& state) {
   RunStatus written = WriteLogLine(state, ProgramCreditLine());
   if (written.Failed()) return written;
   LocalDateTime now = state.platform.clock->Now();
+  state.started = now;
   int month_index = (now.month >= 1 && now.month <= 12) ? now.month - 1 : 0;
   std::string month(MonthNames[static_cast<size_t>(month_index)]);
   return WriteLogLine(state, "Today is " + month + " " +

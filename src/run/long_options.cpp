@@ -9,12 +9,14 @@ namespace {
 
 constexpr std::string_view kReportOption = "--report";
 constexpr std::string_view kUndoOption = "--undo";
+constexpr std::string_view kReportDirOption = "--report-dir";
+constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kBreakFreeOption = "--break-free";
 
 // Every long option, without its dashes.
-constexpr std::array<std::string_view, 9> kLongOptions = {
-    "help", "version",       "dry-run",     "quiet",      "report",
-    "undo", "no-one-engine", "tow-cloaked", "break-free",
+constexpr std::array<std::string_view, 12> kLongOptions = {
+    "help",          "version",     "dry-run",    "quiet",   "report", "undo",
+    "no-one-engine", "tow-cloaked", "break-free", "no-wait", "strict", "report-dir",
 };
 
 bool IsLongOption(const std::string& parameter) { return parameter.rfind("--", 0) == 0; }
@@ -39,12 +41,13 @@ void Refuse(LongOptions& options, std::string rule) {
 void TakeFileName(std::string_view option, const std::string& name, std::string& slot,
                   LongOptions& options) {
   const std::string opt(option);
+  const char* what = option == kReportDirOption ? "directory" : "file";
   if (name.empty()) {
-    Refuse(options, opt + " was given an empty file name");
+    Refuse(options, opt + " was given an empty " + what + " name");
   } else if (IsLongOption(name)) {
     Refuse(options, opt + " takes " + Quoted(name) +
-                        " for its file, which is an option; a file of that name is reached as ./" +
-                        name);
+                        " for its " + what + ", which is an option; a " + what +
+                        " of that name is reached as ./" + name);
   } else if (!slot.empty()) {
     Refuse(options, opt + " is given twice");
   } else {
@@ -61,8 +64,11 @@ bool TakeOptionWithFile(const std::vector<std::string>& parameters, size_t& i,
     if (i + 1 < parameters.size()) {
       TakeFileName(option, parameters[++i], slot, options);
     } else {
-      Refuse(options, std::string(option) + " needs a file name: " + std::string(option) +
-                          " FILE or " + std::string(option) + "=FILE");
+      const bool dir = option == kReportDirOption;
+      const std::string opt(option);
+      const std::string value = dir ? "DIR" : "FILE";
+      Refuse(options, opt + (dir ? " needs a directory: " : " needs a file name: ") + opt + " " +
+                          value + " or " + opt + "=" + value);
     }
     return true;
   }
@@ -162,17 +168,28 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
   std::vector<std::string> rest;
   for (size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
+    if (parameter == kEndOfOptions) {
+      // Every parameter after it is a directory, even one that starts with
+      // '-' or '/'.
+      options.directories_from = rest.size();
+      rest.insert(rest.end(), parameters.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  parameters.end());
+      break;
+    }
     if (!IsLongOption(parameter)) {
       rest.push_back(parameter);
     } else if (TakeFlag(parameter, "help", options.help, options) ||
                TakeFlag(parameter, "version", options.version, options) ||
                TakeFlag(parameter, "dry-run", options.dry_run, options) ||
                TakeFlag(parameter, "quiet", options.quiet, options) ||
+               TakeFlag(parameter, "no-wait", options.no_wait, options) ||
+               TakeFlag(parameter, "strict", options.strict, options) ||
                TakeFlag(parameter, "no-one-engine", options.no_one_engine, options) ||
                TakeFlag(parameter, "tow-cloaked", options.tow_cloaked, options) ||
                TakeBreakFree(parameter, rest.size(), options) ||
                TakeOptionWithFile(parameters, i, kReportOption, options.report, options) ||
-               TakeOptionWithFile(parameters, i, kUndoOption, options.undo, options)) {
+               TakeOptionWithFile(parameters, i, kUndoOption, options.undo, options) ||
+               TakeOptionWithFile(parameters, i, kReportDirOption, options.report_dir, options)) {
       continue;
     } else {
       const std::string nearest = NearestLongOption(std::string_view(parameter).substr(2));

@@ -14,6 +14,8 @@ struct LongOptions {
   bool version = false;        // --version
   bool dry_run = false;        // --dry-run
   bool quiet = false;          // --quiet
+  bool no_wait = false;        // --no-wait: no key wait after a failure
+  bool strict = false;         // --strict: what would be warned of refuses the run
   bool no_one_engine = false;  // --no-one-engine, as /no1
   bool tow_cloaked = false;    // --tow-cloaked, as /tcs
   int16_t break_free = -1;     // --break-free=N, as /bfN; -1 for none
@@ -22,6 +24,10 @@ struct LongOptions {
   size_t break_free_after = 0;
   std::string report;  // --report FILE or --report=FILE, as typed
   std::string undo;    // --undo REPORT or --undo=REPORT, as typed
+  std::string report_dir;  // --report-dir DIR or --report-dir=DIR, as typed
+  // How many of the other parameters stand left of "--", after which every
+  // parameter is a directory; all of them where there is none.
+  size_t directories_from = static_cast<size_t>(-1);
   // The rule that refused the first "--" parameter refused (an option the
   // program does not have, a file option without its file, a mode out of
   // range); empty when none was.

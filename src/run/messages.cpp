@@ -53,3 +53,10 @@ std::string ProgramCreditLine() {
 }
 
 std::string VersionLine() { return std::string(kProgramName) + " " + SKYHAUL_VERSION; }
+
+const std::array<std::string_view, 4> kVersionNotice = {
+    "Copyright (C) 2026 The Skyhaul developers",
+    "License MIT: <https://opensource.org/licenses/MIT>",
+    "This is free software: you are free to change and redistribute it.",
+    "There is NO WARRANTY, to the extent permitted by law.",
+};

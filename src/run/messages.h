@@ -25,5 +25,9 @@ std::string_view ErrorMessage(int code);
 // The line that names the program; it opens both the log and the usage screen.
 std::string ProgramCreditLine();
 
-// "Skyhaul " and the version, as --version shows it.
+// "Skyhaul " and the version, as --version shows it first.
 std::string VersionLine();
+
+// What --version shows after that line: the copyright, the licence and that
+// there is no warranty, a line each.
+extern const std::array<std::string_view, 4> kVersionNotice;

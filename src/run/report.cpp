@@ -6,6 +6,7 @@
 #include "files/data_files.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/utf8.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ std::string JsonString(std::string_view text) {
     } else {
       out += c;
     }
+  }
+  return out + "\"";
+}
+
+// A path as a member `name` of an object, after a comma. JSON text is UTF-8,
+// and a path may hold any bytes but NUL: one that is no valid UTF-8 is
+// written for people, with U+FFFD for what is not, and its exact bytes
+// follow in hexadecimal as the member `name`_bytes.
+std::string JsonPathMembers(std::string_view name, std::string_view path) {
+  std::string out = ",\"" + std::string(name) + "\":";
+  if (IsValidUtf8(path)) return out + JsonString(path);
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += JsonString(Utf8ForDisplay(path));
+  out += ",\"" + std::string(name) + "_bytes\":\"";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
   }
   return out + "\"";
 }
@@ -93,16 +112,30 @@ const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+std::string IsoTimeText(const LocalDateTime& t) {
+  auto two = [](int value) {
+    const int v = value < 0 ? 0 : value % 100;
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  const int year = t.year < 0 ? 0 : t.year % 10000;
+  const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+  return two(year / 100) + two(year % 100) + "-" + two(t.month) + "-" + two(t.day) + "T" +
+         two(t.hour) + ":" + two(t.minute) + ":" + two(t.second) +
+         (t.utc_offset_minutes < 0 ? "-" : "+") + two(offset / 60) + ":" + two(offset % 60);
+}
+
 std::string ReportRunRecord(const ReportRun& run) {
   std::string out = "{\"record\":\"run\",\"schema\":" + std::to_string(kReportSchema);
   out += ",\"version\":" + JsonString(SKYHAUL_VERSION);
+  out += ",\"started\":\"" + IsoTimeText(run.started) + "\"";
   out += ",\"settings\":{\"one_engine_tow\":" + std::string(JsonBool(run.one_engine_tow)) +
          ",\"tow_cloaked_ships\":" + JsonBool(run.tow_cloaked_ships) +
          ",\"break_free_mode\":" + std::to_string(run.break_free_mode) + "}";
   out += ",\"dry_run\":" + std::string(JsonBool(run.dry_run));
-  out += ",\"ship_file\":" + JsonString(run.ship_file);
-  out += ",\"hull_file\":" + JsonString(run.hull_file);
-  out += ",\"log_file\":" + (run.log_file.empty() ? std::string("null") : JsonString(run.log_file));
+  out += JsonPathMembers("ship_file", run.ship_file);
+  out += JsonPathMembers("hull_file", run.hull_file);
+  out += run.log_file.empty() ? std::string(",\"log_file\":null")
+                              : JsonPathMembers("log_file", run.log_file);
   out += ",\"ship_count\":" + std::to_string(run.ship_count);
   out += ",\"ship_file_read\":" + FingerprintJson(run.ship_file_read);
   return out + "}\n";
@@ -139,9 +172,13 @@ std::string ReportLine(const Decision& d) {
     out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
   }
   out += ",\"x\":" + std::to_string(d.x) + ",\"y\":" + std::to_string(d.y);
-  out += ",\"ships\":" + JsonArray(d.ships, [](const NamedShip& s) {
-           return "{\"ship\":" + std::to_string(s.number) +
-                  ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null") + "}";
+  const bool strong = IsContestOrRing(d.kind);
+  out += ",\"ships\":" + JsonArray(d.ships, [strong](const NamedShip& s) {
+           std::string ship = "{\"ship\":" + std::to_string(s.number) +
+                              ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null");
+           if (strong)
+             ship += ",\"strength\":" + (s.has_strength ? StrengthText(s.strength) : "null");
+           return ship + "}";
          });
   if (!d.strengths.empty()) {
     out += ",\"strengths\":" + JsonArray(d.strengths, [](const ShipStrength& s) {

@@ -3,7 +3,7 @@
 // taking the run back. The first line tells the run, then each decision
 // follows in the order of the log, and the last line tells how it ended:
 //
-// {"record":"run","schema":1,"version":"1.0.0","settings":{"one_engine_tow":true,
+// {"record":"run","schema":1,"version":"1.0.0","started":"2027-01-02T05:12:40+01:00","settings":{"one_engine_tow":true,
 //  "tow_cloaked_ships":false,"break_free_mode":4},"dry_run":false,
 //  "ship_file":"/g/game1/ship.hst","hull_file":"/g/hullspec.dat",
 //  "log_file":"/g/game1/Skyhaul.log","ship_count":500,
@@ -16,7 +16,8 @@
 //  "ship_file_saved":{"size":53502,"hash":"0123456789abcdef"}}
 //
 // "reason" follows "kind" for a rejected order; "owner" is null for a ship
-// number that names no record; "strengths" appears for contests and rings.
+// number that names no record; "strengths" appears for contests and rings,
+// whose ships also carry their own "strength" (null for one without).
 // "players" are the owners the decision concerns: that of the first ship,
 // whose order it is, and those of the ships whose records it changed. A dry
 // run has a null "log_file" and "ship_file_saved".
@@ -33,6 +34,7 @@ inline constexpr int kReportSchema = 1;
 
 // What the first line tells of the run.
 struct ReportRun {
+  LocalDateTime started;  // when the log's date line was read
   bool one_engine_tow = true;
   bool tow_cloaked_ships = false;
   int break_free_mode = 0;
@@ -43,6 +45,9 @@ struct ReportRun {
   int ship_count = 0;
   Fingerprint ship_file_read;
 };
+
+// The time as ISO 8601 with its offset from UTC: 2027-01-02T05:12:40+01:00.
+std::string IsoTimeText(const LocalDateTime& time);
 
 // The first line of the report, ended by a line feed.
 std::string ReportRunRecord(const ReportRun& run);

@@ -25,16 +25,72 @@ TEST(ReportLine, WritesEveryFieldOfADecision) {
   Decision lost;
   lost.kind = DecisionKind::kContestLost;
   lost.text = "Ship 21 losing a multiple tow.";
-  lost.ships = {{21, true, -1}};
   // Beyond 64 bits, as bytes outside the data model can make it.
   const StrengthValue huge = StrengthValue{1} << 70;
+  lost.ships = {{21, true, -1, true, -huge}};
   lost.strengths = {{21, -huge}, {22, 0}};
   EXPECT_EQ(ReportLine(lost),
             "{\"record\":\"decision\","
             "\"line\":\"Ship 21 losing a multiple tow.\",\"kind\":\"contest-lost\","
-            "\"x\":0,\"y\":0,\"ships\":[{\"ship\":21,\"owner\":-1}],"
+            "\"x\":0,\"y\":0,"
+            "\"ships\":[{\"ship\":21,\"owner\":-1,\"strength\":-1180591620717411303424}],"
             "\"strengths\":[{\"ship\":21,\"strength\":-1180591620717411303424},"
             "{\"ship\":22,\"strength\":0}],\"changes\":[],\"players\":[-1]}\n");
+}
+
+// Every ship of a contest or a ring carries its strength, null where it has
+// none; the ships of other decisions carry none at all.
+TEST(ReportLine, ShipsOfContestsAndRingsCarryTheirStrengths) {
+  struct Case {
+    DecisionKind kind;
+    std::vector<NamedShip> ships;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {DecisionKind::kContestPair,
+       {{7, true, 5, true, 712962}, {9, true, 7}},
+       R"("ships":[{"ship":7,"owner":5,"strength":712962},{"ship":9,"owner":7,"strength":null}])"},
+      {DecisionKind::kRingPair,
+       {{11, true, 2, true, 500736}, {12, true, 3, true, 70416}},
+       R"("ships":[{"ship":11,"owner":2,"strength":500736},{"ship":12,"owner":3,"strength":70416}])"},
+      {DecisionKind::kRingStrongest,
+       {{23, true, 2, true, 0}},
+       R"("ships":[{"ship":23,"owner":2,"strength":0}])"},
+      {DecisionKind::kRingRemaining,
+       {{10, true, 1, true, -5}},
+       R"("ships":[{"ship":10,"owner":1,"strength":-5}])"},
+      {DecisionKind::kContestLost,
+       {{6, true, 4, true, 40750}},
+       R"("ships":[{"ship":6,"owner":4,"strength":40750}])"},
+      {DecisionKind::kPair,
+       {{1, true, 1, true, 99}, {2, true, 2}},
+       R"("ships":[{"ship":1,"owner":1},{"ship":2,"owner":2}])"},
+      {DecisionKind::kChainBroken,
+       {{4, true, 1}, {5, true, 1}},
+       R"("ships":[{"ship":4,"owner":1},{"ship":5,"owner":1}])"},
+  };
+  for (const Case& c : cases) {
+    Decision d;
+    d.kind = c.kind;
+    d.ships = c.ships;
+    const std::string line = ReportLine(d);
+    EXPECT_NE(line.find(std::string(",") + c.expected + ","), std::string::npos)
+        << DecisionKindName(c.kind) << ": " << line;
+  }
+}
+
+TEST(IsoTimeText, LocalTimeWithItsOffset) {
+  struct Case {
+    LocalDateTime time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{2027, 1, 2, 5, 12, 40, 60}, "2027-01-02T05:12:40+01:00"},
+      {{2026, 12, 31, 23, 59, 59, 0}, "2026-12-31T23:59:59+00:00"},
+      {{2026, 7, 4, 0, 0, 0, -210}, "2026-07-04T00:00:00-03:30"},
+      {{987, 3, 9, 10, 5, 3, 345}, "0987-03-09T10:05:03+05:45"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsoTimeText(c.time), c.text);
 }
 
 TEST(ReportLine, EscapesWhatJsonCannotHoldAsIs) {
@@ -81,6 +137,7 @@ TEST(DecisionPlayers, TheFirstShipsOwnerAndTheOwnersOfChangedShips) {
 
 TEST(ReportRecords, TheRunAndItsEnd) {
   ReportRun run;
+  run.started = {2027, 1, 2, 5, 12, 40, -300};
   run.one_engine_tow = false;
   run.tow_cloaked_ships = true;
   run.break_free_mode = 4;
@@ -92,7 +149,8 @@ TEST(ReportRecords, TheRunAndItsEnd) {
   EXPECT_EQ(
       ReportRunRecord(run),
       "{\"record\":\"run\",\"schema\":1,\"version\":\"1.0.0\","
-      "\"settings\":{\"one_engine_tow\":false,\"tow_cloaked_ships\":true,"
+      "\"started\":\"2027-01-02T05:12:40-05:00\",\"settings\":{\"one_engine_tow\":false,\"tow_"
+      "cloaked_ships\":true,"
       "\"break_free_mode\":4},\"dry_run\":false,\"ship_file\":\"/srv/g/game1/SHIP.HST\","
       "\"hull_file\":\"/srv/g/the \\\"old\\\" "
       "games/hullspec.dat\",\"log_file\":\"/srv/g/game1/Skyhaul.log\","
@@ -110,6 +168,26 @@ TEST(ReportRecords, TheRunAndItsEnd) {
   EXPECT_EQ(ReportEndRecord(0, nullptr),
             "{\"record\":\"end\",\"decisions\":0,\"ship_file_written\":false,"
             "\"ship_file_saved\":null}\n");
+}
+
+// A path of bytes that are no UTF-8 is shown with U+FFFD, its bytes beside it.
+TEST(ReportRecords, APathThatIsNoUtf8KeepsItsBytesInHexadecimal) {
+  ReportRun run;
+  run.ship_file = "/g/g\xFF/ship.hst";
+  run.hull_file = "/g/\xC3\xA9/hullspec.dat";  // valid: as it is
+  run.log_file = "/g/\xC0\xAF/Skyhaul.log";
+  const std::string record = ReportRunRecord(run);
+  EXPECT_NE(record.find(",\"ship_file\":\"/g/g\xEF\xBF\xBD/ship.hst\","
+                        "\"ship_file_bytes\":\"2f672f67ff2f736869702e687374\","),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(",\"hull_file\":\"/g/\xC3\xA9/hullspec.dat\",\"log_file\":"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(",\"log_file\":\"/g/\xEF\xBF\xBD\xEF\xBF\xBD/Skyhaul.log\","
+                        "\"log_file_bytes\":\"2f672fc0af2f536b796861756c2e6c6f67\","),
+            std::string::npos)
+      << record;
 }
 
 }  // namespace

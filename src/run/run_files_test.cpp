@@ -271,8 +271,8 @@ TEST(Run, FailingEachFileOperationInTurn) {
 }
 
 // Each failing operation on the report ends the run with 25, and the log
-// says so last: before ship.hst is saved it stays untouched, and once only
-// putting the report in place has failed, it holds the new records.
+// says so last; ship.hst stays untouched, putting the report in place
+// included, since that comes before ship.hst changes.
 TEST(Run, AReportThatFailsIsTheLogsLastWord) {
   std::vector<uint8_t> old_bytes;
   std::vector<uint8_t> new_bytes;
@@ -292,7 +292,6 @@ TEST(Run, AReportThatFailsIsTheLogsLastWord) {
   for (size_t i = 0; i < operations.size(); ++i) {
     if (operations[i].file != "new version") continue;
     ++report_operations;
-    const bool commit = operations[i].op == FileOp::kCommitReplacement;
     SCOPED_TRACE("failing operation " + std::to_string(i + 1));
     TestRun run;
     run.Write(OverviewGame());
@@ -302,7 +301,7 @@ TEST(Run, AReportThatFailsIsTheLogsLastWord) {
     EXPECT_EQ(said.rfind("skyhaul: cannot write the report: ", 0), 0U) << said;
     EXPECT_NE(said.find(": " + SystemErrorText(kInjectedSystemError) + "\n"), std::string::npos)
         << said;
-    EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), commit ? new_bytes : old_bytes);
+    EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), old_bytes);
     EXPECT_EQ(EntriesOf(run.dir.path()),
               (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
     std::vector<std::string> expected = decisions;

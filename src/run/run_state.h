@@ -21,8 +21,11 @@ struct Settings {
   std::string TypedGameDir;
   bool DryRun = false;     // decisions on the screen only; no file is written
   bool Quiet = false;      // nothing on the screen unless the run fails
+  bool NoWait = false;     // no key wait after a failure
+  bool Strict = false;     // what would be warned of refuses the run instead
   std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
   std::string UndoReport;  // the report of the run to take back; empty for a run
+  std::string ReportDir;   // where a report named by the run's start goes; empty for none
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
   SearchPlaces Places() const { return {TypedMatchDir, TypedGameDir}; }
@@ -32,6 +35,7 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
+  LocalDateTime started;            // the time the log's date line tells
   std::string log_lines;            // lines for the log, not yet written
   bool screen_quiet = false;        // the screen takes nothing (--quiet), until a failure
   int decisions = 0;                // the decisions made so far (an undo: the ships restored)

@@ -4,11 +4,58 @@
 #include "run/diagnostics.h"
 #include "run/log.h"
 
+namespace {
+
+// The report is the record that takes the run back, so it is in its place
+// before the first byte of ship.hst's new version can be seen there: a crash
+// or a kill at any moment leaves either the old ship.hst or a report that
+// restores it. Once the report's rename starts, nothing but a kill ends the
+// run until ship.hst is saved.
+class ReportFirst final : public BeforeShipFileChange {
+ public:
+  explicit ReportFirst(RunState& state) : state_(state) {}
+  ~ReportFirst() override {
+    if (held_) state_.platform.guard->EndRewriteInPlace();
+  }
+  ReportFirst(const ReportFirst&) = delete;
+  ReportFirst& operator=(const ReportFirst&) = delete;
+
+  bool Ready() override {
+    state_.platform.guard->BeginRewriteInPlace();
+    held_ = true;
+    status_ = CommitReportFile(state_);
+    return !status_.Failed();
+  }
+  RunStatus& Status() { return status_; }
+
+ private:
+  RunState& state_;
+  bool held_ = false;
+  RunStatus status_;
+};
+
+}  // namespace
+
 RunStatus SaveShips(RunState& state) {
   RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
   if (flushed.Failed()) return flushed;
-  const FileOutcome saved = SaveShipFile(*state.platform.files, *state.platform.guard,
-                                         state.settings.Places(), state.game.ships);
+  ReportFirst report(state);
+  const FileOutcome saved =
+      SaveShipFile(*state.platform.files, *state.platform.guard, state.settings.Places(),
+                   state.game.ships, state.new_report != kNoFile ? &report : nullptr);
+  if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
+  return {};
+}
+
+RunStatus CommitReportFile(RunState& state) {
+  if (state.new_report == kNoFile) return {};
+  FileSystem& files = *state.platform.files;
+  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
+    FileError error = files.FailureOf(state.new_report);
+    if (error.path.empty()) error.path = files.FullPath(state.new_report);
+    return {kWriteReportFile, ReportFailureReason(error, false)};
+  }
+  state.new_report = kNoFile;
   return {};
 }

@@ -5,6 +5,7 @@
 #include "files/fingerprint.h"
 #include "run/json_reader.h"
 #include "run/report.h"
+#include "run/utf8.h"
 #include "tow/decision.h"
 
 namespace {
@@ -45,6 +46,32 @@ bool IsTrue(const JsonValue* value) {
   return value != nullptr && value->type == JsonValue::Type::kBool && value->boolean;
 }
 
+// A path the report holds: `name`, or where that is no UTF-8, the bytes of
+// `name`_bytes, which must be what `name` shows of them.
+bool ReadPath(const JsonValue& record, const std::string& name, std::string& path) {
+  const JsonValue* shown = record.Find(name);
+  if (shown == nullptr || shown->type != JsonValue::Type::kString) return false;
+  const JsonValue* hex = record.Find(name + "_bytes");
+  if (hex == nullptr) {
+    path = shown->text;
+    return true;
+  }
+  if (hex->type != JsonValue::Type::kString || hex->text.size() % 2 != 0) return false;
+  path.clear();
+  for (size_t i = 0; i < hex->text.size(); i += 2) {
+    const auto digit = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
+    const int high = digit(hex->text[i]);
+    const int low = digit(hex->text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    path += static_cast<char>((high << 4) | low);
+  }
+  return !IsValidUtf8(path) && Utf8ForDisplay(path) == shown->text;
+}
+
 // What the report holds, or why it cannot be taken back.
 struct ReadReport {
   std::string refusal;
@@ -54,26 +81,64 @@ struct ReadReport {
   std::vector<FieldChange> changes;  // in the order of the run
 };
 
+// The changes of the decision on line `number`, or why it is none.
+std::string ReadDecision(const JsonValue& line, size_t number, int16_t ship_count,
+                         std::vector<FieldChange>& changes) {
+  const JsonValue* record = line.Find("record");
+  const JsonValue* listed = line.Find("changes");
+  if (record == nullptr || !record->IsString("decision") || listed == nullptr ||
+      listed->type != JsonValue::Type::kArray) {
+    return "line " + std::to_string(number) + " is no decision";
+  }
+  for (const JsonValue& item : listed->items) {
+    FieldChange change;
+    const JsonValue* field = item.Find("field");
+    if (!ReadInt16(item.Find("ship"), change.ship) || change.ship < 1 || change.ship > ship_count ||
+        field == nullptr || field->type != JsonValue::Type::kString ||
+        !FieldNamed(field->text, change.field) || !ReadInt16(item.Find("before"), change.before) ||
+        !ReadInt16(item.Find("after"), change.after)) {
+      return "line " + std::to_string(number) + " holds a change that is none";
+    }
+    changes.push_back(change);
+  }
+  return {};
+}
+
+std::string LineRefusal(size_t number) {
+  return "line " + std::to_string(number) + " is no JSON object";
+}
+
+// Each line is read and checked as it comes, and only what the undo needs is
+// kept: the first line, the last, and the changes of those between.
 ReadReport Read(std::string_view text, int16_t ship_count) {
   ReadReport report;
-  std::vector<JsonValue> lines;
+  JsonValue run;
+  JsonValue end;  // the line read last
+  size_t lines = 0;
+  std::string decision_refusal;  // the first, told only once the run and its end are sound
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    JsonValue value;
-    if (!ParseJson(line, value) || value.type != JsonValue::Type::kObject) {
-      report.refusal = "line " + std::to_string(lines.size() + 1) + " is no JSON object";
+    const size_t cut = text.find('\n');
+    const std::string_view line = text.substr(0, cut);
+    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+    ++lines;
+    // Before the line is read, so that its tree stays small.
+    if (line.size() > kLongestReportLine) {
+      report.refusal = "line " + std::to_string(lines) + " is longer than any line of a report";
       return report;
     }
-    lines.push_back(std::move(value));
+    if (lines > 2 && decision_refusal.empty()) {
+      decision_refusal = ReadDecision(end, lines - 1, ship_count, report.changes);
+    }
+    JsonValue& value = lines == 1 ? run : end;
+    if (!ParseJson(line, value) || value.type != JsonValue::Type::kObject) {
+      report.refusal = LineRefusal(lines);
+      return report;
+    }
   }
-  if (lines.empty() || !lines.front().Find("record") ||
-      !lines.front().Find("record")->IsString("run")) {
+  if (lines == 0 || !run.Find("record") || !run.Find("record")->IsString("run")) {
     report.refusal = "it does not begin with the record of a run";
     return report;
   }
-  const JsonValue& run = lines.front();
   const JsonValue* schema = run.Find("schema");
   if (schema == nullptr || !schema->integral || schema->integer != kReportSchema) {
     report.refusal = "its schema is not " + std::to_string(kReportSchema);
@@ -83,16 +148,14 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
     report.refusal = "it is the report of a dry run, which wrote nothing";
     return report;
   }
-  const JsonValue* path = run.Find("ship_file");
-  if (path != nullptr && path->type == JsonValue::Type::kString) report.ship_file = path->text;
   const JsonValue* count = run.Find("ship_count");
-  if (!ReadFingerprint(run.Find("ship_file_read"), report.read) || count == nullptr ||
+  if (!ReadPath(run, "ship_file", report.ship_file) ||
+      !ReadFingerprint(run.Find("ship_file_read"), report.read) || count == nullptr ||
       !count->integral) {
     report.refusal = "its record of the run is incomplete";
     return report;
   }
-  const JsonValue& end = lines.back();
-  if (lines.size() < 2 || !end.Find("record") || !end.Find("record")->IsString("end")) {
+  if (lines < 2 || !end.Find("record") || !end.Find("record")->IsString("end")) {
     report.refusal = "it has no record of the run's end: the run did not finish";
     return report;
   }
@@ -108,32 +171,11 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
   }
   const JsonValue* decisions = end.Find("decisions");
   if (decisions == nullptr || !decisions->integral ||
-      decisions->integer != static_cast<int64_t>(lines.size() - 2)) {
+      decisions->integer != static_cast<int64_t>(lines - 2)) {
     report.refusal = "it does not hold the decisions its end record counts";
     return report;
   }
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    const JsonValue* record = lines[i].Find("record");
-    const JsonValue* changes = lines[i].Find("changes");
-    if (record == nullptr || !record->IsString("decision") || changes == nullptr ||
-        changes->type != JsonValue::Type::kArray) {
-      report.refusal = "line " + std::to_string(i + 1) + " is no decision";
-      return report;
-    }
-    for (const JsonValue& item : changes->items) {
-      FieldChange change;
-      const JsonValue* field = item.Find("field");
-      if (!ReadInt16(item.Find("ship"), change.ship) || change.ship < 1 ||
-          change.ship > ship_count || field == nullptr || field->type != JsonValue::Type::kString ||
-          !FieldNamed(field->text, change.field) ||
-          !ReadInt16(item.Find("before"), change.before) ||
-          !ReadInt16(item.Find("after"), change.after)) {
-        report.refusal = "line " + std::to_string(i + 1) + " holds a change that is none";
-        return report;
-      }
-      report.changes.push_back(change);
-    }
-  }
+  report.refusal = decision_refusal;
   return report;
 }
 
@@ -144,6 +186,12 @@ UndoOutcome UndoRun(std::string_view report_text, const GameFileFacts& now, Ship
   ReadReport report = Read(report_text, ships.count);
   if (!report.refusal.empty()) {
     outcome.refusal = "it is no report of a run that can be taken back: " + report.refusal;
+    return outcome;
+  }
+  // Saving ship.hst as it is would write its log again and again, and take
+  // back nothing.
+  if (report.changes.empty()) {
+    outcome.refusal = "its run changed nothing: there is nothing to take back";
     return outcome;
   }
   if (FingerprintOf(now.frame, ships) != report.saved) {

@@ -4,12 +4,22 @@
 // the run saved and the file restored is the one it read, by fingerprint.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/data_files.h"
 #include "files/records.h"
+
+// Larger than any report a run writes, with room to spare, so that a file
+// beyond them is refused for its size before it takes the memory to read it.
+// A game of 999 ships makes a few decision lines a ship, each well under a
+// kilobyte; the longest line, the strengths of a ring of all of them, is
+// under 50 KB, and the first line's three paths even at the longest a system
+// takes, and in hexadecimal besides, are under 100 KB.
+inline constexpr size_t kLargestReport = size_t{16} * 1024 * 1024;
+inline constexpr size_t kLongestReportLine = size_t{256} * 1024;
 
 struct UndoOutcome {
   bool done = false;

@@ -35,12 +35,24 @@ struct NamedShip {
   int16_t number = 0;
   bool has_record = false;  // a number outside the table names no record
   int16_t owner = 0;
+  // For contests and rings: the ship's tow strength, where it has one (a
+  // ship whose order stands at that moment, or any ship of a ring).
+  bool has_strength = false;
+  StrengthValue strength = 0;
 };
 
 struct ShipStrength {
   int16_t ship = 0;
   StrengthValue strength = 0;
 };
+
+// Whether the decision is one of a contest or a ring, whose ships carry
+// their tow strengths.
+constexpr bool IsContestOrRing(DecisionKind kind) {
+  return kind == DecisionKind::kContestLost || kind == DecisionKind::kContestPair ||
+         kind == DecisionKind::kRingStrongest || kind == DecisionKind::kRingPair ||
+         kind == DecisionKind::kRingRemaining;
+}
 
 // The fields the resolution may change, in record order: the only ones a
 // decision's changes name.

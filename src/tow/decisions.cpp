@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "tow/orders.h"
+
 namespace {
 
 // A decision keeps, of each ship it names, the two runs of bytes that hold
@@ -42,6 +44,16 @@ void Name(Resolution& r, int16_t ship) {
   if (named.has_record) {
     named.owner = GetField(r.game.ships[ship], ShipField::Owner);
     Keep(r.game.ships[ship], r.before[r.decision.ships.size()]);
+  }
+  // The checking pass took the strength of every ship whose order it
+  // accepted; every ship of a ring is one, and of a contest those whose order
+  // still stands (not the towed ship, unless it tows too).
+  const DecisionKind kind = r.decision.kind;
+  const int slot = FindInGroup(r.group, ship);
+  const bool contest = kind == DecisionKind::kContestLost || kind == DecisionKind::kContestPair;
+  if (IsContestOrRing(kind) && slot != 0 && (!contest || IsTower(r.game.ships, ship))) {
+    named.has_strength = true;
+    named.strength = r.group.Strength(slot);
   }
   r.decision.ships.push_back(named);
 }

@@ -187,6 +187,8 @@ std::string AbsoluteHostPath(const std::string& path) {
 
 std::string SystemErrorText(SystemError error) { return std::strerror(error); }
 
+std::string_view DocumentationPlace() { return "man skyhaul"; }
+
 FileProblem CreationProblem(int error) {
   switch (error) {
     case ENOENT: return FileProblem::kNoDirectory;
@@ -205,7 +207,10 @@ FileHandle NativeFileState::Refuse(FileProblem problem, int error, const std::st
 void NativeFileState::Failed(FileHandle file, int error) {
   OpenFile* open = Find(file);
   if (open == nullptr) return;
-  open->failure = {FileProblem::kSystem, error, AbsoluteHostPath(open->path)};
+  // Standard output, registered as "-", is named as such.
+  open->failure = {FileProblem::kSystem, error,
+                   open->stream && open->path == "-" ? std::string(kStandardOutputName)
+                                                     : AbsoluteHostPath(open->path)};
 }
 
 FileError NativeFileSystem::FailureOf(FileHandle file) {
@@ -218,6 +223,47 @@ bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
   const std::string dir = MapDosDirectory(dos_dir, directories_);
   struct stat info {};
   return ::stat(dir.empty() ? "." : dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string NativeFileSystem::DirectoryPath(std::string_view dos_dir) {
+  if (!DirectoryExists(dos_dir)) return {};
+  // Without "." and "dir/.." of the way it was named.
+  const std::string absolute = AbsoluteHostPath(MapDosDirectory(dos_dir, directories_));
+  std::string path;
+  for (size_t start = 0; start < absolute.size();) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string_view part(absolute.data() + start, end - start);
+    if (part == "..") {
+      const size_t last = path.rfind('/');
+      path.erase(last == std::string::npos ? 0 : last);
+    } else if (!part.empty() && part != ".") {
+      path += '/';
+      path += part;
+    }
+    start = end + 1;
+  }
+  return path.empty() ? "/" : path;
+}
+
+bool NativeFileSystem::IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) {
+  // By identity, so that links and "." or ".." in either path do not matter.
+  const std::string parent = MapDosDirectory(parent_dos, directories_);
+  const std::string child = MapDosDirectory(child_dos, directories_);
+  struct stat of_parent {};
+  struct stat of_child {};
+  struct stat above_child {};
+  return ::stat(parent.empty() ? "." : parent.c_str(), &of_parent) == 0 &&
+         ::stat(child.empty() ? "." : child.c_str(), &of_child) == 0 &&
+         ::stat((child.empty() ? std::string("./..") : child + "/..").c_str(), &above_child) == 0 &&
+         S_ISDIR(of_parent.st_mode) && S_ISDIR(of_child.st_mode) &&
+         (of_child.st_dev != of_parent.st_dev || of_child.st_ino != of_parent.st_ino) &&
+         above_child.st_dev == of_parent.st_dev && above_child.st_ino == of_parent.st_ino;
+}
+
+bool NativeFileSystem::EntryExists(std::string_view host_path) {
+  struct stat info {};
+  return ::lstat(std::string(host_path).c_str(), &info) == 0;
 }
 
 FileHandle NativeFileState::Register(int fd, std::string path, std::string replaces) {
@@ -436,12 +482,4 @@ NativeFileSystem::~NativeFileSystem() {
     if (open.fd >= 0) ::close(open.fd);
   }
   if (game_lock_ >= 0) ::close(game_lock_);
-  // A rename whose flush waited for a new version that never came.
-  const int dir = unflushed_directory_.empty()
-                      ? -1
-                      : ::open(unflushed_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
 }

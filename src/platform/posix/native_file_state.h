@@ -58,7 +58,4 @@ struct NativeFileState {
   FileError lock_failure_;  // of the last try that found the lock busy
   // A new version written in place meets the limit and the hold the save does.
   PosixRewriteGuard rewrite_guard_;
-  // Where ship.hst was renamed, while the directory's flush waits for the
-  // new version's rename.
-  std::string unflushed_directory_;
 };

@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -59,21 +58,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Flushes the directory `dir`, and `also` (a directory whose rename is not
-// yet flushed, or empty) unless it is the same one.
-void SyncDirectory(const std::string& dir, const std::string& also = {}) {
+// Flushes the directory `dir`, so that a rename in it is on the disk. Each
+// rename has its own: two renames in one directory reach the disk in their
+// order only where the first is flushed before the second is made.
+void SyncDirectory(const std::string& dir) {
   // A file system that cannot sync a directory has still made the rename.
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat synced {};
-  struct stat other {};
-  const bool covered = also.empty() || also == dir ||
-                       (fd >= 0 && ::fstat(fd, &synced) == 0 && ::stat(also.c_str(), &other) == 0 &&
-                        SameFile(synced, other));
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
-  if (!covered) SyncDirectory(also);
 }
 
 // Whether `path` still names the file open as `fd`.
@@ -246,7 +240,11 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   if (open->stream) {
     // Written whole at the moment a file would have been renamed into place.
     const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
-    if (!written) Failed(replacement, errno);  // of the write or wait that gave up
+    if (!written) {
+      const int error = errno;  // of the write or wait that gave up
+      Failed(replacement, error);
+      if (error == EPIPE) open->failure.problem = FileProblem::kNoReader;  // its reader has gone
+    }
     open->gathered = std::string();
     const bool closed = open->fd >= 0 && Close(replacement);
     return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
@@ -271,18 +269,7 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
-  const bool new_version_waits =
-      std::any_of(files_.begin(), files_.end(), [](const OpenFile& file) {
-        return file.fd >= 0 && !file.stream && !file.path.empty() && !file.replaces.empty();
-      });
-  if (original != kNoFile && new_version_waits) {
-    // The new version's rename comes next and flushes its directory, and
-    // this one with it: beside ship.hst, one flush for both.
-    unflushed_directory_ = DirectoryOf(open->replaces);
-  } else {
-    SyncDirectory(DirectoryOf(open->replaces), unflushed_directory_);
-    unflushed_directory_.clear();
-  }
+  SyncDirectory(DirectoryOf(open->replaces));
   bool closed = Close(replacement);
   OpenFile* old = Find(original);
   if (old != nullptr && old->fd >= 0 && !Close(original)) closed = false;
@@ -344,9 +331,6 @@ void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
     open->path.clear();
   }
   if (open->fd >= 0) Close(replacement);
-  // A rename that waited for this version's flush is flushed now.
-  if (!unflushed_directory_.empty()) SyncDirectory(unflushed_directory_);
-  unflushed_directory_.clear();
 }
 
 FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
@@ -355,6 +339,7 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   // are touched, so that one that takes nothing fails the run early.
   const Place place = OpenPlace(path);
   if (place.kind == PlaceKind::kStream) return RegisterStream(place.fd, path);
+  if (place.no_reader != 0) return Refuse(FileProblem::kNoReader, place.no_reader, path);
   if (place.kind != PlaceKind::kFile) {
     // What is there, or why it could not be looked at.
     struct stat entry {};
@@ -382,7 +367,9 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
 FileHandle NativeFileSystem::CreateStandardOutputVersion() {
   const int fd = OpenStandardOutputStream();
   if (fd < 0) {
-    open_failure_ = {FileProblem::kSystem, EBADF, "standard output"};
+    const int error = errno;
+    open_failure_ = {error == EPIPE ? FileProblem::kNoReader : FileProblem::kSystem, error,
+                     std::string(kStandardOutputName)};
     return kNoFile;
   }
   return RegisterStream(fd, "-");

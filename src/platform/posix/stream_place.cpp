@@ -197,7 +197,24 @@ int OpenStartingDescriptor(int number) {
   return ::fcntl(number, F_DUPFD_CLOEXEC, 0);
 }
 
-Place Stream(int fd) { return fd >= 0 ? Place{PlaceKind::kStream, fd} : Place{}; }
+// Whether what is written to `fd` would go nowhere: a pipe whose reader has
+// gone, a socket whose peer has, or a terminal hung up. Seen without
+// writing, so that the run fails before ship.hst is touched.
+bool TakesNothing(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 1 && (ready.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+Place NoReader(int error) { return Place{PlaceKind::kRefused, -1, error}; }
+
+Place Stream(int fd) {
+  if (fd < 0) return Place{};
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    return NoReader(EPIPE);
+  }
+  return Place{PlaceKind::kStream, fd};
+}
 
 }  // namespace
 
@@ -212,14 +229,32 @@ Place OpenPlace(const std::string& path) {
   }
   const mode_t mode = end.entry.st_mode;
   if (S_ISREG(mode) || (S_ISDIR(mode) && end.through_link)) return {PlaceKind::kFile};
-  if (S_ISFIFO(mode)) return Stream(OpenWhatWasSeen(end.path, end.entry));
-  if (S_ISSOCK(mode)) return Stream(ConnectTo(end.path));
+  if (S_ISFIFO(mode)) {
+    const int fd = OpenWhatWasSeen(end.path, end.entry);
+    return fd < 0 && errno == ENXIO ? NoReader(ENXIO) : Stream(fd);
+  }
+  if (S_ISSOCK(mode)) {
+    const int fd = ConnectTo(end.path);
+    return fd < 0 && errno == ECONNREFUSED ? NoReader(ECONNREFUSED) : Stream(fd);
+  }
   if (S_ISCHR(mode) && IsNullDevice(end.entry)) return Stream(OpenWhatWasSeen(end.path, end.entry));
   if (S_ISCHR(mode) && MayBeTerminal(end.entry)) return Stream(OpenTerminal(end.path, end.entry));
   return {};
 }
 
-int OpenStandardOutputStream() { return OpenStartingDescriptor(STDOUT_FILENO); }
+int OpenStandardOutputStream() {
+  const int fd = OpenStartingDescriptor(STDOUT_FILENO);
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (TakesNothing(fd)) {
+    ::close(fd);
+    errno = EPIPE;
+    return -1;
+  }
+  return fd;
+}
 
 bool NoteStartingDescriptors() {
   pollfd fds[kNotedDescriptors];

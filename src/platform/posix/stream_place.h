@@ -17,6 +17,10 @@ enum class PlaceKind : uint8_t {
 struct Place {
   PlaceKind kind = PlaceKind::kRefused;
   int fd = -1;  // for a stream: open for writing, blocking, closed on exec
+  // For a stream refused because nothing takes what is written to it (a
+  // FIFO or a pipe without a reader, a socket nobody listens on): the
+  // system's error that told so.
+  int no_reader = 0;
 };
 
 // What `path` leads to. Its symbolic links are followed (at most 40) only as
@@ -24,11 +28,12 @@ struct Place {
 // a sticky directory that anyone may write, only a link of the user's own or
 // of the directory's owner. A link that leads to a regular file, to nothing
 // or to a directory, or that is not followed, is itself the file to replace.
-// A FIFO without a reader is refused rather than waited for.
+// A FIFO without a reader is refused rather than waited for, and so is a
+// stream that already takes nothing.
 Place OpenPlace(const std::string& path);
 
 // A stream to standard output; -1 where that was not open as the process
-// started.
+// started (errno EBADF) or nobody reads it (EPIPE).
 int OpenStandardOutputStream();
 
 // Notes which descriptors the process was started with; called before it

@@ -82,6 +82,8 @@ FileProblem CreationProblem(DWORD error) {
 
 }  // namespace
 
+std::string_view DocumentationPlace() { return "README.txt, beside skyhaul.exe"; }
+
 std::string SystemErrorText(SystemError error) {
   const std::string reason = SystemReason(static_cast<unsigned long>(error));
   return reason.empty() ? "error " + std::to_string(error) : reason;
@@ -115,6 +117,33 @@ bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
   const std::string dir = HostDirectory(dos_dir);
   const DWORD attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string NativeFileSystem::DirectoryPath(std::string_view dos_dir) {
+  if (!DirectoryExists(dos_dir)) return {};
+  return AbsoluteHostPath(HostDirectory(dos_dir));
+}
+
+bool NativeFileSystem::IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) {
+  if (!DirectoryExists(parent_dos) || !DirectoryExists(child_dos)) return false;
+  // Full paths without the separators at their end (but a drive's root's),
+  // compared as the system compares names.
+  auto full = [](const std::string& path) {
+    std::string text = AbsoluteHostPath(path);
+    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+    return WideName(text);
+  };
+  auto same = [](const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+  };
+  const std::string child = HostDirectory(child_dos);
+  const std::wstring parent = full(HostDirectory(parent_dos));
+  return same(full((child.empty() ? std::string(".") : child) + "\\.."), parent) &&
+         !same(full(child), parent);
+}
+
+bool NativeFileSystem::EntryExists(std::string_view host_path) {
+  return ::GetFileAttributesW(WideName(std::string(host_path)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 NativeFileSystem::~NativeFileSystem() {
@@ -359,7 +388,9 @@ bool NativeFileSystem::Close(FileHandle file) {
   return false;
 }
 
+// Holds may nest: the outermost begins and ends the wait.
 void Win32RewriteGuard::BeginRewriteInPlace() {
+  if (depth_++ > 0) return;
   if (g_no_rewrite == nullptr) g_no_rewrite = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
   if (g_no_rewrite == nullptr) return;
   ::ResetEvent(g_no_rewrite);
@@ -367,6 +398,7 @@ void Win32RewriteGuard::BeginRewriteInPlace() {
 }
 
 void Win32RewriteGuard::EndRewriteInPlace() {
+  if (depth_ == 0 || --depth_ > 0) return;
   if (g_no_rewrite == nullptr) return;
   ::SetEvent(g_no_rewrite);
   ::SetConsoleCtrlHandler(WaitForTheRewrite, FALSE);

@@ -47,6 +47,9 @@ class Win32RewriteGuard final : public RewriteGuard {
   bool SizeLimitAllows(uint64_t /*size*/) override { return true; }
   void BeginRewriteInPlace() override;
   void EndRewriteInPlace() override;
+
+ private:
+  int depth_ = 0;
 };
 
 // `path` made absolute by the current directory and drive.

@@ -1,0 +1,26 @@
+#include "run/undo_places.h"
+
+#include "run/json_reader.h"
+#include "run/undo.h"
+
+ReportedPlaces PlacesOfReport(std::string_view report_text) {
+  ReportedPlaces places;
+  JsonValue run;
+  // A first line longer than any a run writes is no report's, and is not read.
+  const std::string_view first = report_text.substr(0, report_text.find('\n'));
+  if (first.size() > kLongestReportLine || !ParseJson(first, run)) return places;
+  const JsonValue* record = run.Find("record");
+  if (record == nullptr || !record->IsString("run")) return places;
+  for (auto [key, slot] : {std::pair{"ship_file", &places.ship_file},
+                           std::pair{"hull_file", &places.hull_file},
+                           std::pair{"log_file", &places.log_file}}) {
+    const JsonValue* value = run.Find(key);
+    if (value != nullptr && value->type == JsonValue::Type::kString) *slot = value->text;
+  }
+  return places;
+}
+
+std::string DirectoryPartOf(const std::string& path) {
+  const size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
