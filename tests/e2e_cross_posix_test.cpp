@@ -1,7 +1,8 @@
 // A program cross-built for another machine (arm64) leaves the same bytes as
 // the program built for this one: ship.hst, the log, the report and the
 // screen, on the sample game and on generated games, in every break-free
-// mode with each switch on and off. Only the time of the run may differ.
+// mode with each switch on and off. Only the time of the run, in the log, on
+// the screen and in the report, may differ.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,6 +52,19 @@ std::string WithoutTimeLine(const std::string& text, const char* what) {
   return text.substr(0, start) + (end == std::string::npos ? "" : text.substr(end + 1));
 }
 
+// The report with the value of its "started" member, the time of the run,
+// taken out; it must hold one.
+std::string WithoutStartTime(const std::string& report) {
+  const std::string member = "\"started\":\"";
+  const size_t start = report.find(member);
+  const size_t end = start == std::string::npos ? start : report.find('"', start + member.size());
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "the report tells no start:\n" << report;
+    return report;
+  }
+  return report.substr(0, start + member.size()) + report.substr(end);
+}
+
 // Whether two texts are the same; where they are not, the message names the
 // first line that differs, as each has it.
 ::testing::AssertionResult SameText(const std::string& got, const std::string& expected) {
@@ -85,7 +99,7 @@ Outcome RunOn(const GameFixture& game, const std::string& dir,
   outcome.errors = run.errors;
   outcome.ship_file = ReadFileBytes(dir + "/ship.hst");
   outcome.log = WithoutTimeLine(ReadFileText(dir + "/Skyhaul.log"), "the log");
-  outcome.report = ReadFileText(dir + "/report.jsonl");
+  outcome.report = WithoutStartTime(ReadFileText(dir + "/report.jsonl"));
   return outcome;
 }
 
