@@ -85,13 +85,14 @@ TEST(Quiet, NothingOnTheScreenUnlessTheRunFails) {
 }
 
 // The lines on standard error in this platform's words: one each, naming
-// every place searched.
+// every place searched once: run from the match directory, that is the
+// current directory too.
 TEST(Reasons, OneLineEachInThisPlatformsWords) {
   ScratchDir dir;
   const RunResult missing = RunSkyhaulBinary(In(dir.path()));
   EXPECT_EQ(missing.exit_code, 10);
   EXPECT_EQ(missing.errors.rfind("skyhaul: cannot open ship.hst: ", 0), 0U) << missing.errors;
-  EXPECT_EQ(Count(missing.errors, "ship.hst: missing"), 3U) << missing.errors;
+  EXPECT_EQ(Count(missing.errors, "ship.hst: missing"), 2U) << missing.errors;
   EXPECT_EQ(Count(missing.errors, "\n"), 1U) << missing.errors;
   EXPECT_EQ(missing.errors.back(), '\n');
 

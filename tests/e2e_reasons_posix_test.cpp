@@ -14,6 +14,7 @@
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
+#include "tests/support/entries_posix.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ std::string WithDir(std::string text, const std::string& dir) {
     at += dir.size();
   }
   return text;
+}
+
+// Run from the match directory, which is also the current directory: each
+// place once, the game directory by its own name rather than as "..".
+TEST(Reasons, EachPlaceSearchedOnceByItsTidyPath) {
+  Layout layout;
+  ASSERT_EQ(::unlink((layout.match() + "/ship.hst").c_str()), 0);
+  RunResult result = RunSkyhaulBinary(In(layout.match()));
+  EXPECT_EQ(result.exit_code, 10);
+  EXPECT_EQ(result.errors, WithDir("skyhaul: cannot open ship.hst: {dir}/games/game1/ship.hst: "
+                                   "missing; {dir}/games/ship.hst: missing\n",
+                                   layout.dir.path()));
 }
 
 const std::string kUsageStart =
@@ -151,12 +164,49 @@ TEST(Reasons, EachFailureSaysWhatFailedWhereAndWhy) {
        25,
        "skyhaul: cannot write the report: {dir}/elsewhere/r.jsonl: present, but not a regular "
        "file"},
+      {"a report to a FIFO that nobody reads",
+       [](const Layout& l) { MakeFifo(l.dir / "elsewhere/r.fifo"); },
+       {"--report", "r.fifo"},
+       0,
+       25,
+       "skyhaul: cannot write the report: {dir}/elsewhere/r.fifo: nobody reads it"},
+      {"a report to a socket that nobody listens on",
+       [](const Layout& l) { ASSERT_TRUE(MakeUnheardSocket(l.dir / "elsewhere/r.sock")); },
+       {"--report", "r.sock"},
+       0,
+       25,
+       "skyhaul: cannot write the report: {dir}/elsewhere/r.sock: nobody reads it"},
+      {"a report to a descriptor the run was not started with",
+       [](const Layout&) {},
+       {"--report", "/dev/fd/9"},
+       0,
+       25,
+       "skyhaul: cannot write the report: /dev/fd/9: no descriptor that Skyhaul was started "
+       "with, open for writing"},
+      {"a report named through . and ..",
+       [](const Layout&) {},
+       {"--report", "../elsewhere/./nowhere/../nowhere//r.jsonl"},
+       0,
+       25,
+       "skyhaul: cannot write the report: {dir}/elsewhere/nowhere/.report.skyhaul-1: its "
+       "directory is missing"},
+      {"no ship.hst, the game directory named through . and ..",
+       [](const Layout& l) {
+         ASSERT_EQ(::unlink((l.dir / "games/game1/ship.hst").c_str()), 0);
+         ASSERT_TRUE(MakeDirectory(l.dir / "games/empty"));
+       },
+       {"../games/./empty/.."},
+       0,
+       10,
+       "skyhaul: cannot open ship.hst: {dir}/games/game1/ship.hst: missing; "
+       "{dir}/games/ship.hst: missing; {dir}/elsewhere/ship.hst: missing"},
       {"a report named as a game file",
        [](const Layout&) {},
        {"--report", "x/SHIP.HST"},
        0,
        25,
-       "skyhaul: cannot write the report: x/SHIP.HST: a report never takes the name of ship.hst, "
+       "skyhaul: cannot write the report: {dir}/elsewhere/x/SHIP.HST: a report never takes the "
+       "name of ship.hst, "
        "hullspec.dat, Skyhaul.log or of a run's temporary file"},
   };
   for (const Case& c : cases) {

@@ -82,6 +82,10 @@ TEST(ReportBytes, APathOfAnyBytesIsValidUtf8WithItsBytesBesideAndIsTakenBack) {
       EXPECT_EQ(PathOf(record, name), game + file);
     }
 
+    // From anywhere, the undo finds the game by the bytes of the report's paths.
+    RunResult anywhere =
+        RunSkyhaulBinary(In(dir.path(), {"--dry-run", "--undo", game + "/run.jsonl"}));
+    EXPECT_EQ(anywhere.exit_code, 0) << anywhere.errors;
     RunResult undo = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "game1"}));
     ASSERT_EQ(undo.exit_code, 0) << undo.errors;
     EXPECT_EQ(ReadFileBytes(game + "/game1/ship.hst"), original);
@@ -113,6 +117,61 @@ TEST(ReportBytes, AnotherGameIsToldByItsBytes) {
             std::string::npos)
       << undo.errors;
   EXPECT_EQ(ReadFileBytes(game + "/game1/ship.hst"), before);
+}
+
+// Every escape JSON has, in a report rewritten to use them: the undo reads
+// the path back exactly (else it would take the report for another game's)
+// and the names and fields of the records (else it would take nothing back).
+TEST(ReportBytes, TheUndoReadsEveryEscape) {
+  ScratchDir dir;
+  // Every byte the writer escapes, and some it writes as they are.
+  const std::string name = "a\"b\\c\bd\fe\nf\rg\th\xC3\xA9\xF0\x9F\x98\x80";
+  const std::string game = dir / name;
+  ASSERT_TRUE(MakeDirectory(game));
+  WriteGameInto(SampleGame(), game);
+  const std::vector<uint8_t> original = ReadFileBytes(game + "/ship.hst");
+  ASSERT_EQ(RunSkyhaulBinary(In(game, {"--report", "run.jsonl"})).exit_code, 0);
+  const std::vector<uint8_t> settled = ReadFileBytes(game + "/ship.hst");
+  std::string report = ReadFileText(game + "/run.jsonl");
+  const std::vector<std::pair<std::string, std::string>> escapes = {
+      {"\\u0008", "\\b"},
+      {"\\u000c", "\\f"},
+      {"\\u000a", "\\n"},
+      {"\\u000d", "\\r"},
+      {"\\u0009", "\\t"},
+      {"/", "\\/"},
+      {"\xC3\xA9", "\\u00E9"},
+      {"\xF0\x9F\x98\x80", "\\ud83d\\ude00"},
+      {"\"record\":\"decision\"", "\"record\":\"\\u0064ecision\""},
+      {"\"record\":\"end\"", "\"\\u0072ecord\":\"\\u0065nd\""},
+      {"\"changes\"", "\"ch\\u0061nges\""},
+      {"\"Warp\"", "\"W\\u0061rp\""},
+      {"\"before\"", "\"\\u0062efore\""},
+  };
+  for (const auto& [written, escaped] : escapes) {
+    ASSERT_NE(report.find(written), std::string::npos) << written;
+    for (size_t at = report.find(written); at != std::string::npos;
+         at = report.find(written, at + escaped.size())) {
+      report.replace(at, written.size(), escaped);
+    }
+  }
+  ASSERT_TRUE(WriteFileText(game + "/run.jsonl", report));
+  // The directory is given: a name with a backslash is no DOS directory, so
+  // the undo could not take the game from the report's paths.
+
+  std::vector<uint8_t> changed = settled;
+  SetShipFieldOf(changed, 31, ShipField::Warp, 3);  // a ship no decision names
+  ASSERT_TRUE(WriteFileBytes(game + "/ship.hst", changed));
+  RunResult refused = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "."}));
+  EXPECT_EQ(refused.exit_code, 26);
+  EXPECT_NE(refused.errors.find(": ship.hst is no longer the file that run saved\n"),
+            std::string::npos)
+      << refused.errors;
+
+  ASSERT_TRUE(WriteFileBytes(game + "/ship.hst", settled));
+  RunResult undo = RunSkyhaulBinary(In(game, {"--undo", "run.jsonl", "."}));
+  EXPECT_EQ(undo.exit_code, 0) << undo.errors;
+  EXPECT_EQ(ReadFileBytes(game + "/ship.hst"), original);
 }
 
 // A report is read line by line, in bounded memory: one larger than any run
@@ -154,7 +213,8 @@ TEST(ReportBytes, AnUndoRefusesAHugeReportInBoundedMemory) {
     RunResult undo = RunSkyhaulBinary(options);
     EXPECT_EQ(undo.signal, 0);
     EXPECT_EQ(undo.exit_code, 26) << undo.errors;
-    EXPECT_EQ(undo.errors, "skyhaul: undo: huge.jsonl: " + std::string(c.reason) + "\n");
+    EXPECT_EQ(undo.errors,
+              "skyhaul: undo: " + dir / "huge.jsonl" + ": " + std::string(c.reason) + "\n");
     EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
     EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
   }

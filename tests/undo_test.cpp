@@ -111,8 +111,8 @@ TEST(Undo, TakesARunBackByteForByte) {
     // A second undo finds the file it would take back gone.
     RunResult again = RunIn(game, {"--undo=run.jsonl"});
     EXPECT_EQ(again.exit_code, 26) << again.screen;
-    EXPECT_EQ(again.errors,
-              "skyhaul: undo: run.jsonl: ship.hst is no longer the file that run saved\n");
+    EXPECT_EQ(again.errors, "skyhaul: undo: " + AsTheProgramNamesIt(game.dir / "run.jsonl") +
+                                ": ship.hst is no longer the file that run saved\n");
     EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
   }
 }
@@ -151,7 +151,7 @@ TEST(Undo, LogsEachShipRestoredAndADryRunOnlyShowsThem) {
 TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
   struct Case {
     const char* what;
-    // After "skyhaul: undo: run.jsonl: "; {ship_file} is the report's, as changed.
+    // After "skyhaul: undo: DIR/run.jsonl: "; {game9} is the report's ship_file, as changed.
     const char* reason;
     std::vector<std::string> run;  // how the report was made
     // What happened between the run and the undo, to the report's text or
@@ -251,7 +251,8 @@ TEST(Undo, RefusesWhatItCannotTakeBackAndTouchesNothing) {
       if (dry_run) arguments.push_back("--dry-run");
       RunResult undo = RunIn(game, arguments);
       EXPECT_EQ(undo.exit_code, 26) << undo.screen;
-      EXPECT_EQ(undo.errors, "skyhaul: undo: run.jsonl: " + reason + "\n");
+      EXPECT_EQ(undo.errors, "skyhaul: undo: " + AsTheProgramNamesIt(game.dir / "run.jsonl") +
+                                 ": " + reason + "\n");
       EXPECT_NE(undo.screen.find("\nError taking back the run of the report file.\n"
                                  "Program aborted!\n"),
                 std::string::npos)
@@ -279,8 +280,8 @@ TEST(Undo, RefusesTheReportOfARunThatChangedNothing) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     RunResult undo = RunIn(game, {"--undo", "run.jsonl"});
     EXPECT_EQ(undo.exit_code, 26) << undo.screen;
-    EXPECT_EQ(undo.errors,
-              "skyhaul: undo: run.jsonl: its run changed nothing: there is nothing to take back\n");
+    EXPECT_EQ(undo.errors, "skyhaul: undo: " + AsTheProgramNamesIt(game.dir / "run.jsonl") +
+                               ": its run changed nothing: there is nothing to take back\n");
     EXPECT_EQ(ReadFileBytes(game.ship_file()), before);
     EXPECT_EQ(ReadFileText(game.dir / "game1/Skyhaul.log"), "the last log\r\n");
   }

@@ -36,6 +36,9 @@ class FileSystemWrapper : public FileSystem {
     return target_.OpenToRead(host_path);
   }
   std::string FullPath(FileHandle file) override { return target_.FullPath(file); }
+  std::string AbsolutePath(std::string_view host_path) override {
+    return target_.AbsolutePath(host_path);
+  }
   bool CanCreateText(std::string_view dos_dir, std::string_view name) override {
     return target_.CanCreateText(dos_dir, name);
   }

@@ -36,6 +36,7 @@ class NativeFileSystem final : public FileSystem, public GameLock, private Nativ
   FileHandle CreateText(std::string_view dos_dir, std::string_view name) override;
   FileHandle OpenToRead(std::string_view host_path) override;
   std::string FullPath(FileHandle file) override;
+  std::string AbsolutePath(std::string_view host_path) override;
   bool CanCreateText(std::string_view dos_dir, std::string_view name) override;
   bool Seek(FileHandle file, uint64_t offset) override;
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;

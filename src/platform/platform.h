@@ -132,6 +132,7 @@ enum class FileProblem : uint8_t {
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
+  kNotGiven,              // names a descriptor the process was not started with, open for writing
 };
 
 // How a reason names standard output, where a path would stand.
@@ -188,6 +189,9 @@ class FileSystem {
   // The absolute path of a file opened or created here, also once it is
   // closed; empty for an unknown handle.
   virtual std::string FullPath(FileHandle file) = 0;
+  // `host_path` (a path as this system names it) made absolute, as the
+  // reasons of failures name paths.
+  virtual std::string AbsolutePath(std::string_view host_path) = 0;
   // Whether CreateText with these names would succeed, found without
   // creating, opening or changing anything, so that a run that writes
   // nothing fails where one that writes would.

@@ -24,6 +24,8 @@ std::string FileProblemText(const FileError& error) {
       return "its directory may not be written" + InBrackets(error.error);
     case FileProblem::kHeld: return "another run of Skyhaul holds it";
     case FileProblem::kNoReader: return "nobody reads it";
+    case FileProblem::kNotGiven:
+      return "no descriptor that Skyhaul was started with, open for writing";
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
@@ -65,8 +67,16 @@ std::string FilesFailureReason(const FileOutcome& outcome, bool saving) {
       std::string line = "cannot open " + (outcome.code == kOpenShipFile ? ship : hull);
       if (saving) line += " to save it";
       line += ": ";
+      // A directory that is two of the places (the match directory run from)
+      // was tried once for both.
+      bool first = true;
       for (size_t i = 0; i < outcome.places.size(); ++i) {
-        if (i > 0) line += "; ";
+        bool seen = false;
+        for (size_t j = 0; j < i; ++j)
+          seen = seen || outcome.places[j].path == outcome.places[i].path;
+        if (seen) continue;
+        if (!first) line += "; ";
+        first = false;
         line += FileErrorText(outcome.places[i]);
       }
       return line;

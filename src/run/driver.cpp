@@ -188,9 +188,10 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   std::string text;
   std::string unread;
   bool read = false;
-  auto refused_unread = [&settings, &unread]() -> RunStatus {
-    return {kUndoRefused,
-            "undo: " + settings.UndoReport + ": the report cannot be read: " + unread};
+  // Named in full, as every path of a reason is.
+  const std::string report = state.platform.files->AbsolutePath(settings.UndoReport);
+  auto refused_unread = [&report, &unread]() -> RunStatus {
+    return {kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread};
   };
   if (!directories_given) {
     read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
@@ -212,7 +213,7 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
     return refused_unread();
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
-  if (!undo.done) return {kUndoRefused, "undo: " + settings.UndoReport + ": " + undo.refusal};
+  if (!undo.done) return {kUndoRefused, "undo: " + report + ": " + undo.refusal};
   status = OpenLog(state);
   for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
     status = WriteLogLine(

@@ -199,7 +199,7 @@ std::string ReportLine(const Decision& d) {
 PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
   PreparedReport report;
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.error.path = path;
+    report.error.path = files.AbsolutePath(path);
     report.names_game_file = true;
     return report;
   }

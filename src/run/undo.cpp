@@ -46,9 +46,9 @@ bool IsTrue(const JsonValue* value) {
   return value != nullptr && value->type == JsonValue::Type::kBool && value->boolean;
 }
 
-// A path the report holds: `name`, or where that is no UTF-8, the bytes of
-// `name`_bytes, which must be what `name` shows of them.
-bool ReadPath(const JsonValue& record, const std::string& name, std::string& path) {
+}  // namespace
+
+bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path) {
   const JsonValue* shown = record.Find(name);
   if (shown == nullptr || shown->type != JsonValue::Type::kString) return false;
   const JsonValue* hex = record.Find(name + "_bytes");
@@ -71,6 +71,8 @@ bool ReadPath(const JsonValue& record, const std::string& name, std::string& pat
   }
   return !IsValidUtf8(path) && Utf8ForDisplay(path) == shown->text;
 }
+
+namespace {
 
 // What the report holds, or why it cannot be taken back.
 struct ReadReport {
@@ -149,7 +151,7 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
     return report;
   }
   const JsonValue* count = run.Find("ship_count");
-  if (!ReadPath(run, "ship_file", report.ship_file) ||
+  if (!ReadReportedPath(run, "ship_file", report.ship_file) ||
       !ReadFingerprint(run.Find("ship_file_read"), report.read) || count == nullptr ||
       !count->integral) {
     report.refusal = "its record of the run is incomplete";

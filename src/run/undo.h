@@ -11,6 +11,7 @@
 
 #include "files/data_files.h"
 #include "files/records.h"
+#include "run/json_reader.h"
 
 // Larger than any report a run writes, with room to spare, so that a file
 // beyond them is refused for its size before it takes the memory to read it.
@@ -20,6 +21,11 @@
 // takes, and in hexadecimal besides, are under 100 KB.
 inline constexpr size_t kLargestReport = size_t{16} * 1024 * 1024;
 inline constexpr size_t kLongestReportLine = size_t{256} * 1024;
+
+// A path of the report's first line: `name`, or where that is no UTF-8, the
+// bytes of `name`_bytes, which must be what `name` shows of them; false where
+// it holds neither as it should.
+bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path);
 
 struct UndoOutcome {
   bool done = false;

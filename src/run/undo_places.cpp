@@ -11,11 +11,10 @@ ReportedPlaces PlacesOfReport(std::string_view report_text) {
   if (first.size() > kLongestReportLine || !ParseJson(first, run)) return places;
   const JsonValue* record = run.Find("record");
   if (record == nullptr || !record->IsString("run")) return places;
-  for (auto [key, slot] : {std::pair{"ship_file", &places.ship_file},
-                           std::pair{"hull_file", &places.hull_file},
-                           std::pair{"log_file", &places.log_file}}) {
-    const JsonValue* value = run.Find(key);
-    if (value != nullptr && value->type == JsonValue::Type::kString) *slot = value->text;
+  for (auto [key, slot] :
+       {std::pair{"ship_file", &places.ship_file}, std::pair{"hull_file", &places.hull_file},
+        std::pair{"log_file", &places.log_file}}) {
+    if (!ReadReportedPath(run, key, *slot)) slot->clear();
   }
   return places;
 }

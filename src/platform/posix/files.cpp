@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos_path.h"
+#include "host_names.h"
 #include "native_platform.h"
 #include "signals.h"
 #include "write_access.h"
@@ -176,13 +177,15 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
 }  // namespace
 
 std::string AbsoluteHostPath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = ::getcwd(nullptr, 0);
-  if (cwd == nullptr) return path;
-  std::string full(cwd);
-  std::free(cwd);
-  if (full.back() != '/') full += '/';
-  return full + path;
+  std::string full;
+  if (path.empty() || path[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return path;
+    full = cwd;
+    std::free(cwd);
+    full += '/';
+  }
+  return TidyPath(full + path);
 }
 
 std::string SystemErrorText(SystemError error) { return std::strerror(error); }
@@ -339,6 +342,10 @@ FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
                   path);
   }
   return Register(fd, std::move(path));
+}
+
+std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
+  return AbsoluteHostPath(std::string(host_path));
 }
 
 std::string NativeFileSystem::FullPath(FileHandle file) {

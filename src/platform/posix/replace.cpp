@@ -339,11 +339,13 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   // are touched, so that one that takes nothing fails the run early.
   const Place place = OpenPlace(path);
   if (place.kind == PlaceKind::kStream) return RegisterStream(place.fd, path);
-  if (place.no_reader != 0) return Refuse(FileProblem::kNoReader, place.no_reader, path);
   if (place.kind != PlaceKind::kFile) {
-    // What is there, or why it could not be looked at.
-    struct stat entry {};
-    if (::stat(path.c_str(), &entry) != 0) return Refuse(FileProblem::kSystem, errno, path);
+    switch (place.refusal) {
+      case PlaceRefusal::kSystem: return Refuse(FileProblem::kSystem, place.error, path);
+      case PlaceRefusal::kNoReader: return Refuse(FileProblem::kNoReader, place.error, path);
+      case PlaceRefusal::kNotGiven: return Refuse(FileProblem::kNotGiven, 0, path);
+      case PlaceRefusal::kNotStream: break;
+    }
     return Refuse(FileProblem::kNotRegular, 0, path);
   }
   // The rename takes the place of the entry itself: a regular file, or a

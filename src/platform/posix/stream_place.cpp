@@ -146,7 +146,10 @@ int OpenWhatWasSeen(const std::string& path, const struct stat& seen) {
 
 int ConnectTo(const std::string& path) {
   sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -205,41 +208,55 @@ bool TakesNothing(int fd) {
   return ::poll(&ready, 1, 0) == 1 && (ready.revents & (POLLERR | POLLHUP)) != 0;
 }
 
-Place NoReader(int error) { return Place{PlaceKind::kRefused, -1, error}; }
+Place Refused(PlaceRefusal refusal, int error) { return {PlaceKind::kRefused, -1, refusal, error}; }
 
-Place Stream(int fd) {
-  if (fd < 0) return Place{};
+// The stream `fd`, or where it could not be opened, why: by the refusal the
+// kind of place gives and the errno of the step that failed.
+Place Stream(int fd, PlaceRefusal refusal) {
+  if (fd < 0) return Refused(refusal, errno);
   if (TakesNothing(fd)) {
     ::close(fd);
-    return NoReader(EPIPE);
+    return Refused(PlaceRefusal::kNoReader, EPIPE);
   }
-  return Place{PlaceKind::kStream, fd};
+  return {PlaceKind::kStream, fd};
 }
 
 }  // namespace
 
 Place OpenPlace(const std::string& path) {
+  errno = 0;
   const WalkEnd end = Walk(path);
+  const int walk_error = errno;
   switch (end.kind) {
-    case WalkEnd::kUnseen: return {};
+    case WalkEnd::kUnseen: return Refused(PlaceRefusal::kSystem, walk_error);
     case WalkEnd::kNothing:
+      // A descriptor's name that leads nowhere (/dev/fd/7 where 7 is not
+      // open) names no file to make beside it.
+      if (DescriptorOfLink(end.path) >= 0) return Refused(PlaceRefusal::kNotGiven, 0);
+      return {PlaceKind::kFile};
     case WalkEnd::kNotFollowed: return {PlaceKind::kFile};
-    case WalkEnd::kDescriptor: return Stream(OpenStartingDescriptor(end.descriptor));
+    case WalkEnd::kDescriptor:
+      return Stream(OpenStartingDescriptor(end.descriptor), PlaceRefusal::kNotGiven);
     case WalkEnd::kEntry: break;
   }
   const mode_t mode = end.entry.st_mode;
   if (S_ISREG(mode) || (S_ISDIR(mode) && end.through_link)) return {PlaceKind::kFile};
   if (S_ISFIFO(mode)) {
     const int fd = OpenWhatWasSeen(end.path, end.entry);
-    return fd < 0 && errno == ENXIO ? NoReader(ENXIO) : Stream(fd);
+    return Stream(fd, fd < 0 && errno == ENXIO ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
   }
   if (S_ISSOCK(mode)) {
     const int fd = ConnectTo(end.path);
-    return fd < 0 && errno == ECONNREFUSED ? NoReader(ECONNREFUSED) : Stream(fd);
+    return Stream(
+        fd, fd < 0 && errno == ECONNREFUSED ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
   }
-  if (S_ISCHR(mode) && IsNullDevice(end.entry)) return Stream(OpenWhatWasSeen(end.path, end.entry));
-  if (S_ISCHR(mode) && MayBeTerminal(end.entry)) return Stream(OpenTerminal(end.path, end.entry));
-  return {};
+  if (S_ISCHR(mode) && IsNullDevice(end.entry)) {
+    return Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
+  }
+  if (S_ISCHR(mode) && MayBeTerminal(end.entry)) {
+    return Stream(OpenTerminal(end.path, end.entry), PlaceRefusal::kSystem);
+  }
+  return Refused(PlaceRefusal::kNotStream, 0);
 }
 
 int OpenStandardOutputStream() {

@@ -14,13 +14,20 @@ enum class PlaceKind : uint8_t {
   kRefused,  // neither: a directory, another device, a stream that takes nothing
 };
 
+// Why a place is refused.
+enum class PlaceRefusal : uint8_t {
+  kSystem,     // `error` says why: the path could not be looked at or opened
+  kNotStream,  // a directory, or a device that is no stream
+  kNoReader,   // nothing takes what is written: a FIFO or pipe without a reader, a
+               // socket nobody listens on; `error` is the system's that told so
+  kNotGiven,   // a descriptor the process was not started with open for writing
+};
+
 struct Place {
   PlaceKind kind = PlaceKind::kRefused;
   int fd = -1;  // for a stream: open for writing, blocking, closed on exec
-  // For a stream refused because nothing takes what is written to it (a
-  // FIFO or a pipe without a reader, a socket nobody listens on): the
-  // system's error that told so.
-  int no_reader = 0;
+  PlaceRefusal refusal = PlaceRefusal::kNotStream;
+  int error = 0;  // the system's, where there is one
 };
 
 // What `path` leads to. Its symbolic links are followed (at most 40) only as

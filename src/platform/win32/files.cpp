@@ -275,6 +275,10 @@ FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
   return Register(file, std::move(path));
 }
 
+std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
+  return AbsoluteHostPath(std::string(host_path));
+}
+
 std::string NativeFileSystem::FullPath(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr) return {};
