@@ -10,8 +10,8 @@ FUZZ_SECONDS ?= 60
 # -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON to build as without GoogleTest.
 CMAKE_FLAGS ?=
 
-.PHONY: all build program demo test quick-test sanitize style fuzz bench windows test-windows \
-  arm64 test-arm64 package clean help
+.PHONY: all build program demo test quick-test sanitize style fuzz bench bench-check bench-build \
+  windows test-windows arm64 test-arm64 package clean help
 
 all: build
 
@@ -24,7 +24,8 @@ help:
 	@echo "make sanitize      the test suite under AddressSanitizer and UBSan (clang)"
 	@echo "make style         clang-format and clang-tidy over the tree"
 	@echo "make fuzz          the fuzz target for FUZZ_SECONDS seconds (clang)"
-	@echo "make bench         the benchmarks; fails when a figure is over its bound"
+	@echo "make bench         the benchmarks: every figure beside its bound"
+	@echo "make bench-check   the same, failing when a figure is over its bound"
 	@echo "make windows       skyhaul.exe and its tests, cross-built with MinGW-w64"
 	@echo "make test-windows  the Windows tests under Wine"
 	@echo "make arm64         the program, its tests and package for arm64, cross-built"
@@ -80,14 +81,18 @@ fuzz:
 	  build-fuzz/corpus tests/fuzz/regressions
 
 # The worst positions, and whole runs beside the floor and beside runs that
-# differ in one thing; fails when a figure is over its bound.
-bench:
+# differ in one thing, each figure printed beside its bound. make bench ends
+# with 0 when a figure is over its bound (it says so last); make bench-check
+# fails then. Both fail when a benchmark cannot measure.
+bench-build:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	build-bench/skyhaul_bench; positions=$$?; \
-	  build-bench/skyhaul_whole_run build-bench/skyhaul build-bench/skyhaul_floor \
-	    build-bench/skyhaul_peak 200; \
-	  runs=$$?; test $$positions = 0 && test $$runs = 0
+
+bench: bench-build
+	tools/bench.sh show build-bench
+
+bench-check: bench-build
+	tools/bench.sh check build-bench
 
 # skyhaul.exe for Windows, cross-built with MinGW-w64; its tests run under
 # Wine, which keeps its own prefix in the build folder, whoever runs it.

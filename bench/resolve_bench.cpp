@@ -1,7 +1,7 @@
 // The tow resolution on the worst positions there are: all 500 ships at one
 // place, and 500 places of one ship each. Prints the table of the median of
 // nine repetitions, then whether every position took at most 100 µs; exits
-// with 1 when one did not.
+// with 1 when one did not, and with 2 when none was measured.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
   BoundReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  bool within = !reporter.medians.empty();
+  if (reporter.medians.empty()) return 2;
+  bool within = true;
   std::printf("\nevery position at most %.0f us (median of 9):\n", kBoundMicroseconds);
   for (const auto& [name, micros] : reporter.medians) {
     const bool ok = micros <= kBoundMicroseconds;

@@ -13,8 +13,9 @@
 // the peak memory of Skyhaul and of the floor over runs of the benchmark
 // game, each started by the small program PEAK (a process's peak counts what
 // it held before it started the program, so the program must not be started
-// from this large one); exits with 1 when a figure is over its bound. ONLY,
-// if given, picks the comparisons whose names hold it.
+// from this large one); exits with 1 when a figure is over its bound, and
+// with 2 when one could not be measured. ONLY, if given, picks the
+// comparisons whose names hold it.
 //   whole_run SKYHAUL FLOOR PEAK [PAIRS [ONLY]]
 #include <fcntl.h>
 #include <stdlib.h>
@@ -406,7 +407,7 @@ int main(int argc, char** argv) {
           // With ship.hst, hullspec.dat and the log, 10,000 files.
           return in_tree(big, "crowded", a) && Crowd(root / "crowded", 9997) && small_tree(b);
         });
-  if (!ran) return 1;
+  if (!ran) return 2;
   if (!peaks.empty()) {
     const double peak_kb = Median(peaks);
     const bool ok = peak_kb > 0 && peak_kb <= kPeakMemoryKb;

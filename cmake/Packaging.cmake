@@ -46,12 +46,28 @@ else()
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/skyhaul.1.gz
     COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/docs/skyhaul.1 > ${CMAKE_BINARY_DIR}/skyhaul.1.gz
     DEPENDS ${CMAKE_SOURCE_DIR}/docs/skyhaul.1 VERBATIM)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  # What only the package holds, laid out as under /usr: the Debian changelog
+  # and the lintian override mean nothing to an install of cmake --install.
+  set(package_only ${CMAKE_BINARY_DIR}/package-only)
+  add_custom_command(OUTPUT ${package_only}/share/doc/skyhaul/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_only}/share/doc/skyhaul
     COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
-            > ${CMAKE_BINARY_DIR}/changelog.gz
+            > ${package_only}/share/doc/skyhaul/changelog.gz
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
+  add_custom_command(OUTPUT ${package_only}/share/lintian/overrides/skyhaul
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/debian/lintian-overrides
+            ${package_only}/share/lintian/overrides/skyhaul
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/lintian-overrides VERBATIM)
+  # The README for /usr/share/doc, without the lines that mark its examples
+  # for their test.
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/README.md.gz
+    COMMAND sed -e "/^<!--.*-->$/d" ${CMAKE_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/README.md
+    COMMAND ${GZIP} -9n -f ${CMAKE_BINARY_DIR}/README.md
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md VERBATIM)
   add_custom_target(skyhaul_package_files ALL
-    DEPENDS ${CMAKE_BINARY_DIR}/skyhaul.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+    DEPENDS ${CMAKE_BINARY_DIR}/skyhaul.1.gz ${CMAKE_BINARY_DIR}/README.md.gz
+            ${package_only}/share/doc/skyhaul/changelog.gz
+            ${package_only}/share/lintian/overrides/skyhaul)
 
   install(TARGETS skyhaul RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Stripped, as the package installs it: a first run of the day reads less.
@@ -59,10 +75,10 @@ else()
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/skyhaul\"
     COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${CMAKE_BINARY_DIR}/skyhaul.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  install(FILES packaging/debian/copyright ${CMAKE_BINARY_DIR}/README.md.gz
           DESTINATION ${doc_dir})
-  install(FILES packaging/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME skyhaul)
+  # Under /usr, where the package installs.
+  set(CPACK_INSTALLED_DIRECTORIES "${package_only};usr")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

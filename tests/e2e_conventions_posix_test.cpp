@@ -48,7 +48,8 @@ TEST(ConventionsPosix, AReadOnlyShipFilePassedOverIsNamedWithTheFileTaken) {
             "\nError opening file 'ship.hst'.\nProgram aborted!\nPress any key to continue ...\n");
   EXPECT_EQ(ReadFileBytes(dir / "games/ship.hst"), copy);
   // The log of the first run is as it was: the refused run wrote none.
-  EXPECT_EQ(LogWithoutTime(game1 + "/Skyhaul.log").back(), "Found a pair from a tow ring: 23 towing 22.");
+  EXPECT_EQ(LogWithoutTime(game1 + "/Skyhaul.log").back(),
+            "Found a pair from a tow ring: 23 towing 22.");
 }
 
 // The directories given in the wrong order, in any form that names them.
@@ -76,9 +77,10 @@ TEST(ConventionsPosix, SwappedDirectoriesAreNamed) {
   }
   // In the right order, or one inside the other further down: no word.
   GameIn(dir / "games/game1/deep/er");
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {games, games + "/game1"}, {games + "/game1", games + "/game1"},
-           {games + "/game1/deep/er", games}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{games, games + "/game1"},
+                                             {games + "/game1", games + "/game1"},
+                                             {games + "/game1/deep/er", games}}) {
     const RunResult result = RunSkyhaulBinary(In(dir.path(), Join({"--dry-run"}, arguments)));
     EXPECT_EQ(result.exit_code, 0) << arguments[0];
     EXPECT_EQ(result.errors.find("warning"), std::string::npos) << result.errors;

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
-
 #include <filesystem>
+#include <regex>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -38,14 +37,14 @@ TEST(Conventions, VersionGivesTheCopyrightTheLicenceAndNoWarranty) {
   const RunResult version = RunSkyhaulBinary(In(dir.path(), {"--version"}));
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.errors, "");
-  EXPECT_EQ(Lines(version.screen), (std::vector<std::string>{
-                                       "Skyhaul 1.0.0",
-                                       "Copyright (C) 2026 The Skyhaul developers",
-                                       "License MIT: <https://opensource.org/licenses/MIT>",
-                                       "This is free software: you are free to change and "
-                                       "redistribute it.",
-                                       "There is NO WARRANTY, to the extent permitted by law.",
-                                   }));
+  const std::vector<std::string> expected = {
+      "Skyhaul 1.0.0",
+      "Copyright (C) 2026 The Skyhaul developers",
+      "License MIT: <https://opensource.org/licenses/MIT>",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+  };
+  EXPECT_EQ(Lines(version.screen), expected);
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
 }
 
@@ -146,9 +145,9 @@ TEST(Conventions, StrictRefusesWhatWouldBeWarnedOf) {
     int exit_code;
   };
   const std::vector<Case> cases = {
-      {{"/bf7", "game1"}, 255},      // a switch taken as a directory
+      {{"/bf7", "game1"}, 255},  // a switch taken as a directory
       {{"/tsc", "game1"}, 255},
-      {{"game1", "."}, 255},         // the match directory holds the game directory
+      {{"game1", "."}, 255},  // the match directory holds the game directory
   };
   for (const Case& c : cases) {
     const RunResult warned = RunSkyhaulBinary(In(dir.path(), Join({"--dry-run"}, c.arguments)));
@@ -181,8 +180,7 @@ TEST(Conventions, AFilePassedOverIsWarnedOfAndRefusedWhenStrict) {
     const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
     const RunResult refused = RunSkyhaulBinary(In(dir.path(), {"--strict", "game1"}));
     EXPECT_EQ(refused.exit_code, name == "ship.hst" ? 10 : 13);
-    EXPECT_EQ(refused.errors.rfind("skyhaul: cannot open " + name + ": ", 0), 0U)
-        << refused.errors;
+    EXPECT_EQ(refused.errors.rfind("skyhaul: cannot open " + name + ": ", 0), 0U) << refused.errors;
     EXPECT_NE(refused.errors.find(": present, but not a regular file; --strict refuses to take "
                                   "the next one found, "),
               std::string::npos)
@@ -234,11 +232,10 @@ TEST(Conventions, ReportDirKeepsEveryRunsReport) {
   // two fell in one second, the second has a suffix.
   std::set<std::string> seconds;
   for (const std::string& name : names) seconds.insert(name.substr(0, 23));
-  EXPECT_EQ(seconds.size() + std::count_if(names.begin(), names.end(),
-                                           [](const std::string& name) {
-                                             return name.size() > 29;
-                                           }),
-            names.size());
+  EXPECT_EQ(
+      seconds.size() + std::count_if(names.begin(), names.end(),
+                                     [](const std::string& name) { return name.size() > 29; }),
+      names.size());
 
   // With --report, with --undo, without its directory: refused.
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
@@ -251,8 +248,7 @@ TEST(Conventions, ReportDirKeepsEveryRunsReport) {
   }
   // A directory that is not there: 25, ship.hst untouched.
   const std::vector<uint8_t> before = ReadFileBytes(dir / "game1/ship.hst");
-  const RunResult missing =
-      RunSkyhaulBinary(In(dir.path(), {"--report-dir", "nowhere", "game1"}));
+  const RunResult missing = RunSkyhaulBinary(In(dir.path(), {"--report-dir", "nowhere", "game1"}));
   EXPECT_EQ(missing.exit_code, 25);
   EXPECT_EQ(ReadFileBytes(dir / "game1/ship.hst"), before);
   EXPECT_EQ(EntriesOf(dir / "reports").size(), 3U);

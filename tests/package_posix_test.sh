@@ -38,9 +38,25 @@ dpkg -x "$deb" "$scratch/root"
 root="$scratch/root"
 test -x "$root/usr/bin/skyhaul" || fail "no /usr/bin/skyhaul"
 for file in usr/share/man/man1/skyhaul.1.gz usr/share/doc/skyhaul/copyright \
-  usr/share/doc/skyhaul/changelog.gz usr/share/lintian/overrides/skyhaul; do
+  usr/share/doc/skyhaul/changelog.gz usr/share/doc/skyhaul/README.md.gz \
+  usr/share/lintian/overrides/skyhaul; do
   test -f "$root/$file" || fail "no /$file"
 done
+# The README is the source tree's, without the lines that mark its examples.
+readme="$(gzip -dc "$root/usr/share/doc/skyhaul/README.md.gz")"
+test "$(printf '%s\n' "$readme" | head -n 1)" = "# Skyhaul" || fail "the README does not begin with its title"
+printf '%s\n' "$readme" | grep -q '^### The report$' || fail "the README lacks the report's section"
+if printf '%s\n' "$readme" | grep -q '<!-- example'; then fail "the README keeps its test marks"; fi
+test "$(printf '%s\n' "$readme" | wc -l)" -eq "$(grep -cv '^<!--.*-->$' "$source/README.md")" ||
+  fail "the README is not the source tree's"
+gzip -dc "$root/usr/share/man/man1/skyhaul.1.gz" | grep -q '^\.IR /usr/share/doc/skyhaul/README\.md\.gz' ||
+  fail "the manual page does not point to the README"
+# The copyright file in the machine-readable format.
+test "$(head -n 1 "$root/usr/share/doc/skyhaul/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "the copyright file is not machine-readable"
+grep -qx 'Files: \*' "$root/usr/share/doc/skyhaul/copyright" || fail "copyright: no Files: * paragraph"
+grep -qx 'License: Expat' "$root/usr/share/doc/skyhaul/copyright" || fail "copyright: no licence"
 test "$(dpkg-deb -f "$deb" Section)" = utils || fail "section is not utils"
 test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" || fail "architecture is not $architecture"
 grep -q "Permission is hereby granted" "$root/usr/share/doc/skyhaul/copyright" ||
@@ -55,6 +71,11 @@ esac
 # cmake --install installs the program stripped, as the package does.
 cmake --install "$build" --prefix "$scratch/plain" >/dev/null
 test -x "$scratch/plain/bin/skyhaul" || fail "cmake --install: no bin/skyhaul"
+# What only the package holds stays out of it.
+for file in share/lintian share/doc/skyhaul/changelog.gz; do
+  test ! -e "$scratch/plain/$file" || fail "cmake --install installs $file, which is the package's alone"
+done
+test -f "$scratch/plain/share/doc/skyhaul/README.md.gz" || fail "cmake --install: no README"
 if readelf -S "$scratch/plain/bin/skyhaul" | grep -q '[.]symtab'; then
   fail "cmake --install: the program keeps its symbols"
 fi

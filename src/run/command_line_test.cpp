@@ -219,8 +219,7 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
       {{"--undo", "r.jsonl", "--report-dir", "d"},
        "--undo writes no report of its own: --undo and --report-dir do not go together"},
       // After "--" a DOS switch is a directory, and counts as ever.
-      {{"/bf4", "--", "a", "/no1"},
-       "three parameters without /no1: '/bf4' 'a' '/no1'" + three},
+      {{"/bf4", "--", "a", "/no1"}, "three parameters without /no1: '/bf4' 'a' '/no1'" + three},
       {{"--dry-run=yes"}, "'--dry-run=yes': --dry-run takes no value"},
       {{"--report"}, "--report needs a file name: --report FILE or --report=FILE"},
       {{"--undo"}, "--undo needs a file name: --undo FILE or --undo=FILE"},

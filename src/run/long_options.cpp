@@ -45,9 +45,9 @@ void TakeFileName(std::string_view option, const std::string& name, std::string&
   if (name.empty()) {
     Refuse(options, opt + " was given an empty " + what + " name");
   } else if (IsLongOption(name)) {
-    Refuse(options, opt + " takes " + Quoted(name) +
-                        " for its " + what + ", which is an option; a " + what +
-                        " of that name is reached as ./" + name);
+    Refuse(options, opt + " takes " + Quoted(name) + " for its " + what +
+                        ", which is an option; a " + what + " of that name is reached as ./" +
+                        name);
   } else if (!slot.empty()) {
     Refuse(options, opt + " is given twice");
   } else {

@@ -22,8 +22,8 @@ struct LongOptions {
   // How many of the other parameters stand left of the first --break-free=N:
   // of it and a /bfX, the leftmost wins.
   size_t break_free_after = 0;
-  std::string report;  // --report FILE or --report=FILE, as typed
-  std::string undo;    // --undo REPORT or --undo=REPORT, as typed
+  std::string report;      // --report FILE or --report=FILE, as typed
+  std::string undo;        // --undo REPORT or --undo=REPORT, as typed
   std::string report_dir;  // --report-dir DIR or --report-dir=DIR, as typed
   // How many of the other parameters stand left of "--", after which every
   // parameter is a directory; all of them where there is none.
