@@ -30,13 +30,6 @@ struct TwoShipFiles {
   std::vector<uint8_t> match_ship_file;
 };
 
-std::string WindowsForm(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 TEST(FileInUse, EndsWithItsCodeAndTakesNoOtherPlace) {
   struct Case {
     const char* what;

@@ -121,6 +121,33 @@ TEST(HeldGameLock, IsWaitedFor) {
   EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), SampleShipFileAfterRun()));
 }
 
+// No run holds the lock's file without sharing it: another program that does
+// is waited for as a game file in use is, and named as what it is.
+TEST(HeldGameLock, ByAnotherProgramIsNamedAsSuch) {
+  ScratchDir dir;
+  WriteGameInto(SampleGame(), dir.path());
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+  const std::string lock = dir / "Skyhaul.lock";
+  ASSERT_TRUE(WriteFileText(lock, ""));
+  HeldFile held(lock, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(held.held());
+  RunOptions options = In(dir.path(), {"/no1"});
+  options.time_limit_seconds = 60;
+  const auto start = std::chrono::steady_clock::now();
+  RunResult result = RunSkyhaulBinary(options);
+  const double seconds = SecondsSince(start);
+  held.Release();
+  EXPECT_EQ(result.exit_code, 15);
+  EXPECT_GE(seconds, 5.0);
+  EXPECT_LT(seconds, 30.0);
+  EXPECT_EQ(result.screen.find(kWaiting), std::string::npos) << result.screen;
+  EXPECT_EQ(result.errors, "skyhaul: cannot lock the game: " + WindowsForm(lock) +
+                               ": in use by another program, which is no run of Skyhaul, still "
+                               "after 5 seconds (Sharing violation)\n");
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+  EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
+}
+
 // After 60 seconds the run gives up, and says that it was the lock.
 TEST(SlowHeldGameLock, GivesUpNamingTheLock) {
   ScratchDir dir;

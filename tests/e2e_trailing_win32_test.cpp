@@ -4,16 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e_support.h"
+#include "tests/host_files_win32.h"
 #include "tests/run_binary.h"
 
 namespace {
-
-std::string WindowsForm(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 TEST(TrailingBlanksAndDots, AreDroppedFromTheLastPart) {
   struct Case {

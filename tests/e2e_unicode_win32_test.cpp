@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/e2e_support.h"
+#include "tests/host_files_win32.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -19,13 +20,6 @@ const std::string kReport = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.jsonl";
 
 fs::path Utf8Path(const std::string& path) {
   return fs::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string WindowsForm(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
 }
 
 TEST(UnicodeNames, AreSettledAsAnyOther) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 inline std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
@@ -14,6 +15,14 @@ inline std::wstring Wide(const std::string& text) {
   std::wstring wide(static_cast<size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
+}
+
+// A path as the tests write it ("C:\\dir/x") as Windows prints it.
+inline std::string WindowsForm(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
 }
 
 inline bool SetAttributes(const std::string& path, DWORD attributes) {
@@ -41,3 +50,28 @@ class HeldFile {
  private:
   HANDLE handle_;
 };
+
+// How a symbolic link could be made here.
+enum class LinkKind {
+  kNone,     // neither kind could be made
+  kWindows,  // a reparse point of Windows' own
+  kPosix,    // under Wine, a POSIX symbolic link, which Wine opens as what it leads to
+};
+
+// Whether the program runs under Wine.
+bool UnderWine();
+
+// Makes `link` a symbolic link to `target` (as written in the link, relative
+// to its folder or absolute, with '\\'), a folder's link if `directory`: one
+// of Windows' own where the system makes one, else, under Wine, a POSIX one.
+// Wine's CreateSymbolicLinkW reports success and makes nothing, its
+// FSCTL_SET_REPARSE_POINT is not supported, and mklink makes neither kind.
+LinkKind MakeSymbolicLink(const std::string& link, const std::string& target, bool directory);
+
+// Whether `link` is still a symbolic link to a file called `target_name`,
+// rather than a file of its own.
+bool IsLinkTo(const std::string& link, const std::string& target_name);
+
+// Removes the POSIX symbolic links in and under `dir`, under Wine, which
+// would remove what they lead to in their place.
+void RemovePosixLinks(const std::string& dir);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Text console: lines written at the cursor. The console models an
 // 80-column screen whose cursor wraps after the last column. Where the
@@ -107,6 +108,7 @@ enum class LockStatus : uint8_t {
   kLocked,       // this process holds it
   kBusy,         // another process holds it
   kUnavailable,  // none can be had there: no such directory, or no locks on its file system
+  kRefused,      // its place is held by another program, still after a wait: the run ends
 };
 
 // The system's number for why a step failed: errno on POSIX, GetLastError()
@@ -133,6 +135,10 @@ enum class FileProblem : uint8_t {
   kHeld,                  // another run holds it
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
   kNotGiven,              // names a descriptor the process was not started with, open for writing
+  // A link that this system opens, removes and renames only as what it leads
+  // to (`leads_to`; empty where it leads nowhere), which is never touched.
+  kLinkElsewhere,
+  kInUse,  // another program holds it open, still after the wait for it
 };
 
 // How a reason names standard output, where a path would stand.
@@ -142,9 +148,14 @@ inline constexpr std::string_view kStandardOutputName = "standard output";
 // the problem, the system's error number where there is one, and the path
 // as it was tried, absolute.
 struct FileError {
-  FileProblem problem = FileProblem::kNone;
-  SystemError error = 0;
+  FileError(FileProblem problem_ = FileProblem::kNone, SystemError error_ = 0,
+            std::string path_ = {}, std::string leads_to_ = {})
+      : problem(problem_), error(error_), path(std::move(path_)), leads_to(std::move(leads_to_)) {}
+
+  FileProblem problem;
+  SystemError error;
   std::string path;
+  std::string leads_to;  // for kLinkElsewhere: the absolute path of what the link leads to
 };
 
 // Files, named by a directory in DOS form as the user typed it ("c:\games\",
@@ -237,6 +248,10 @@ class FileSystem {
   virtual void RemoveStaleReplacements(FileHandle original) = 0;
 };
 
+// How long a file that another program holds open (a scanner, a backup, a
+// host tool still writing) is waited for before the run gives up on it.
+inline constexpr int kInUseWaitSeconds = 5;
+
 // The lock of a game, so that one run at a time works on it.
 class GameLock {
  public:
@@ -245,8 +260,9 @@ class GameLock {
   // match directory is `dos_dir`; once taken it is held until the process
   // ends. It leaves nothing behind in the directory.
   virtual LockStatus LockGame(std::string_view dos_dir) = 0;
-  // Why the last LockGame that found the lock busy did so: kHeld, with the
-  // system's error and the path of the lock.
+  // Why the last LockGame that found the lock busy or refused did so: kHeld
+  // (another run) or kInUse (another program), with the system's error and
+  // the path of the lock.
   virtual FileError FailureOfLock() = 0;
 };
 

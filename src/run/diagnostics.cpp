@@ -26,6 +26,14 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kNoReader: return "nobody reads it";
     case FileProblem::kNotGiven:
       return "no descriptor that Skyhaul was started with, open for writing";
+    case FileProblem::kLinkElsewhere:
+      if (error.leads_to.empty()) {
+        return "present, but a link that leads nowhere, which this system can neither open nor "
+               "remove";
+      }
+      return "present, but a link to " + error.leads_to +
+             ", which this system cannot remove without removing what it leads to";
+    case FileProblem::kInUse: return "in use by another program";
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
@@ -107,8 +115,14 @@ std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
 }
 
 std::string LockFailureReason(const FileError& error, int waited_seconds) {
-  return "cannot lock the game: " + (error.path.empty() ? std::string("?") : error.path) +
-         ": another run of Skyhaul held it for " + std::to_string(waited_seconds) + " seconds";
+  const std::string path = error.path.empty() ? std::string("?") : error.path;
+  if (error.problem == FileProblem::kInUse) {
+    return "cannot lock the game: " + path +
+           ": in use by another program, which is no run of Skyhaul, still after " +
+           std::to_string(kInUseWaitSeconds) + " seconds" + InBrackets(error.error);
+  }
+  return "cannot lock the game: " + path + ": another run of Skyhaul held it for " +
+         std::to_string(waited_seconds) + " seconds";
 }
 
 std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {

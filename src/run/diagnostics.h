@@ -30,7 +30,8 @@ std::string FilesFailureReason(const FileOutcome& outcome, bool saving);
 // written (16) or closed (19).
 std::string LogFailureReason(int code, const FileError& error, bool dry_run);
 
-// Another run held the game's lock for the whole wait (15).
+// Another run held the game's lock for the whole wait, or another program
+// held its place (15).
 std::string LockFailureReason(const FileError& error, int waited_seconds);
 
 // An internal check of the tow resolution failed at a map position (20 to 24).

@@ -25,6 +25,14 @@ TEST(Diagnostics, TheReasonOfEachFileProblem) {
       {{FileProblem::kDirectoryNotWritable, EACCES, "/g/m/Skyhaul.log"},
        "/g/m/Skyhaul.log: its directory may not be written (" + denied + ")"},
       {{FileProblem::kSystem, EACCES, "/g/r.jsonl"}, "/g/r.jsonl: " + denied},
+      {{FileProblem::kLinkElsewhere, 0, "C:\\g\\m\\Skyhaul.log", "C:\\g\\hullspec.dat"},
+       "C:\\g\\m\\Skyhaul.log: present, but a link to C:\\g\\hullspec.dat, which this system "
+       "cannot remove without removing what it leads to"},
+      {{FileProblem::kLinkElsewhere, 0, "C:\\g\\m\\Skyhaul.log"},
+       "C:\\g\\m\\Skyhaul.log: present, but a link that leads nowhere, which this system can "
+       "neither open nor remove"},
+      {{FileProblem::kInUse, 0, "C:\\g\\m\\report.jsonl"},
+       "C:\\g\\m\\report.jsonl: in use by another program"},
       {{FileProblem::kNone, 0, ""}, "?: the system gave no reason"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text);
@@ -67,6 +75,9 @@ TEST(Diagnostics, TheLogAndTheLock) {
             "cannot close Skyhaul.log: /g/m/Skyhaul.log: " + SystemErrorText(ENOSPC));
   EXPECT_EQ(LockFailureReason({FileProblem::kHeld, 0, "/g/m/"}, 60),
             "cannot lock the game: /g/m/: another run of Skyhaul held it for 60 seconds");
+  EXPECT_EQ(LockFailureReason({FileProblem::kInUse, 0, "C:\\g\\m\\Skyhaul.lock"}, 0),
+            "cannot lock the game: C:\\g\\m\\Skyhaul.lock: in use by another program, which is "
+            "no run of Skyhaul, still after 5 seconds");
 }
 
 }  // namespace

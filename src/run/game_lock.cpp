@@ -7,7 +7,10 @@
 
 RunStatus TakeGameLock(RunState& state) {
   GameLock& lock = *state.platform.lock;
-  if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return {};
+  LockStatus status = lock.LockGame(state.settings.TypedMatchDir);
+  if (status == LockStatus::kRefused)
+    return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
+  if (status != LockStatus::kBusy) return {};
   Console& console = *state.platform.console;
   if (!state.screen_quiet) {
     console.WriteLine(
@@ -16,7 +19,11 @@ RunStatus TakeGameLock(RunState& state) {
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
-    if (lock.LockGame(state.settings.TypedMatchDir) != LockStatus::kBusy) return {};
+    status = lock.LockGame(state.settings.TypedMatchDir);
+    if (status == LockStatus::kRefused) {
+      return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
+    }
+    if (status != LockStatus::kBusy) return {};
   }
   const FileError held = lock.FailureOfLock();
   if (!state.screen_quiet) console.WriteLine("The other run did not end within 60 seconds.");

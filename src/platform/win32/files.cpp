@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "entries.h"
 #include "names.h"
 #include "native_platform.h"
 
 namespace {
 
-// How long a file that another program holds open (a scanner, a backup, a
-// host tool still writing) is waited for before the run gives up on it.
-constexpr DWORD kInUseWaitMilliseconds = 5000;
+constexpr DWORD kInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
 constexpr DWORD kInUsePollMilliseconds = 100;
-
-bool InUse(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
 
 // Set while no file is being rewritten in place. Ctrl-C, Ctrl-Break and the
 // console closing are handled on a thread of their own: this handler holds
@@ -50,11 +45,6 @@ Refusal WhyNotWritable(HANDLE file) {
     return {FileProblem::kNotWritable, ERROR_WRITE_PROTECT};
   }
   return {};
-}
-
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
 }
 
 // Why the file at `path` could not be opened: what is there tells more than
@@ -96,6 +86,11 @@ std::string AbsoluteHostPath(const std::string& path) {
 FileHandle NativeFileState::Refuse(FileProblem problem, unsigned long error,
                                    const std::string& path) {
   open_failure_ = {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
+  return kNoFile;
+}
+
+FileHandle NativeFileState::RefuseLink(const std::string& path, const std::string& leads_to) {
+  open_failure_ = {FileProblem::kLinkElsewhere, 0, AbsoluteHostPath(path), leads_to};
   return kNoFile;
 }
 
@@ -216,47 +211,69 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
   std::string path = HostDirectory(dos_dir) + std::string(name);
   const std::wstring wide = WideName(path);
   // The log is a fresh file of its own: a link of either kind in its place is
-  // removed, never followed, and a plain file of that one name emptied.
-  DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (directory && !link) return Refuse(FileProblem::kNotRegular, 0, path);
-    if (!link) {
-      HANDLE existing = OpenWaiting(path, std::string(name), GENERIC_WRITE, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
-      if (existing == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-          return Refuse(FileProblem::kReadOnly, error, path);
+  // removed, never followed, and a plain file of that one name emptied. A
+  // link that would be removed only with what it leads to stays, and so does
+  // everything it leads to.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Entry entry(path);
+    switch (entry.kind()) {
+      case EntryKind::kMissing: break;
+      case EntryKind::kDirectory: return Refuse(FileProblem::kNotRegular, 0, path);
+      case EntryKind::kHiddenLink: return RefuseLink(path, entry.leads_to());
+      case EntryKind::kLink:
+        if (!entry.Remove()) return Refuse(CreationProblem(entry.error()), entry.error(), path);
+        break;
+      case EntryKind::kFile:
+        if (entry.links() != 1) {
+          // One name of a file that has others: that name alone goes.
+          if (!entry.Remove()) return Refuse(CreationProblem(entry.error()), entry.error(), path);
+          break;
         }
-        return Refuse(
-            error == ERROR_ACCESS_DENIED ? FileProblem::kNotWritable : FileProblem::kSystem, error,
-            path);
-      }
-      BY_HANDLE_FILE_INFORMATION info{};
-      if (::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
-          (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        if (::SetEndOfFile(existing)) return Register(existing, std::move(path));
-        const DWORD error = ::GetLastError();
+        [[fallthrough]];
+      case EntryKind::kUnopened: {
+        // An earlier log, or an entry held by another program, waited for.
+        entry.Close();
+        HANDLE existing = OpenWaiting(path, std::string(name), GENERIC_WRITE, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (existing == INVALID_HANDLE_VALUE) {
+          const DWORD error = ::GetLastError();
+          if (IsMissing(error)) continue;
+          const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+          if (attributes != INVALID_FILE_ATTRIBUTES &&
+              (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return Refuse(FileProblem::kReadOnly, error, path);
+          }
+          return Refuse(
+              error == ERROR_ACCESS_DENIED ? FileProblem::kNotWritable : FileProblem::kSystem,
+              error, path);
+        }
+        std::string leads_to;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool itself = OpenedItself(existing, path, &leads_to);
+        if (itself && ::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ==
+                0) {
+          if (::SetEndOfFile(existing)) return Register(existing, std::move(path));
+          const DWORD error = ::GetLastError();
+          ::CloseHandle(existing);
+          return Refuse(FileProblem::kSystem, error, path);
+        }
+        // It changed since it was looked at: looked at again.
         ::CloseHandle(existing);
-        return Refuse(FileProblem::kSystem, error, path);
+        if (!itself) return RefuseLink(path, leads_to);
+        continue;
       }
-      ::CloseHandle(existing);
     }
-    // Removing a link removes the link alone, whatever it leads to.
-    if (!(directory ? ::RemoveDirectoryW(wide.c_str()) : ::DeleteFileW(wide.c_str()))) {
-      const DWORD error = ::GetLastError();
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(path));
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       return Refuse(CreationProblem(error), error, path);
     }
   }
-  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    return Refuse(CreationProblem(error), error, path);
-  }
-  return Register(file, std::move(path));
+  // Present, yet neither to be opened nor made: a link that leads nowhere.
+  return RefuseLink(path, "");
 }
 
 FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
@@ -308,8 +325,13 @@ bool NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view 
     Refuse(FileProblem::kSystem, error, path);
     return false;
   }
-  // A link of either kind is removed, whatever it leads to.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  // A link is removed, whatever it leads to, where it can be removed alone.
+  const Entry entry(path);
+  if (entry.kind() == EntryKind::kHiddenLink) {
+    RefuseLink(path, entry.leads_to());
+    return false;
+  }
+  if (entry.kind() == EntryKind::kLink) return true;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     Refuse(FileProblem::kNotRegular, 0, path);
     return false;

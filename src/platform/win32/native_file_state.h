@@ -28,6 +28,8 @@ struct NativeFileState {
   // Notes why an open, a creation, a check or a lock failed at `path`;
   // kNoFile.
   FileHandle Refuse(FileProblem problem, unsigned long error, const std::string& path);
+  // Notes that a link at `path`, leading to `leads_to`, is left alone; kNoFile.
+  FileHandle RefuseLink(const std::string& path, const std::string& leads_to);
   // Notes that an operation on `file` failed with the system's `error`.
   void Failed(FileHandle file, unsigned long error);
   OpenFile* Find(FileHandle file);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "entries.h"
 #include "names.h"
 #include "native_platform.h"
 
@@ -43,31 +44,12 @@ std::string TemporaryPath(const std::string& target, const std::string& name, in
   return DirectoryOf(target) + "\\." + name + std::string(kTemporaryMark) + std::to_string(number);
 }
 
-// Deletes `path` if it is a plain file (not a folder or a link) that no
-// running process holds open.
+// Deletes `path` if it is a file (a read-only one too) or a link of Windows'
+// own that no running process holds open; never a folder, nor a link that
+// would be removed only with what it leads to.
 void RemoveIfStale(const std::string& path) {
-  const std::wstring wide = WideName(path);
-  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return;
-  }
-  ::DeleteFileW(wide.c_str());
-}
-
-// The final path of an open file, links followed, in a form the API takes.
-bool FinalPathOf(HANDLE file, std::string& path) {
-  wchar_t buffer[MAX_PATH * 4];
-  DWORD length = ::GetFinalPathNameByHandleW(file, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= MAX_PATH * 4) return false;
-  path = Utf8Name(std::wstring_view(buffer, length));
-  // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms every call takes.
-  if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
-    path = "\\\\" + path.substr(8);
-  } else if (path.rfind("\\\\?\\", 0) == 0) {
-    path = path.substr(4);
-  }
-  return true;
+  Entry entry(path);
+  if (entry.kind() == EntryKind::kFile || entry.kind() == EntryKind::kLink) entry.Remove();
 }
 
 // A failure that belongs to the place: the file can still be written where
@@ -361,64 +343,143 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
 
 namespace {
 
-HANDLE OpenLockFile(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+constexpr DWORD kLockInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
+constexpr DWORD kLockInUsePollMilliseconds = 100;
+
+// A lock of a run is held open sharing everything, so that other runs find
+// it locked; it goes when the last handle to it closes. It is only ever
+// opened as itself: a link in its place is never opened through, as what a
+// link opened that way leads to would be deleted with it.
+HANDLE OpenLockFile(const std::wstring& path, DWORD disposition) {
+  return ::CreateFileW(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsFile(HANDLE file, const Entry& entry) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(file, &info) &&
+         ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == entry.id() &&
+         info.dwVolumeSerialNumber == entry.volume();
 }
 
 }  // namespace
 
 // The lock is a hidden file in the match directory that goes when the last
 // handle to it closes, however the process ends; its first byte is locked.
-// Only a sharing or lock violation means another run: a lock file left
-// behind read-only (a copied or restored folder) is made writable and taken,
-// and one that cannot be had at all (a folder of that name) leaves the run
-// to go on without, as where no lock can be had.
+// Only a lock held by another run makes a run wait: a lock file left behind
+// read-only (a copied or restored folder) is made writable and taken, a link
+// of Windows' own in its place is removed and the lock made anew. What would
+// cost a file to take (a link that this system opens only as what it leads
+// to, a file that has other names) or cannot be had at all (a folder of that
+// name) is left as it is, and the run goes on without the lock, as where no
+// lock can be had. The lock's file held by another program, which no run
+// does, is waited for as the game's files are, then ends the run.
 
 LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   if (game_lock_ != nullptr) return LockStatus::kLocked;
   const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
   const std::wstring wide = WideName(path);
-  const auto busy = [&](DWORD reason) {
-    lock_failure_ = {FileProblem::kHeld, static_cast<SystemError>(reason), AbsoluteHostPath(path)};
-    return LockStatus::kBusy;
-  };
-  HANDLE file = OpenLockFile(wide);
-  DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  // A lock being deleted as its run ends refuses opens for a moment.
-  for (int attempt = 0; attempt < 10 && error == ERROR_ACCESS_DENIED; ++attempt) {
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      ::Sleep(0);
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      break;
-    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      ::SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    } else {
-      ::Sleep(20);
-    }
-    file = OpenLockFile(wide);
-    error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  }
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return busy(error);
-  if (file == INVALID_HANDLE_VALUE) {
-    // No such folder: the log says so.
-    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
-      Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
-           "; the run goes on without the game's lock");
-    }
+  const auto without = [&](const std::string& why) {
+    Warn("skyhaul: warning: " + FullPathOf(path) + ": " + why +
+         "; the run goes on without the game's lock");
     return LockStatus::kUnavailable;
+  };
+  DWORD in_use_for = 0;
+  const auto in_use = [&](DWORD error) {
+    if (in_use_for >= kLockInUseWaitMilliseconds) {
+      lock_failure_ = {
+          FileProblem::kInUse, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
+      return true;
+    }
+    ::Sleep(kLockInUsePollMilliseconds);
+    in_use_for += kLockInUsePollMilliseconds;
+    return false;
+  };
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // A few rounds for what changes meanwhile: a lock made or deleted by a run
+  // that starts or ends, a link removed.
+  for (int round = 0; round < 20 && file == INVALID_HANDLE_VALUE; ++round) {
+    Entry entry(path);
+    switch (entry.kind()) {
+      case EntryKind::kMissing: {
+        // No such folder: the log says so.
+        if (entry.error() == ERROR_PATH_NOT_FOUND) return LockStatus::kUnavailable;
+        file = OpenLockFile(wide, CREATE_NEW);
+        const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        if (file != INVALID_HANDLE_VALUE || error == ERROR_FILE_EXISTS ||
+            error == ERROR_ALREADY_EXISTS) {
+          break;
+        }
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+          return LockStatus::kUnavailable;
+        }
+        // One being deleted as its run ends refuses a new one for a moment.
+        if (error == ERROR_ACCESS_DENIED && round < 10) {
+          ::Sleep(20);
+          break;
+        }
+        return without(SystemReason(error));
+      }
+      case EntryKind::kLink:
+        if (!entry.Remove()) return without(SystemReason(entry.error()));
+        break;
+      case EntryKind::kHiddenLink:
+        return without("a link to " + entry.leads_to() +
+                       ", which this system cannot remove without removing what it leads to");
+      case EntryKind::kDirectory: return without("present, but a folder");
+      case EntryKind::kUnopened:
+        if (InUse(entry.error())) {
+          if (in_use(entry.error())) return LockStatus::kRefused;
+          --round;
+        } else if (entry.error() == ERROR_ACCESS_DENIED && round < 10) {
+          ::Sleep(20);  // being deleted as its run ends
+        } else {
+          return without(SystemReason(entry.error()));
+        }
+        break;
+      case EntryKind::kFile: {
+        if (entry.links() != 1) {
+          return without("a name of a file that has " + std::to_string(entry.links()) +
+                         " names, which the lock never takes");
+        }
+        if ((entry.attributes() & FILE_ATTRIBUTE_READONLY) != 0 && !entry.MakeWritable()) {
+          return without(SystemReason(entry.error()));
+        }
+        file = OpenLockFile(wide, OPEN_EXISTING);
+        const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        if (file != INVALID_HANDLE_VALUE && !IsFile(file, entry)) {
+          // Another file took its place meanwhile: looked at again.
+          ::CloseHandle(file);
+          file = INVALID_HANDLE_VALUE;
+        } else if (file == INVALID_HANDLE_VALUE && InUse(error)) {
+          if (in_use(error)) return LockStatus::kRefused;
+          --round;
+        } else if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+          ::Sleep(20);  // being deleted as its run ends
+        } else if (file == INVALID_HANDLE_VALUE && !IsMissing(error)) {
+          return without(SystemReason(error));
+        }
+        break;
+      }
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    // Present as a name, yet neither to be opened nor made anew.
+    return without("a link that leads nowhere, which this system can neither open nor remove");
   }
   OVERLAPPED at{};
   if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     game_lock_ = file;
     return LockStatus::kLocked;
   }
-  error = ::GetLastError();
+  const DWORD error = ::GetLastError();
   ::CloseHandle(file);
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return busy(error);
-  Warn("skyhaul: warning: " + FullPathOf(path) + ": " + SystemReason(error) +
-       "; the run goes on without the game's lock");
-  return LockStatus::kUnavailable;
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    lock_failure_ = {
+        FileProblem::kHeld, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
+    return LockStatus::kBusy;
+  }
+  return without(SystemReason(error));
 }
