@@ -134,6 +134,7 @@ enum class FileProblem : uint8_t {
   kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
   kHeld,                  // another run holds it
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
+  kStalled,               // a stream that took nothing for a few seconds: its reader reads nothing
   kNotGiven,              // names a descriptor the process was not started with, open for writing
   // A link that this system opens, removes and renames only as what it leads
   // to (`leads_to`; empty where it leads nowhere), which is never touched.
@@ -247,6 +248,10 @@ class FileSystem {
   // the replacement of a run still at work is never taken.
   virtual void RemoveStaleReplacements(FileHandle original) = 0;
 };
+
+// How long a stream (a standard stream, a report's) may take nothing before
+// it is given up: a reader that is alive but reads nothing holds up no run.
+inline constexpr int kStreamPatienceSeconds = 5;
 
 // How long a file that another program holds open (a scanner, a backup, a
 // host tool still writing) is waited for before the run gives up on it.

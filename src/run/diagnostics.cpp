@@ -24,6 +24,8 @@ std::string FileProblemText(const FileError& error) {
       return "its directory may not be written" + InBrackets(error.error);
     case FileProblem::kHeld: return "another run of Skyhaul holds it";
     case FileProblem::kNoReader: return "nobody reads it";
+    case FileProblem::kStalled:
+      return "it took nothing for " + std::to_string(kStreamPatienceSeconds) + " seconds";
     case FileProblem::kNotGiven:
       return "no descriptor that Skyhaul was started with, open for writing";
     case FileProblem::kLinkElsewhere:

@@ -9,19 +9,21 @@
 #include "native_platform.h"
 #include "signals.h"
 #include "stream_place.h"
+#include "stream_write.h"
 
 bool PosixConsole::Watched(Stream stream) {
   return ::isatty(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 void PosixConsole::WriteAll(Stream stream, std::string_view bytes) {
-  const int fd = stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  TheStandardStreams().Write(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO, bytes);
+}
+
+PosixConsole::~PosixConsole() {
+  Flush();
+  // The game's lock was let go with the file system, before this: what a
+  // stuck stream did not take waits for it now, and holds up no other run.
+  TheStandardStreams().Finish();
 }
 
 void PrepareProcess() {

@@ -17,7 +17,7 @@
 class PosixConsole final : public StreamConsole {
  public:
   PosixConsole() : StreamConsole("\n") {}
-  ~PosixConsole() override { Flush(); }
+  ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
 

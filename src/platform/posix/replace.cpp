@@ -244,6 +244,7 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
       const int error = errno;  // of the write or wait that gave up
       Failed(replacement, error);
       if (error == EPIPE) open->failure.problem = FileProblem::kNoReader;  // its reader has gone
+      if (error == ETIMEDOUT) open->failure.problem = FileProblem::kStalled;
     }
     open->gathered = std::string();
     const bool closed = open->fd >= 0 && Close(replacement);

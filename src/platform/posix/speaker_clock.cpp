@@ -4,12 +4,13 @@
 #include <ctime>
 
 #include "native_platform.h"
+#include "stream_write.h"
 
 void SystemSpeaker::Tone(int /*frequency_hz*/, int milliseconds) {
   // A terminal has no tone of a chosen pitch; its bell stands in for it.
   if (::isatty(STDOUT_FILENO) == 1) {
-    const char bell = '\a';
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, &bell, 1);
+    // After the screen's text, and never waiting for a stopped terminal.
+    TheStandardStreams().Write(STDOUT_FILENO, "\a");
   }
   Delay(milliseconds);
 }

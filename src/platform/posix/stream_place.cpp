@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host_names.h"
+#include "stream_write.h"
 
 namespace {
 
@@ -296,19 +297,4 @@ bool OpenAtStart(int fd) {
   return fd >= 0 && fd < kNotedDescriptors && g_open_at_start.test(static_cast<size_t>(fd));
 }
 
-bool WriteToStream(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A descriptor handed over non-blocking: its reader decides the pace.
-      pollfd ready{fd, POLLOUT, 0};
-      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
+bool WriteToStream(int fd, const std::string& data) { return WriteWithPatience(fd, data); }

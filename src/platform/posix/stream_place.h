@@ -50,5 +50,6 @@ bool NoteStartingDescriptors();
 // Whether descriptor `fd` was open as the process started, as noted.
 bool OpenAtStart(int fd);
 
-// Writes all of `data` to the stream `fd`, waiting for it where it is slow.
+// Writes all of `data` to the stream `fd`, waiting for it where it is slow,
+// but not for one that takes nothing for a few seconds (errno ETIMEDOUT).
 bool WriteToStream(int fd, const std::string& data);
