@@ -61,6 +61,35 @@ std::string TooLong(const char* which, const std::string& dir) {
          std::to_string(kMaxDirectoryLength) + " taken: '" + start + "'";
 }
 
+// The rules of --picture, --player and --from-report; empty where none
+// refuses the line. A page from a report is made of that file alone, so
+// nothing else a run reads or writes may be named beside it.
+std::string PictureOptionsRefusal(const LongOptions& options,
+                                  const std::vector<std::string>& parameters) {
+  if (options.picture.empty()) {
+    if (!options.from_report.empty()) return "--from-report makes a page: it needs --picture PAGE";
+    if (options.player != 0)
+      return "--player chooses whose page --picture makes: it needs --picture PAGE";
+    return {};
+  }
+  if (!options.undo.empty()) return "--undo makes no page: --undo and --picture do not go together";
+  if (options.picture == options.report) {
+    return "--picture and --report name the same file: " + QuotedList({options.picture});
+  }
+  if (options.from_report.empty()) return {};
+  if (!parameters.empty()) {
+    return "--from-report makes the page from the report alone, and takes no switches or "
+           "directories: " +
+           QuotedList(parameters);
+  }
+  if (!options.report.empty() || !options.report_dir.empty() || options.dry_run ||
+      options.no_one_engine || options.tow_cloaked || options.break_free >= 0) {
+    return "--from-report runs nothing: --report, --report-dir, --dry-run, --no-one-engine, "
+           "--tow-cloaked and --break-free do not go with it";
+  }
+  return {};
+}
+
 CommandLine Refused(std::string rule) {
   CommandLine line;
   line.action = CommandLineAction::kShowUsage;
@@ -100,6 +129,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   if (!options.report.empty() && !options.report_dir.empty()) {
     return Refused("a run writes one report: --report and --report-dir do not go together");
   }
+  const std::string picture_refusal = PictureOptionsRefusal(options, parameters);
+  if (!picture_refusal.empty()) return Refused(picture_refusal);
   if (parameters.size() > 3) {
     return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
                    QuotedList(parameters) + "; options that start with -- are not counted");
@@ -115,6 +146,9 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
   settings.ReportDir = options.report_dir;
+  settings.PictureFile = options.picture;
+  settings.FromReport = options.from_report;
+  settings.Player = options.player;
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
   bool dos_no1 = false;
@@ -231,6 +265,10 @@ void ShowHelp(Console& console) {
       "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
       "  --report-dir DIR write the report into DIR, named by the run's start",
       "  --undo REPORT    take back the run that wrote REPORT",
+      "  --picture PAGE   write a page of the run for a browser to PAGE",
+      "  --player N       with --picture: player N's decisions alone, N from 1 to 11",
+      "  --from-report REPORT",
+      "                   with --picture: the page of REPORT's run, without a run",
       "  --quiet          nothing on the screen unless the run fails",
       "  --no-wait        no key wait after a failure",
       "  --strict         refuse the run where a warning would be given",
@@ -246,7 +284,7 @@ void ShowHelp(Console& console) {
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
       "directory, the game directory, then the current directory. A failure ends",
-      "with an exit code from 10 to 26 and says why on standard error; a command line",
+      "with an exit code from 10 to 28 and says why on standard error; a command line",
       "refused ends with 255. Long options are taken only as written in full: an",
       "abbreviation (--dry for --dry-run) is refused.",
   };
