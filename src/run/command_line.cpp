@@ -1,7 +1,9 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "run/diagnostics.h"
 #include "run/long_options.h"
@@ -53,12 +55,54 @@ std::string CountText(size_t count) {
   return count < std::size(kNames) ? kNames[count] : std::to_string(count);
 }
 
-// A directory too long to be taken, quoted by its start.
+// The length of the character that starts at `at`: its UTF-8 sequence, or
+// one for a byte that starts none, which counts as a character of its own.
+size_t CharacterLength(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 1;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 1;
+  }
+  if (at + length > text.size()) return 1;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 1;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 1;
+  }
+  return length;
+}
+
+// How many characters `text` holds, as a host reads its name.
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); at += CharacterLength(text, at)) ++count;
+  return count;
+}
+
+// A directory too long to be taken, quoted by its start, which ends between
+// two characters.
 std::string TooLong(const char* which, const std::string& dir) {
   constexpr size_t kQuoted = 40;
-  const std::string start = dir.size() > kQuoted ? dir.substr(0, kQuoted) + "..." : dir;
-  return std::string(which) + " has " + std::to_string(dir.size()) + " characters, more than the " +
-         std::to_string(kMaxDirectoryLength) + " taken: '" + start + "'";
+  size_t end = 0;
+  for (size_t count = 0; count < kQuoted && end < dir.size(); ++count) {
+    end += CharacterLength(dir, end);
+  }
+  const std::string start = end < dir.size() ? dir.substr(0, end) + "..." : dir;
+  return std::string(which) + " has " + std::to_string(CharacterCount(dir)) +
+         " characters, more than the " + std::to_string(kMaxDirectoryLength) + " taken: '" + start +
+         "'";
 }
 
 // The rules of --picture, --player and --from-report; empty where none
@@ -199,10 +243,10 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   }
   // A directory cut to fit would name another directory, or glue the file
   // names to its last part: one that does not fit is refused.
-  if (match_dir.size() > kMaxDirectoryLength) {
+  if (CharacterCount(match_dir) > kMaxDirectoryLength) {
     return Refused(TooLong("the match directory", match_dir));
   }
-  if (game_dir.size() > kMaxDirectoryLength) {
+  if (CharacterCount(game_dir) > kMaxDirectoryLength) {
     return Refused(TooLong(
         game_dir_given ? "the game directory" : "the game directory (the match directory's parent)",
         game_dir));
