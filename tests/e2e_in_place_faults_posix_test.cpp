@@ -85,6 +85,12 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
   return traced;
 }
 
+// The sample game in `dir`, a directory of its own beside which the traces go.
+void LayOutGame(const std::string& dir) {
+  ASSERT_TRUE(MakeDirectory(dir));
+  WriteGameInto(SampleGame(), dir);
+}
+
 TEST(InPlaceFaults, EachFailingStepOfShipHstRewrittenInPlace) {
   if (!CanTrace()) GTEST_SKIP() << "strace is not at hand or may not trace here";
   struct Case {
@@ -102,8 +108,7 @@ TEST(InPlaceFaults, EachFailingStepOfShipHstRewrittenInPlace) {
     SCOPED_TRACE(c.call);
     ScratchDir root;
     const std::string dir = root / "game1";
-    ASSERT_TRUE(MakeDirectory(dir));
-    WriteGameInto(SampleGame(), dir);
+    LayOutGame(dir);
     // A second name: the records go into the file where it stands.
     ASSERT_EQ(::link((dir + "/ship.hst").c_str(), (dir + "/second-name").c_str()), 0);
     const std::vector<uint8_t> before = ReadFileBytes(dir + "/ship.hst");
@@ -145,8 +150,7 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     SCOPED_TRACE(c.call);
     ScratchDir root;
     const std::string dir = root / "game1";
-    ASSERT_TRUE(MakeDirectory(dir));
-    WriteGameInto(SampleGame(), dir);
+    LayOutGame(dir);
     const std::vector<uint8_t> before = ReadFileBytes(dir + "/ship.hst");
     ASSERT_TRUE(WriteFileText(dir + "/report.jsonl", old_report));
 
