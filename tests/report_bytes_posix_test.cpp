@@ -219,10 +219,13 @@ TEST(ReportBytes, AnUndoRefusesAHugeReportInBoundedMemory) {
     report += "]}\n";
     ASSERT_TRUE(WriteFileText(dir / "huge.jsonl", report));
     RunOptions options = In(dir.path(), {"--undo", "huge.jsonl"});
+#ifdef SKYHAUL_LEAN_PROGRAM
+    // A sanitized program maps more than this for its own bookkeeping.
     options.before_start = [] {
       const rlimit limit{size_t{256} * 1024 * 1024, size_t{256} * 1024 * 1024};
       ::setrlimit(RLIMIT_AS, &limit);
     };
+#endif
     RunResult undo = RunSkyhaulBinary(options);
     EXPECT_EQ(undo.signal, 0);
     EXPECT_EQ(undo.exit_code, 26) << undo.errors;
