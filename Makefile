@@ -79,8 +79,9 @@ fuzz:
 	build-fuzz/skyhaul_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/ \
 	  build-fuzz/corpus tests/fuzz/regressions
 
-# The worst positions, and whole runs beside the floor and beside runs that
-# differ in one thing, each figure printed beside its bound. make bench ends
+# The worst positions, the page of --picture beside the report it is made
+# from, and whole runs beside the floor and beside runs that differ in one
+# thing, each figure printed beside its bound. make bench ends
 # with 0 when a figure is over its bound (it says so last); make bench-check
 # fails then. Both fail when a benchmark cannot measure.
 bench-build:

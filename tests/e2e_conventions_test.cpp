@@ -61,7 +61,7 @@ TEST(Conventions, HelpEndsWithTheExitCodesAbbreviationsAndTheManual) {
 #endif
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
             (std::vector<std::string>{
-                "with an exit code from 10 to 26 and says why on standard error; a command line",
+                "with an exit code from 10 to 28 and says why on standard error; a command line",
                 "refused ends with 255. Long options are taken only as written in full: an",
                 "abbreviation (--dry for --dry-run) is refused.",
                 manual,

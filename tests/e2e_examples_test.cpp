@@ -170,6 +170,13 @@ void RunCommand(const DocExample& example, const std::string& cwd_in_document,
     const std::string text = ReadFileText(ExampleMachine::Native(path));
     EXPECT_EQ(text.rfind("{\"record\":\"run\",", 0), 0U) << "no report at " << report[1];
   }
+  const auto picture = std::find(run.words.begin(), run.words.end(), "--picture");
+  if (example.exit_code == 0 && picture != run.words.end() && picture + 1 != run.words.end()) {
+    std::string path = machine.Argument(picture[1], cwd);
+    if (!IsAbsolute(path)) path = cwd + "/" + path;
+    const std::string text = ReadFileText(ExampleMachine::Native(path));
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0U) << "no page at " << picture[1];
+  }
   if (example.exit_code == 0 && has("--help")) {
     EXPECT_EQ(result.screen.rfind("Usage: skyhaul ", 0), 0U) << result.screen;
     EXPECT_TRUE(logs.empty()) << "--help creates no log";

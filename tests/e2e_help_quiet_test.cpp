@@ -26,9 +26,10 @@ TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
   EXPECT_EQ(help.errors, "");
   EXPECT_EQ(help.screen.rfind("Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]\n", 0), 0U)
       << help.screen;
-  for (const char* entry : {"/no1 ", "/tcs ", "/bfX ", "?, /?, -h ", "--no-one-engine ",
-                            "--tow-cloaked ", "--break-free=N ", "--dry-run ", "--report FILE ",
-                            "--undo REPORT ", "--quiet ", "--version ", "--help "}) {
+  for (const char* entry :
+       {"/no1 ", "/tcs ", "/bfX ", "?, /?, -h ", "--no-one-engine ", "--tow-cloaked ",
+        "--break-free=N ", "--dry-run ", "--report FILE ", "--undo REPORT ", "--picture PAGE ",
+        "--player N ", "--from-report REPORT\n", "--quiet ", "--version ", "--help "}) {
     EXPECT_EQ(Count(help.screen, "\n  " + std::string(entry)), 1U) << entry;
   }
   // Lines that an 80-column console shows as they are.

@@ -97,4 +97,31 @@ TEST(UnicodeNames, AreNamedWholeOnStandardError) {
   EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "plain/ship.hst"), SampleShipFileAfterRun()));
 }
 
+// The 100 characters a directory may have are characters as a host reads
+// them, whatever their bytes in UTF-8; a directory that has more is quoted by
+// its first 40, never cut inside one.
+TEST(UnicodeNames, CountAsCharacters) {
+  std::string letters;  // "И" 50 times: 100 bytes
+  for (int i = 0; i < 50; ++i) letters += "\xD0\x98";
+  ScratchDir dir;
+  ASSERT_TRUE(MakeDirectory(dir / "plain"));
+  WriteGameInto(SampleGame(), dir / "plain");
+  const std::string match = letters + "game1";  // 55 characters, 105 bytes
+  fs::rename(Utf8Path(dir / "plain"), Utf8Path(dir / match));
+  RunResult taken = RunSkyhaulBinary(In(dir.path(), {"/no1", match}));
+  EXPECT_EQ(taken.exit_code, 0) << taken.screen << taken.errors;
+  EXPECT_EQ(taken.errors, "");
+  std::error_code error;
+  fs::rename(Utf8Path(dir / match), dir / "plain", error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "plain/ship.hst"), SampleShipFileAfterRun()));
+
+  RunResult refused = RunSkyhaulBinary(In(dir.path(), {"/no1", letters + letters + "x"}));
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.errors,
+            "skyhaul: command line refused: the match directory has 102 characters, more than "
+            "the 100 taken: '" +
+                letters.substr(0, 80) + "...'\n");
+}
+
 }  // namespace

@@ -193,7 +193,7 @@ TEST(Report, StartedIsTheLocalTimeWithItsOffset) {
   const std::time_t after = std::time(nullptr);
   std::vector<std::string> possible;
   for (std::time_t t = before; t <= after; ++t) {
-    const std::time_t shifted = t + (5 * 60 + 45) * 60;
+    const std::time_t shifted = t + std::time_t{5 * 60 + 45} * 60;
     std::tm utc{};
     gmtime_r(&shifted, &utc);
     char text[40];

@@ -20,25 +20,29 @@ stand_in() { # NAME CODE
   printf '#!/bin/sh\necho "%s figure 1.00 (at most 1.05)"\nexit %s\n' "$1" "$2" >"$bench/$1"
   chmod +x "$bench/$1"
 }
-for case in "0 0 show 0" "1 0 show 0" "0 1 show 0" "1 1 show 0" "0 0 check 0" "1 0 check 1" \
-  "0 1 check 1" "2 0 show 2" "0 2 show 2" "2 1 check 2" "0 134 show 2"; do
-  read -r positions runs mode expected <<<"$case"
+# The positions, the page, the runs; the mode and the verdict's code.
+for case in "0 0 0 show 0" "1 0 0 show 0" "0 0 1 show 0" "1 0 1 show 0" "0 0 0 check 0" \
+  "1 0 0 check 1" "0 0 1 check 1" "2 0 0 show 2" "0 0 2 show 2" "2 0 1 check 2" "0 0 134 show 2" \
+  "0 1 0 show 0" "0 1 0 check 1" "0 2 0 show 2"; do
+  read -r positions picture runs mode expected <<<"$case"
   stand_in skyhaul_bench "$positions"
+  stand_in skyhaul_picture_bench "$picture"
   stand_in skyhaul_whole_run "$runs"
   output="$("$source/tools/bench.sh" "$mode" "$bench" 2>&1)"
   code=$?
-  test "$code" -eq "$expected" || fail "bench.sh $mode with $positions and $runs ended with $code, not $expected: $output"
+  test "$code" -eq "$expected" || fail "bench.sh $mode with $positions, $picture and $runs ended with $code, not $expected: $output"
   printf '%s\n' "$output" | grep -q '^skyhaul_bench figure' || fail "bench.sh $mode: the positions' figures are not shown"
+  printf '%s\n' "$output" | grep -q '^skyhaul_picture_bench figure' || fail "bench.sh $mode: the page's figures are not shown"
   printf '%s\n' "$output" | grep -q '^skyhaul_whole_run figure' || fail "bench.sh $mode: the runs' figures are not shown"
-  case "$positions$runs" in
-    00) want="bench: every figure is within its bound" ;;
+  case "$positions$picture$runs" in
+    000) want="bench: every figure is within its bound" ;;
     *2* | *134*) want="bench: a benchmark could not measure" ;;
     *) want="bench: a figure is over its bound (OVER above)" ;;
   esac
   last="$(printf '%s\n' "$output" | tail -n 1)"
   case "$last" in
     "$want"*) ;;
-    *) fail "bench.sh $mode with $positions and $runs ends with '$last', not '$want'" ;;
+    *) fail "bench.sh $mode with $positions, $picture and $runs ends with '$last', not '$want'" ;;
   esac
 done
 

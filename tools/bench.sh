@@ -19,16 +19,18 @@ esac
 
 "$build/skyhaul_bench"
 positions=$?
+"$build/skyhaul_picture_bench"
+picture=$?
 "$build/skyhaul_whole_run" "$build/skyhaul" "$build/skyhaul_floor" "$build/skyhaul_peak" "$pairs"
 runs=$?
 
-for code in "$positions" "$runs"; do
+for code in "$positions" "$picture" "$runs"; do
   if [ "$code" -ne 0 ] && [ "$code" -ne 1 ]; then
     echo "bench: a benchmark could not measure (exit code $code); see above" >&2
     exit 2
   fi
 done
-if [ "$positions" -eq 0 ] && [ "$runs" -eq 0 ]; then
+if [ "$positions" -eq 0 ] && [ "$picture" -eq 0 ] && [ "$runs" -eq 0 ]; then
   echo "bench: every figure is within its bound"
   exit 0
 fi

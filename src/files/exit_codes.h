@@ -29,6 +29,8 @@ enum ErrorCode : int16_t {
   kCloseLogFile = 19,
   kWriteReportFile = 25,
   kUndoRefused = 26,
+  kWritePictureFile = 27,
+  kReportUnusable = 28,  // the report of --from-report
 };
 
 // The internal consistency checks of the tow resolution. Given a group as

@@ -23,6 +23,10 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
     state.platform.files->DiscardReplacement(state.new_report);
     state.new_report = kNoFile;
   }
+  if (state.new_picture != kNoFile) {
+    state.platform.files->DiscardReplacement(state.new_picture);
+    state.new_picture = kNoFile;
+  }
   Console& console = *state.platform.console;
   if (!failure.reason.empty()) {
     console.WriteDiagnostic(std::string(kDiagnosticPrefix) + failure.reason);

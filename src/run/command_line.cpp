@@ -1,7 +1,9 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "run/diagnostics.h"
 #include "run/long_options.h"
@@ -53,12 +55,83 @@ std::string CountText(size_t count) {
   return count < std::size(kNames) ? kNames[count] : std::to_string(count);
 }
 
-// A directory too long to be taken, quoted by its start.
+// The length of the character that starts at `at`: its UTF-8 sequence, or
+// one for a byte that starts none, which counts as a character of its own.
+size_t CharacterLength(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 1;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 1;
+  }
+  if (at + length > text.size()) return 1;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 1;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 1;
+  }
+  return length;
+}
+
+// How many characters `text` holds, as a host reads its name.
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); at += CharacterLength(text, at)) ++count;
+  return count;
+}
+
+// A directory too long to be taken, quoted by its start, which ends between
+// two characters.
 std::string TooLong(const char* which, const std::string& dir) {
   constexpr size_t kQuoted = 40;
-  const std::string start = dir.size() > kQuoted ? dir.substr(0, kQuoted) + "..." : dir;
-  return std::string(which) + " has " + std::to_string(dir.size()) + " characters, more than the " +
-         std::to_string(kMaxDirectoryLength) + " taken: '" + start + "'";
+  size_t end = 0;
+  for (size_t count = 0; count < kQuoted && end < dir.size(); ++count) {
+    end += CharacterLength(dir, end);
+  }
+  const std::string start = end < dir.size() ? dir.substr(0, end) + "..." : dir;
+  return std::string(which) + " has " + std::to_string(CharacterCount(dir)) +
+         " characters, more than the " + std::to_string(kMaxDirectoryLength) + " taken: '" + start +
+         "'";
+}
+
+// The rules of --picture, --player and --from-report; empty where none
+// refuses the line. A page from a report is made of that file alone, so
+// nothing else a run reads or writes may be named beside it.
+std::string PictureOptionsRefusal(const LongOptions& options,
+                                  const std::vector<std::string>& parameters) {
+  if (options.picture.empty()) {
+    if (!options.from_report.empty()) return "--from-report makes a page: it needs --picture PAGE";
+    if (options.player != 0)
+      return "--player chooses whose page --picture makes: it needs --picture PAGE";
+    return {};
+  }
+  if (!options.undo.empty()) return "--undo makes no page: --undo and --picture do not go together";
+  if (options.picture == options.report) {
+    return "--picture and --report name the same file: " + QuotedList({options.picture});
+  }
+  if (options.from_report.empty()) return {};
+  if (!parameters.empty()) {
+    return "--from-report makes the page from the report alone, and takes no switches or "
+           "directories: " +
+           QuotedList(parameters);
+  }
+  if (!options.report.empty() || !options.report_dir.empty() || options.dry_run ||
+      options.no_one_engine || options.tow_cloaked || options.break_free >= 0) {
+    return "--from-report runs nothing: --report, --report-dir, --dry-run, --no-one-engine, "
+           "--tow-cloaked and --break-free do not go with it";
+  }
+  return {};
 }
 
 CommandLine Refused(std::string rule) {
@@ -100,6 +173,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   if (!options.report.empty() && !options.report_dir.empty()) {
     return Refused("a run writes one report: --report and --report-dir do not go together");
   }
+  const std::string picture_refusal = PictureOptionsRefusal(options, parameters);
+  if (!picture_refusal.empty()) return Refused(picture_refusal);
   if (parameters.size() > 3) {
     return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
                    QuotedList(parameters) + "; options that start with -- are not counted");
@@ -115,6 +190,9 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   settings.ReportFile = options.report;
   settings.UndoReport = options.undo;
   settings.ReportDir = options.report_dir;
+  settings.PictureFile = options.picture;
+  settings.FromReport = options.from_report;
+  settings.Player = options.player;
   settings.TypedMatchDir.clear();
   settings.TypedGameDir.clear();
   bool dos_no1 = false;
@@ -165,10 +243,10 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   }
   // A directory cut to fit would name another directory, or glue the file
   // names to its last part: one that does not fit is refused.
-  if (match_dir.size() > kMaxDirectoryLength) {
+  if (CharacterCount(match_dir) > kMaxDirectoryLength) {
     return Refused(TooLong("the match directory", match_dir));
   }
-  if (game_dir.size() > kMaxDirectoryLength) {
+  if (CharacterCount(game_dir) > kMaxDirectoryLength) {
     return Refused(TooLong(
         game_dir_given ? "the game directory" : "the game directory (the match directory's parent)",
         game_dir));
@@ -231,6 +309,10 @@ void ShowHelp(Console& console) {
       "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
       "  --report-dir DIR write the report into DIR, named by the run's start",
       "  --undo REPORT    take back the run that wrote REPORT",
+      "  --picture PAGE   write a page of the run for a browser to PAGE",
+      "  --player N       with --picture: player N's decisions alone, N from 1 to 11",
+      "  --from-report REPORT",
+      "                   with --picture: the page of REPORT's run, without a run",
       "  --quiet          nothing on the screen unless the run fails",
       "  --no-wait        no key wait after a failure",
       "  --strict         refuse the run where a warning would be given",
@@ -246,7 +328,7 @@ void ShowHelp(Console& console) {
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
       "directory, the game directory, then the current directory. A failure ends",
-      "with an exit code from 10 to 26 and says why on standard error; a command line",
+      "with an exit code from 10 to 28 and says why on standard error; a command line",
       "refused ends with 255. Long options are taken only as written in full: an",
       "abbreviation (--dry for --dry-run) is refused.",
   };

@@ -161,6 +161,12 @@ TEST(ParseCommandLine, AQuestionMarkOrDashHAsksForTheUsageScreen) {
   }
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 // A refused command line shows the usage screen too, and names the rule that
 // refused it.
 TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
@@ -198,6 +204,18 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
       {{std::string(100, 'a'), "game"},
        "the game directory has 101 characters, more than the 100 taken: '" + std::string(40, 'a') +
            "...'"},
+      // Characters, not bytes: 100 two-byte letters are one too many with
+      // the backslash; the quoted start ends between two of them. A byte that
+      // starts no character counts as one.
+      {{Repeated("\xd0\x98", 100)},
+       "the match directory has 101 characters, more than the 100 taken: '" +
+           Repeated("\xd0\x98", 40) + "...'"},
+      {{"a" + Repeated("\xe6\xb8\xb8", 99) + "\xff"},
+       "the match directory has 102 characters, more than the 100 taken: 'a" +
+           Repeated("\xe6\xb8\xb8", 39) + "...'"},
+      {{Repeated("\xed\xa0\x80", 33) + "a"},
+       "the match directory has 101 characters, more than the 100 taken: '" +
+           Repeated("\xed\xa0\x80", 13) + "\xed...'"},
       // Long options the program does not have, or a file option without a
       // file.
       {{"--versions"}, "unknown option '--versions'; did you mean --version?"},

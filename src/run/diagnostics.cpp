@@ -152,11 +152,15 @@ std::string ReportFailureReason(const FileError& error, bool names_game_file) {
   return "cannot write the report: " + FileErrorText(error);
 }
 
-std::string DryRunSummary(int decisions, bool undo, bool reported) {
+std::string DryRunSummary(int decisions, bool undo, bool reported, bool pictured) {
   const std::string count = std::to_string(decisions);
   const std::string would =
       undo ? "a real undo would restore " + count + (decisions == 1 ? " ship" : " ships")
            : "a real run would make " + count + (decisions == 1 ? " decision" : " decisions");
   return std::string(kDiagnosticPrefix) + "dry run: " +
-         (reported ? "nothing but the report was written; " : "nothing was written; ") + would;
+         (reported && pictured ? "nothing but the report and the page was written; "
+          : reported           ? "nothing but the report was written; "
+          : pictured           ? "nothing but the page was written; "
+                               : "nothing was written; ") +
+         would;
 }

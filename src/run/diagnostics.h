@@ -42,6 +42,7 @@ std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y);
 std::string ReportFailureReason(const FileError& error, bool names_game_file);
 
 // The last line of a dry run that succeeded, with its prefix: nothing was
-// written (but the report, if `reported`), and how many decisions a real run
-// would make (an undo: how many ships it would restore).
-std::string DryRunSummary(int decisions, bool undo, bool reported);
+// written (but the report, if `reported`, and the page, if `pictured`), and how
+// many decisions a real run would make (an undo: how many ships it would
+// restore).
+std::string DryRunSummary(int decisions, bool undo, bool reported, bool pictured = false);

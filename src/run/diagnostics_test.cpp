@@ -60,6 +60,12 @@ TEST(Diagnostics, TheDryRunsLastLine) {
             "decision");
   EXPECT_EQ(DryRunSummary(1, true, false),
             "skyhaul: dry run: nothing was written; a real undo would restore 1 ship");
+  EXPECT_EQ(DryRunSummary(19, false, false, true),
+            "skyhaul: dry run: nothing but the page was written; a real run would make 19 "
+            "decisions");
+  EXPECT_EQ(DryRunSummary(2, false, true, true),
+            "skyhaul: dry run: nothing but the report and the page was written; a real run "
+            "would make 2 decisions");
 }
 
 TEST(Diagnostics, TheLogAndTheLock) {

@@ -11,6 +11,7 @@
 #include "run/game_lock.h"
 #include "run/log.h"
 #include "run/messages.h"
+#include "run/picture_run.h"
 #include "run/report.h"
 #include "run/save.h"
 #include "run/undo.h"
@@ -18,6 +19,13 @@
 #include "tow/resolve.h"
 
 namespace {
+
+// Whether the run gathers its report: for --report and --report-dir, and
+// for the page of --picture, which is made from it.
+bool Reported(const Settings& settings) {
+  return !settings.ReportFile.empty() || !settings.ReportDir.empty() ||
+         !settings.PictureFile.empty();
+}
 
 // Every decision becomes a line of the log, and of the report if one is kept.
 // The first failure of the log stops it: it keeps the failure and drops
@@ -30,7 +38,7 @@ class RunSink final : public DecisionSink {
     failure_ = WriteLogLine(state_, decision.text);
     if (Stopped()) return;
     ++state_.decisions;
-    if (!state_.settings.ReportFile.empty()) {
+    if (Reported(state_.settings)) {
       state_.report += ReportLine(decision);
       ++state_.report_decisions;
     }
@@ -64,9 +72,10 @@ void StartReport(RunState& state) {
 // before ship.hst changes. Its last line tells the file the save is to make:
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
-  if (state.settings.ReportFile.empty()) return {};
+  if (!Reported(state.settings)) return {};
   const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
   state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
+  if (state.settings.ReportFile.empty()) return {};
   const PreparedReport report =
       PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
   if (report.file == kNoFile) {
@@ -229,6 +238,19 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   return {};
 }
 
+// The page of --from-report, from that report alone: no game file, log or
+// lock is touched.
+RunStatus PictureOfReport(RunState& state) {
+  const std::string& path = state.settings.FromReport;
+  std::string text;
+  std::string unread;
+  if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
+    return {kReportUnusable,
+            "cannot make the page: " + path + ": the report cannot be read: " + unread};
+  }
+  return WritePictureOfReport(state, text);
+}
+
 // Resolves every map position once, each decision a log line; the first
 // failure of the log or of the resolution's checks.
 RunStatus VisitPositions(RunState& state) {
@@ -252,7 +274,7 @@ RunStatus StartRun(RunState& state) {
   const bool strict = settings.Strict;
   if (!strict) status = OpenLog(state);
   if (status.Failed()) return status;
-  const bool reported = !settings.ReportFile.empty() || !settings.ReportDir.empty();
+  const bool reported = Reported(settings);
   status = LoadGame(state, reported ? &state.files_read : nullptr);
   if (!status.Failed() && strict) status = OpenLog(state);
   // Named by the time the log tells, once the game is locked, so that no
@@ -284,25 +306,29 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
 // ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
-  if (settings.ReportFile == kReportToStandardOutput) {
+  if (settings.ReportFile == kReportToStandardOutput ||
+      settings.PictureFile == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }
   RunStatus checked = CheckDirectories(state, line);
   if (checked.Failed()) return checked;
   state.screen_quiet = settings.Quiet;
   if (!settings.UndoReport.empty()) return UndoFromReport(state, line.directory_count > 0);
+  if (!settings.FromReport.empty()) return PictureOfReport(state);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
-  // The report goes in place while the log is open, so that one that cannot
-  // be put there is the log's last word; in a real run the save puts it
-  // there before ship.hst changes.
-  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
+  if (!status.Failed()) status = PreparePictureFile(state);
+  // The report and the page go in place while the log is open, so that one
+  // that cannot be put there is the log's last word; in a real run the save
+  // puts them there before ship.hst changes.
+  if (!status.Failed() && settings.DryRun) status = CommitReportFile(state);
+  if (!status.Failed()) status = settings.DryRun ? CommitPictureFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {
-    state.platform.console->WriteDiagnostic(
-        DryRunSummary(state.decisions, false, !settings.ReportFile.empty()));
+    state.platform.console->WriteDiagnostic(DryRunSummary(
+        state.decisions, false, !settings.ReportFile.empty(), !settings.PictureFile.empty()));
   }
   return {};
 }

@@ -223,6 +223,7 @@ class Reader {
       if (!Digits()) return false;
       integer = false;
     }
+    value.text.assign(text_.data() + start, at_ - start);
     if (integer) {
       const char* first = text_.data() + start;
       const char* last = text_.data() + at_;

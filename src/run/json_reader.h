@@ -14,7 +14,7 @@ struct JsonValue {
   bool boolean = false;
   bool integral = false;  // a number that is an integer of 64 bits, held in `integer`
   int64_t integer = 0;
-  std::string text;  // a string, its escapes resolved
+  std::string text;  // a string, its escapes resolved; a number as written
   std::vector<JsonValue> items;
   // An object's members in the order of the text: names and values side by
   // side, since a pair cannot hold the type it is part of.

@@ -84,9 +84,17 @@ TEST(ParseJson, ResolvesEveryEscape) {
   for (const Case& c : cases) {
     for (const auto& [before, after] : std::vector<std::pair<std::string, std::string>>{
              {"", ""}, {"a", "z"}, {"\xC3\xA9", "\xE2\x82\xAC"}}) {
+      std::string text = "\"";
+      text += before;
+      text += c.escape;
+      text += after;
+      text += '"';
+      std::string expected = before;
+      expected += c.bytes;
+      expected += after;
       JsonValue v;
-      ASSERT_TRUE(ParseJson("\"" + before + c.escape + after + "\"", v)) << c.escape;
-      EXPECT_EQ(v.text, before + c.bytes + after) << c.escape;
+      ASSERT_TRUE(ParseJson(text, v)) << c.escape;
+      EXPECT_EQ(v.text, expected) << c.escape;
     }
   }
 }

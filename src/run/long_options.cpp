@@ -12,11 +12,15 @@ constexpr std::string_view kUndoOption = "--undo";
 constexpr std::string_view kReportDirOption = "--report-dir";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kBreakFreeOption = "--break-free";
+constexpr std::string_view kPictureOption = "--picture";
+constexpr std::string_view kFromReportOption = "--from-report";
+constexpr std::string_view kPlayerOption = "--player";
 
 // Every long option, without its dashes.
-constexpr std::array<std::string_view, 12> kLongOptions = {
-    "help",          "version",     "dry-run",    "quiet",   "report", "undo",
-    "no-one-engine", "tow-cloaked", "break-free", "no-wait", "strict", "report-dir",
+constexpr std::array<std::string_view, 15> kLongOptions = {
+    "help",   "version",       "dry-run",     "quiet",      "report",
+    "undo",   "no-one-engine", "tow-cloaked", "break-free", "no-wait",
+    "strict", "report-dir",    "picture",     "player",     "from-report",
 };
 
 bool IsLongOption(const std::string& parameter) { return parameter.rfind("--", 0) == 0; }
@@ -117,6 +121,29 @@ bool TakeFlag(const std::string& parameter, std::string_view name, bool& flag,
   return false;
 }
 
+// "--player N" or "--player=N" at `i`, N from 1 to 11, which moves past N.
+bool TakePlayer(const std::vector<std::string>& parameters, size_t& i, LongOptions& options) {
+  std::string slot;
+  LongOptions taken;
+  if (!TakeOptionWithFile(parameters, i, kPlayerOption, slot, taken)) return false;
+  const std::string rule = "--player takes a player from 1 to 11";
+  if (!taken.refusal.empty()) {
+    Refuse(options, rule);
+  } else if (options.player != 0) {
+    Refuse(options, "--player is given twice");
+  } else {
+    int number = 0;
+    for (char c : slot)
+      number = c >= '0' && c <= '9' && number <= 11 ? number * 10 + (c - '0') : 99;
+    if (number < 1 || number > 11) {
+      Refuse(options, Quoted(slot) + ": " + rule);
+    } else {
+      options.player = static_cast<int16_t>(number);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // How many single edits (a letter added, dropped, changed, or two side by
@@ -189,7 +216,10 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
                TakeBreakFree(parameter, rest.size(), options) ||
                TakeOptionWithFile(parameters, i, kReportOption, options.report, options) ||
                TakeOptionWithFile(parameters, i, kUndoOption, options.undo, options) ||
-               TakeOptionWithFile(parameters, i, kReportDirOption, options.report_dir, options)) {
+               TakeOptionWithFile(parameters, i, kReportDirOption, options.report_dir, options) ||
+               TakeOptionWithFile(parameters, i, kPictureOption, options.picture, options) ||
+               TakeOptionWithFile(parameters, i, kFromReportOption, options.from_report, options) ||
+               TakePlayer(parameters, i, options)) {
       continue;
     } else {
       const std::string nearest = NearestLongOption(std::string_view(parameter).substr(2));

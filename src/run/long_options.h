@@ -22,9 +22,12 @@ struct LongOptions {
   // How many of the other parameters stand left of the first --break-free=N:
   // of it and a /bfX, the leftmost wins.
   size_t break_free_after = 0;
-  std::string report;      // --report FILE or --report=FILE, as typed
-  std::string undo;        // --undo REPORT or --undo=REPORT, as typed
-  std::string report_dir;  // --report-dir DIR or --report-dir=DIR, as typed
+  std::string report;       // --report FILE or --report=FILE, as typed
+  std::string undo;         // --undo REPORT or --undo=REPORT, as typed
+  std::string report_dir;   // --report-dir DIR or --report-dir=DIR, as typed
+  std::string picture;      // --picture PAGE or --picture=PAGE, as typed
+  std::string from_report;  // --from-report REPORT or --from-report=REPORT, as typed
+  int16_t player = 0;       // --player N, 1 to 11; 0 for none
   // How many of the other parameters stand left of "--", after which every
   // parameter is a directory; all of them where there is none.
   size_t directories_from = static_cast<size_t>(-1);

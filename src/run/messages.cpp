@@ -43,6 +43,8 @@ std::string_view ErrorMessage(int code) {
     case kOneShipLeftInRing: return "Just one ship left in tow list. This should not happen now.";
     case kWriteReportFile: return "Error writing to the report file.";
     case kUndoRefused: return "Error taking back the run of the report file.";
+    case kWritePictureFile: return "Error writing to the page file.";
+    case kReportUnusable: return "Error reading the report file for the page.";
     default: return code > 0 ? "This error is not documented." : "";
   }
 }

@@ -19,13 +19,16 @@ struct Settings {
   // ending in '\' or ':'; the files are looked for by these.
   std::string TypedMatchDir;
   std::string TypedGameDir;
-  bool DryRun = false;     // decisions on the screen only; no file is written
-  bool Quiet = false;      // nothing on the screen unless the run fails
-  bool NoWait = false;     // no key wait after a failure
-  bool Strict = false;     // what would be warned of refuses the run instead
-  std::string ReportFile;  // where the decisions go as JSON Lines; empty for none
-  std::string UndoReport;  // the report of the run to take back; empty for a run
-  std::string ReportDir;   // where a report named by the run's start goes; empty for none
+  bool DryRun = false;      // decisions on the screen only; no file is written
+  bool Quiet = false;       // nothing on the screen unless the run fails
+  bool NoWait = false;      // no key wait after a failure
+  bool Strict = false;      // what would be warned of refuses the run instead
+  std::string ReportFile;   // where the decisions go as JSON Lines; empty for none
+  std::string UndoReport;   // the report of the run to take back; empty for a run
+  std::string ReportDir;    // where a report named by the run's start goes; empty for none
+  std::string PictureFile;  // where the page of the run goes; empty for none
+  std::string FromReport;   // the report the page is made of, without a run; empty for a run
+  int16_t Player = 0;       // whose page: 1 to 11, or 0 for the host's
 
   TowSettings Tow() const { return {OneEngineTow, TowCloakedShips, BreakFreeMode}; }
   SearchPlaces Places() const { return {TypedMatchDir, TypedGameDir}; }
@@ -35,13 +38,14 @@ struct RunState {
   Settings settings;
   GameTables game;
   FileHandle log = kNoFile;
-  LocalDateTime started;            // the time the log's date line tells
-  std::string log_lines;            // lines for the log, not yet written
-  bool screen_quiet = false;        // the screen takes nothing (--quiet), until a failure
-  int decisions = 0;                // the decisions made so far (an undo: the ships restored)
-  GameFileFacts files_read;         // kept for a report: where the files lie, ship.hst's frame
-  std::string report;               // the report's lines so far
-  int report_decisions = 0;         // the decision lines among them
-  FileHandle new_report = kNoFile;  // the report, written, waiting to be put in place
+  LocalDateTime started;             // the time the log's date line tells
+  std::string log_lines;             // lines for the log, not yet written
+  bool screen_quiet = false;         // the screen takes nothing (--quiet), until a failure
+  int decisions = 0;                 // the decisions made so far (an undo: the ships restored)
+  GameFileFacts files_read;          // kept for a report: where the files lie, ship.hst's frame
+  std::string report;                // the report's lines so far
+  int report_decisions = 0;          // the decision lines among them
+  FileHandle new_report = kNoFile;   // the report, written, waiting to be put in place
+  FileHandle new_picture = kNoFile;  // the page, likewise
   Platform platform;
 };

@@ -3,6 +3,7 @@
 #include "files/data_files.h"
 #include "run/diagnostics.h"
 #include "run/log.h"
+#include "run/picture_run.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class ReportFirst final : public BeforeShipFileChange {
     state_.platform.guard->BeginRewriteInPlace();
     held_ = true;
     status_ = CommitReportFile(state_);
+    if (!status_.Failed()) status_ = CommitPictureFile(state_);
     return !status_.Failed();
   }
   RunStatus& Status() { return status_; }
@@ -40,9 +42,9 @@ RunStatus SaveShips(RunState& state) {
   RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
   if (flushed.Failed()) return flushed;
   ReportFirst report(state);
-  const FileOutcome saved =
-      SaveShipFile(*state.platform.files, *state.platform.guard, state.settings.Places(),
-                   state.game.ships, state.new_report != kNoFile ? &report : nullptr);
+  const FileOutcome saved = SaveShipFile(
+      *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
+      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr);
   if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};

@@ -20,6 +20,8 @@ bool SameText(const std::string& a, const std::string& b) {
                                 static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
+constexpr DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
 HANDLE OpenItself(const std::string& path, DWORD access) {
   return ::CreateFileW(
       WideName(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -70,11 +72,15 @@ bool OpenedItself(HANDLE file, const std::string& path, std::string* leads_to) {
   return false;
 }
 
-Entry::Entry(const std::string& path) {
-  handle_ = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-  // Where it may not be deleted, it may still be looked at.
-  if (handle_ == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    handle_ = OpenItself(path, FILE_READ_ATTRIBUTES);
+Entry::Entry(const std::string& path) : path_(path) {
+  handle_ = OpenItself(path, kDeleteAccess);
+  deletable_ = handle_ != INVALID_HANDLE_VALUE;
+  // Where it may not be deleted (a read-only file), it may still be looked
+  // at, and its attributes changed.
+  for (DWORD access :
+       {DWORD{FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES}, DWORD{FILE_READ_ATTRIBUTES}}) {
+    if (handle_ != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
+    handle_ = OpenItself(path, access);
   }
   if (handle_ == INVALID_HANDLE_VALUE) {
     error_ = ::GetLastError();
@@ -131,8 +137,26 @@ bool Entry::Remove() {
     error_ = kind_ == EntryKind::kDirectory ? ERROR_DIRECTORY : ERROR_ACCESS_DENIED;
     return false;
   }
-  // Windows deletes no read-only file: the attribute goes first.
+  // Windows deletes no read-only file: the attribute goes first, and the
+  // entry, the same file, is opened again to be deleted.
   if ((attributes_ & FILE_ATTRIBUTE_READONLY) != 0 && !MakeWritable()) return false;
+  if (!deletable_) {
+    HANDLE again = OpenItself(path_, kDeleteAccess);
+    if (again == INVALID_HANDLE_VALUE) {
+      error_ = ::GetLastError();
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(again, &info) || info.dwVolumeSerialNumber != volume_ ||
+        ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) != id_) {
+      ::CloseHandle(again);
+      error_ = ERROR_ACCESS_DENIED;
+      return false;
+    }
+    Close();
+    handle_ = again;
+    deletable_ = true;
+  }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   if (!::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition,

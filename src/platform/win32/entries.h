@@ -56,8 +56,10 @@ class Entry {
   bool Remove();
 
  private:
+  std::string path_;
   EntryKind kind_ = EntryKind::kMissing;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool deletable_ = false;  // the handle was opened for deleting
   DWORD error_ = 0;
   DWORD attributes_ = 0;
   DWORD links_ = 0;

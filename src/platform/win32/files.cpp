@@ -299,7 +299,7 @@ std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
 std::string NativeFileSystem::FullPath(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr) return {};
-  return FullPathOf(open->path);
+  return LongPathOf(FullPathOf(open->path));
 }
 
 // Best effort, from the attributes alone: the directory is there, and the

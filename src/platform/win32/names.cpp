@@ -1,8 +1,6 @@
 #include "names.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include "native_platform.h"
 
@@ -31,14 +29,35 @@ std::string Utf8Name(std::wstring_view wide) {
   return utf8;
 }
 
-std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> SplitCommandLine(std::wstring_view line) {
   std::vector<std::string> parameters;
-  int count = 0;
-  wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (words == nullptr) return parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(Utf8Name(words[i]));
-  ::LocalFree(words);
+  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  size_t at = 0;
+  // The program's own name: up to the closing quote, or the first blank.
+  if (at < line.size() && line[at] == L'"') {
+    const size_t end = line.find(L'"', 1);
+    at = end == std::wstring_view::npos ? line.size() : end + 1;
+  }
+  while (at < line.size() && !blank(line[at])) ++at;
+  for (;;) {
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at == line.size()) break;
+    std::wstring parameter;
+    bool quoted = false;
+    for (; at < line.size() && (quoted || !blank(line[at])); ++at) {
+      if (line[at] == L'"') {
+        quoted = !quoted;
+      } else {
+        parameter += line[at];
+      }
+    }
+    parameters.push_back(Utf8Name(parameter));
+  }
   return parameters;
+}
+
+std::vector<std::string> ProgramParameters(int /*argc*/, char** /*argv*/) {
+  return SplitCommandLine(::GetCommandLineW());
 }
 
 std::string HostDirectory(std::string_view dos_dir) {
@@ -60,6 +79,44 @@ std::string FullPathOf(const std::string& path) {
   const DWORD length = ::GetFullPathNameW(WideName(path).c_str(), MAX_PATH * 4, full, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) return path;
   return Utf8Name(std::wstring_view(full, length));
+}
+
+namespace {
+
+std::vector<std::wstring> PartsOf(const std::wstring& path) {
+  std::vector<std::wstring> parts(1);
+  for (wchar_t c : path) {
+    if (c == L'\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string LongPathOf(const std::string& path) {
+  const std::wstring wide = WideName(path);
+  std::wstring long_path(MAX_PATH * 4, L'\0');
+  const DWORD length =
+      ::GetLongPathNameW(wide.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+  if (length == 0 || length >= long_path.size()) return path;
+  long_path.resize(length);
+  // A part that differs only in case stays as it was given.
+  const std::vector<std::wstring> given = PartsOf(wide);
+  const std::vector<std::wstring> found = PartsOf(long_path);
+  if (given.size() != found.size()) return Utf8Name(long_path);
+  std::wstring kept;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (i > 0) kept += L'\\';
+    const bool same = ::CompareStringOrdinal(given[i].c_str(), static_cast<int>(given[i].size()),
+                                             found[i].c_str(), static_cast<int>(found[i].size()),
+                                             TRUE) == CSTR_EQUAL;
+    kept += same ? given[i] : found[i];
+  }
+  return Utf8Name(kept);
 }
 
 bool HasStreamPart(std::string_view path) {

@@ -26,6 +26,25 @@ TEST(HostDirectory, DropsBlanksAndDotsThatEndTheLastPart) {
   for (const Case& c : cases) EXPECT_EQ(HostDirectory(c.typed), c.host) << c.typed;
 }
 
+TEST(SplitCommandLine, AsCmdUsersMeanIt) {
+  struct Case {
+    const wchar_t* line;
+    std::vector<std::string> parameters;
+  };
+  const Case cases[] = {
+      {L"skyhaul.exe", {}},
+      {L"\"C:\\Skyhaul\\skyhaul.exe\" /bf5  game1 ", {"/bf5", "game1"}},
+      {L"skyhaul.exe \"C:\\My Games\\Game One\\\"", {"C:\\My Games\\Game One\\"}},
+      {L"skyhaul.exe \"C:\\Games\\\" \"C:\\Games\\Game1\\\"",
+       {"C:\\Games\\", "C:\\Games\\Game1\\"}},
+      {L"skyhaul.exe C:\\\"My Games\"\\x\\ /no1", {"C:\\My Games\\x\\", "/no1"}},
+      {L"skyhaul.exe --report \"\" \t game1", {"--report", "", "game1"}},
+      {L"skyhaul.exe \\\\server\\share\\\\", {"\\\\server\\share\\\\"}},
+      {L"skyhaul.exe \"\u0418\u0433\u0440\u0430\\\"", {"\u0418\u0433\u0440\u0430\\"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.parameters);
+}
+
 TEST(HasStreamPart, IsAColonInTheLastPart) {
   struct Case {
     const char* path;

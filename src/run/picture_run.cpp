@@ -1,0 +1,63 @@
+#include "run/picture_run.h"
+
+#include "run/diagnostics.h"
+#include "run/picture.h"
+#include "run/report.h"
+
+namespace {
+
+std::string PageFailureReason(const FileError& error, bool names_game_file) {
+  if (names_game_file) {
+    return "cannot write the page: " + error.path +
+           ": a page never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a run's "
+           "temporary file";
+  }
+  return "cannot write the page: " + FileErrorText(error);
+}
+
+// Writes `page` beside its place; the page waits there to be put in place.
+RunStatus PreparePage(RunState& state, const std::string& page) {
+  // Written as a report is: the same temporary files, streams and refusals.
+  const PreparedReport prepared =
+      PrepareReport(*state.platform.files, state.settings.PictureFile, page);
+  if (prepared.file == kNoFile) {
+    return {kWritePictureFile, PageFailureReason(prepared.error, prepared.names_game_file)};
+  }
+  state.new_picture = prepared.file;
+  return {};
+}
+
+}  // namespace
+
+RunStatus PreparePictureFile(RunState& state) {
+  if (state.settings.PictureFile.empty()) return {};
+  const PictureOutcome picture = PictureFromReport(state.report, state.settings.Player);
+  if (!picture.made) {
+    return {kWritePictureFile, "cannot make the page: " + state.settings.PictureFile +
+                                   ": the run's own report: " + picture.refusal};
+  }
+  return PreparePage(state, picture.page);
+}
+
+RunStatus CommitPictureFile(RunState& state) {
+  if (state.new_picture == kNoFile) return {};
+  FileSystem& files = *state.platform.files;
+  if (files.CommitReplacement(kNoFile, state.new_picture) != ReplaceStatus::kDone) {
+    FileError error = files.FailureOf(state.new_picture);
+    if (error.path.empty()) error.path = files.FullPath(state.new_picture);
+    return {kWritePictureFile, PageFailureReason(error, false)};
+  }
+  state.new_picture = kNoFile;
+  return {};
+}
+
+RunStatus WritePictureOfReport(RunState& state, const std::string& report_text) {
+  const PictureOutcome picture = PictureFromReport(report_text, state.settings.Player);
+  if (!picture.made) {
+    return {kReportUnusable,
+            "cannot make the page: " + state.settings.FromReport + ": " + picture.refusal};
+  }
+  RunStatus status = PreparePage(state, picture.page);
+  if (!status.Failed()) status = CommitPictureFile(state);
+  return status;
+}
