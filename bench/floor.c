@@ -1,5 +1,5 @@
 /* The floor for a whole run: the least a run must do, and nothing else.
- * Run in the game's directory: floor LINES [in-place|dry-run]
+ * Run in the game's directory: floor LINES [in-place|dry-run|report BYTES]
  * Reads ship.hst, whatever its size, and hullspec.dat; removes the log and
  * creates it anew, and writes its two opening lines (the second with the
  * local date, which needs the time zone) and LINES decision lines in one
@@ -7,8 +7,13 @@
  * file anew to a temporary file beside it with the ship file's mode, flushes
  * it, renames it over ship.hst and flushes the directory. With in-place it
  * writes the records into ship.hst where it is, in one write, and flushes
- * it; with dry-run it writes only the screen. No tow logic. Linked
- * statically, as Skyhaul is. */
+ * it; with dry-run it writes only the screen. With report BYTES it also
+ * writes a report of BYTES bytes to report.jsonl, made durable before
+ * ship.hst changes, in the safe order: both new files written, both
+ * writebacks started, the report flushed, renamed and its directory flushed,
+ * then the ship file flushed, renamed and the directory flushed again. No tow
+ * logic. Linked statically, as Skyhaul is. */
+#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +29,7 @@ static char log_text[1 << 20];
 static size_t ship_size;
 static size_t screen_size;
 static size_t log_size;
+static char report[1 << 21];
 
 /* The text, then its line end: LF for the screen, CR LF for the log. */
 static void line(const char* text) {
@@ -86,6 +92,35 @@ int main(int argc, char** argv) {
   }
   struct stat info;
   if (stat("ship.hst", &info) != 0) return 10;
+  if (strcmp(mode, "report") == 0) {
+    size_t report_size = argc > 3 ? (size_t)atol(argv[3]) : 0;
+    if (report_size > sizeof report) return 25;
+    for (size_t i = 0; i < report_size; ++i) report[i] = (i % 100 == 99) ? '\n' : 'x';
+    char report_temp[] = ".report.floor-XXXXXX";
+    char temp[] = ".ship.hst.floor-XXXXXX";
+    int rfd = mkstemp(report_temp);
+    if (rfd < 0 || fchmod(rfd, 0644) != 0 ||
+        write(rfd, report, report_size) != (ssize_t)report_size) {
+      return 25;
+    }
+    int fd = mkstemp(temp);
+    if (fd < 0 || fchmod(fd, info.st_mode & 07777) != 0 ||
+        write(fd, ships, ship_size) != (ssize_t)ship_size) {
+      return 12;
+    }
+    sync_file_range(rfd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || fsync(rfd) != 0 || close(rfd) != 0 || rename(report_temp, "report.jsonl") != 0 ||
+        fsync(dir) != 0) {
+      return 25;
+    }
+    if (fsync(fd) != 0 || close(fd) != 0 || rename(temp, "ship.hst") != 0 || fsync(dir) != 0 ||
+        close(dir) != 0) {
+      return 12;
+    }
+    return close(log) == 0 ? 0 : 19;
+  }
   char temp[] = ".ship.hst.floor-XXXXXX";
   int fd = mkstemp(temp);
   if (fd < 0 || fchmod(fd, info.st_mode & 07777) != 0 ||

@@ -3,7 +3,9 @@
 // do) on games of 500 and 999 ships full of tows, with ship.hst rewritten in
 // place, as a dry run, as the first run in a game directory, and as the
 // first run of the day (the programs and the game files dropped from the page
-// cache before each run); a run with a report against the same run without;
+// cache before each run); a run with a report against the floor with one, a
+// dry run with a report to the null device against one without, and the
+// peak memory of a run with a report against one without;
 // the worst positions against the same game without tow orders; a game in a
 // crowded directory tree against the same game in a small one. Each pair of
 // runs alternates, on fresh copies of the game's files; a comparison's figure
@@ -373,12 +375,45 @@ int main(int argc, char** argv) {
           });
   }
   std::filesystem::remove_all(shm);
-  ran = ran && compare("run with --report / without, 500 ships", 1.10, [&](Side& a, Side& b) {
-          if (!in_own_directory(big, "report", a)) return false;
-          b = a;
-          a.argv = {skyhaul, "--report", "report.jsonl"};
-          return true;
-        });
+  // The report is made durable before ship.hst changes, in the order the
+  // floor's report mode keeps too.
+  ran =
+      ran &&
+      compare("run with --report / floor with its report, 500 ships", 1.10, [&](Side& a, Side& b) {
+        if (!against_floor(big, root.path(), "report", {"--report", "report.jsonl"}, "report", a,
+                           b) ||
+            RunOnce(a.argv, a.dir).status != 0) {
+          return false;
+        }
+        b.argv.push_back(std::to_string(ReadFileBytes(a.dir + "/report.jsonl").size()));
+        return true;
+      });
+  ran = ran && compare("dry run with --report /dev/null / without, 500 ships", 1.15,
+                       [&](Side& a, Side& b) {
+                         if (!in_own_directory(big, "dry_report", a)) return false;
+                         b = a;
+                         a.argv = {skyhaul, "--dry-run", "--report", "/dev/null"};
+                         b.argv = {skyhaul, "--dry-run"};
+                         return true;
+                       });
+  if (wanted("peak memory with --report")) {
+    Side with;
+    if (!in_own_directory(big, "report_peak", with)) return 1;
+    Side without = with;
+    with.argv = {skyhaul, "--report", "report.jsonl"};
+    std::vector<double> with_peaks;
+    std::vector<double> without_peaks;
+    for (int i = 0; i < kPeakRuns; ++i) {
+      with_peaks.push_back(with.Peak(peak_path));
+      without_peaks.push_back(without.Peak(peak_path));
+    }
+    const double ratio = Median(with_peaks) / Median(without_peaks);
+    const bool ok = Median(with_peaks) > 0 && Median(without_peaks) > 0 && ratio <= 1.10;
+    within = within && ok;
+    std::printf("%-58s %6.3f  (at most 1.10) %s   medians %.0f KB / %.0f KB\n",
+                "peak memory with --report / without, 500 ships", ratio, ok ? "ok  " : "OVER",
+                Median(with_peaks), Median(without_peaks));
+  }
   ran = ran && compare("ring of 500 at one position / no tow order", 1.10, [&](Side& a, Side& b) {
           return in_own_directory(
                      OnePosition([](int16_t n) { return static_cast<int16_t>(n % 500 + 1); }),

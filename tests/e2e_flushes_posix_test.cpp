@@ -1,7 +1,8 @@
 // What the built program flushes to the disk, and when, seen by strace: a
 // report is whole, flushed, renamed and its directory flushed before
 // ship.hst's new version can be seen under ship.hst's name, whether by its
-// rename or by its records written in place.
+// rename or by its records written in place. Both new files' writing to the
+// disk starts before the first flush, so that the two go together.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,27 +44,31 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
       {"no report", {}, {"ship.hst flushed", "ship.hst renamed", "directory flushed"}},
       {"a report beside ship.hst, named from the directory the run is in",
        {"--report", "game1/report.jsonl"},
-       {"report flushed", "ship.hst flushed", "report renamed", "directory flushed",
-        "ship.hst renamed", "directory flushed"}},
+       {"report writeback started", "ship.hst writeback started", "report flushed",
+        "report renamed", "directory flushed", "ship.hst flushed", "ship.hst renamed",
+        "directory flushed"}},
       {"a report beside ship.hst, by its full path",
        {"--report", "$MATCH/report.jsonl"},
-       {"report flushed", "ship.hst flushed", "report renamed", "directory flushed",
-        "ship.hst renamed", "directory flushed"}},
+       {"report writeback started", "ship.hst writeback started", "report flushed",
+        "report renamed", "directory flushed", "ship.hst flushed", "ship.hst renamed",
+        "directory flushed"}},
       {"a report in another directory",
        {"--report", "$ROOT/report.jsonl"},
-       {"report flushed", "ship.hst flushed", "report renamed", "report's directory flushed",
-        "ship.hst renamed", "ship.hst's directory flushed"}},
+       {"report writeback started", "ship.hst writeback started", "report flushed",
+        "report renamed", "report's directory flushed", "ship.hst flushed", "ship.hst renamed",
+        "ship.hst's directory flushed"}},
       {"a dry run with a report beside ship.hst",
        {"--dry-run", "--report", "game1/report.jsonl"},
-       {"report flushed", "report renamed", "directory flushed"}},
+       {"report writeback started", "report flushed", "report renamed", "directory flushed"}},
       {"ship.hst written in place",
        {"--report", "game1/report.jsonl"},
-       {"report flushed", "report renamed", "directory flushed", "ship.hst written in place",
-        "ship.hst flushed in place"},
+       {"report writeback started", "report flushed", "report renamed", "directory flushed",
+        "ship.hst written in place", "ship.hst flushed in place"},
        Layout::kShipFileInPlace},
       {"the report written in place",
        {"--report", "game1/report.jsonl"},
-       {"report flushed", "ship.hst flushed", "report written in place", "report flushed in place",
+       {"report writeback started", "ship.hst writeback started", "report flushed",
+        "report written in place", "report flushed in place", "ship.hst flushed",
         "ship.hst renamed", "directory flushed"},
        Layout::kReportInPlace,
        0,
@@ -71,7 +76,7 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
       // The run ends with 25, and ship.hst is neither renamed nor written.
       {"a report whose rename fails",
        {"--report", "game1/report.jsonl"},
-       {"report flushed", "ship.hst flushed"},
+       {"report writeback started", "ship.hst writeback started", "report flushed"},
        Layout::kPlain,
        25,
        "error=EIO:when=1"},

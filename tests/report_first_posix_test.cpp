@@ -192,6 +192,59 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
   }
 }
 
+// A report longer than the pieces it is written in, to a file and to a
+// stream: every line whole, and the fingerprints those of the files.
+TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
+  GameFixture game;
+  game.ship_count = 999;
+  game.hulls = {{15, 2}};
+  for (int16_t tower = 1; tower < 999; tower += 2) {
+    const auto at = static_cast<int16_t>(1000 + tower);
+    game.ships.push_back({.number = tower,
+                          .owner = 1,
+                          .x = at,
+                          .y = at,
+                          .warp = 5,
+                          .engine = 5,
+                          .hull = 15,
+                          .mission = 7,
+                          .tow = static_cast<int16_t>(tower + 1),
+                          .fuel = 100});
+    game.ships.push_back({.number = static_cast<int16_t>(tower + 1),
+                          .owner = 2,
+                          .x = at,
+                          .y = at,
+                          .warp = 8,
+                          .dx = 30,
+                          .dy = 40,
+                          .engine = 7,
+                          .hull = 15,
+                          .fuel = 100});
+  }
+  for (const char* report : {"report.jsonl", "-"}) {
+    SCOPED_TRACE(report);
+    ScratchDir dir;
+    WriteGameInto(game, dir.path());
+    const std::vector<uint8_t> old_bytes = ReadFileBytes(dir / "ship.hst");
+    RunResult result = RunSkyhaulBinary(In(dir.path(), {"--quiet", "--report", report}));
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    const std::string text =
+        std::string(report) == "-" ? result.screen : ReadFileText(dir / "report.jsonl");
+    EXPECT_GT(text.size(), size_t{100000});
+    std::istringstream lines(text);
+    std::vector<nlohmann::json> records;
+    for (std::string line; std::getline(lines, line);) {
+      records.push_back(nlohmann::json::parse(line, nullptr, false));
+      ASSERT_TRUE(records.back().is_object()) << line;
+    }
+    ASSERT_EQ(records.size(), size_t{499 + 2});
+    EXPECT_EQ(records.front().at("ship_file_read").at("hash"), FnvText(old_bytes));
+    EXPECT_EQ(records.back().at("ship_file_saved").at("hash"),
+              FnvText(ReadFileBytes(dir / "ship.hst")));
+    EXPECT_EQ(records.back().at("decisions"), 499);
+  }
+}
+
 // A report on a pipe whose reader has gone, on a FIFO that nobody reads and
 // on a socket that nobody listens on: the run ends with 25 before ship.hst is
 // touched, and says which stream it was, as the host named it.

@@ -59,15 +59,16 @@ void NotePassedOver(FileSystem& files, std::string_view name, FileHandle file,
   }
 }
 
-// Reads from the file's position to its end.
+// Reads from the file's position to its end. What follows the records is
+// mostly nothing, so it is read in small pieces that take no memory of
+// their own.
 bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
-  constexpr size_t kChunkSize = size_t{64} * 1024;
+  constexpr size_t kChunkSize = size_t{4} * 1024;
+  std::array<uint8_t, kChunkSize> chunk;  // only what a read puts there is kept
   for (;;) {
-    const size_t had = bytes.size();
-    bytes.resize(had + kChunkSize);
-    const int64_t got = files.Read(file, std::span<uint8_t>(bytes.data() + had, kChunkSize));
+    const int64_t got = files.Read(file, chunk);
     if (got < 0) return false;
-    bytes.resize(had + static_cast<size_t>(got));
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
     if (got < static_cast<int64_t>(kChunkSize)) return true;
   }
 }
@@ -152,10 +153,28 @@ FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, F
   return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
 }
 
+// The head, the records and the tail, from the frame the load read.
+FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipFileFrame& frame,
+                          FileHandle replacement, bool& refused) {
+  for (const std::span<const uint8_t> part :
+       {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
+        std::span<const uint8_t>(frame.tail)}) {
+    if (part.empty()) continue;
+    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
+                                      kWriteShipFile, replacement, refused);
+        failure.Failed()) {
+      return failure;
+    }
+  }
+  return {};
+}
+
 // Fills the replacement: the old file's head, then the table's records, then
-// whatever followed the old records.
-FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, bool& refused) {
+// whatever followed the old records; read again from the file unless the
+// load kept them (`frame`).
+FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                            FileHandle original, FileHandle replacement, bool& refused) {
+  if (frame != nullptr) return FillFromFrame(files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
     return FailedAt(files, original, kReadShipFile);
@@ -198,6 +217,8 @@ FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, FileHandl
 class ChangeGate {
  public:
   explicit ChangeGate(BeforeShipFileChange* before) : before_(before) {}
+  // Whether something must come before ship.hst changes.
+  bool Waits() const { return before_ != nullptr && !asked_; }
   // Whether ship.hst may change now; else the save's held-back outcome.
   bool Open(FileOutcome& held) {
     if (asked_) return ready_;
@@ -215,14 +236,18 @@ class ChangeGate {
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, FileHandle original,
-                            FileHandle replacement, ChangeGate& gate, bool& refused) {
-  FileOutcome failure = FillReplacement(files, ships, original, replacement, refused);
-  if (!failure.Failed()) {
+FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                            FileHandle original, FileHandle replacement, ChangeGate& gate,
+                            bool& refused) {
+  FileOutcome failure = FillReplacement(files, ships, frame, original, replacement, refused);
+  // The new file's writing starts now, and goes on while what must come
+  // first (the report) is flushed and put in place; its own flush follows.
+  if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
+  if (!failure.Failed() && gate.Open(failure)) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
   }
-  if (!failure.Failed() && gate.Open(failure)) {
+  if (!failure.Failed()) {
     failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
                       replacement, refused);
     if (!failure.Failed()) return failure;
@@ -308,7 +333,8 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 }
 
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change) {
+                         const ShipTable& ships, BeforeShipFileChange* before_change,
+                         const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
   bool positioned = false;
   std::vector<FileError> tried;
@@ -319,7 +345,7 @@ FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPla
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, file, replacement, gate, refused);
+    FileOutcome failure = ReplaceShipFile(files, ships, frame, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }

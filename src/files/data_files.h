@@ -75,11 +75,14 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
 // seen under ship.hst's name: it is asked once, after every step that can
 // fail with ship.hst untouched and just before the rename or the first write
 // into ship.hst where it stands. Where it says no, the save stops there with
-// ship.hst untouched, and its outcome is `held_back`.
+// ship.hst untouched, and its outcome is `held_back`. With `frame`, the head
+// and tail the load read are written around the records, as the report's
+// fingerprint of the saved file has them, rather than read again.
 class BeforeShipFileChange {
  public:
   virtual ~BeforeShipFileChange() = default;
   virtual bool Ready() = 0;
 };
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change = nullptr);
+                         const ShipTable& ships, BeforeShipFileChange* before_change = nullptr,
+                         const ShipFileFrame* frame = nullptr);

@@ -30,6 +30,24 @@ struct ShipFileFrame {
 // The fingerprint of the file that `frame` and the records of `ships` make.
 Fingerprint FingerprintOf(const ShipFileFrame& frame, const ShipTable& ships);
 
+// A field a run changed in one record, and its value before.
+struct RecordChange {
+  int16_t ship = 0;
+  ShipField field = ShipField::Mission;
+  int16_t before = 0;
+};
+
+// The fingerprints of the file as read and as the save writes it, in one
+// pass: `ships` holds the new records, and the records as read are the same
+// with every change of `changes` (in the order they were made, each ship
+// from 1 to the table's count) taken back, last first.
+struct ReadAndSaved {
+  Fingerprint read;
+  Fingerprint saved;
+};
+ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
+                            std::span<const RecordChange> changes);
+
 // The hash as 16 lower-case hexadecimal digits, and back; false for any other
 // text.
 std::string HashText(uint64_t hash);

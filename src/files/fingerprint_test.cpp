@@ -21,6 +21,34 @@ TEST(Fingerprint, HashesHeadRecordsAndTailInOrder) {
   EXPECT_EQ(FingerprintOf(frame, ships).hash, 0x034f5861df8453e5ULL);
 }
 
+// Both fingerprints of one pass: the same bytes as above, the file as read
+// all zeros but for the head and tail, the file saved with byte 106 of
+// ship 500 at 1; the changes of ships 1 and 3 are taken back, last first.
+TEST(Fingerprint, ReadAndSavedInOnePassTakeTheChangesBack) {
+  ShipTable ships;
+  ships.count = kStandardShipCount;
+  for (ShipRecord& record : ships.records) record.bytes.fill(0);
+  ShipFileFrame frame;
+  frame.head = {'a', 'b'};
+  frame.tail = {'z'};
+  ships.records[499].bytes[106] = 1;
+  // Ship 1's Warp went 0 -> 5 -> 7; ship 3's Mission 0 -> 9; then changed
+  // back in the table by a later change of ship 3 to 0.
+  SetField(ships[1], ShipField::Warp, 7);
+  const RecordChange changes[] = {{1, ShipField::Warp, 0},
+                                  {3, ShipField::Mission, 0},
+                                  {1, ShipField::Warp, 5},
+                                  {3, ShipField::Mission, 9}};
+  const ReadAndSaved prints = FingerprintsOf(frame, ships, changes);
+  EXPECT_EQ(prints.read, (Fingerprint{53503, 0x034f5861df8453e5ULL}));
+  ShipTable saved_only = ships;
+  EXPECT_EQ(prints.saved, FingerprintOf(frame, saved_only));
+  EXPECT_NE(prints.saved, prints.read);
+  // No change: both are the file's.
+  EXPECT_EQ(FingerprintsOf(frame, ships, {}).read, FingerprintOf(frame, ships));
+  EXPECT_EQ(FingerprintsOf(frame, ships, {}).saved, FingerprintOf(frame, ships));
+}
+
 TEST(Fingerprint, HashTextRoundTripsAndRefusesAnythingElse) {
   EXPECT_EQ(HashText(0x00000000000000a1ULL), "00000000000000a1");
   uint64_t hash = 0;

@@ -50,6 +50,10 @@ class FileSystemWrapper : public FileSystem {
     return target_.Write(file, data);
   }
   bool Sync(FileHandle file) override { return target_.Sync(file); }
+  bool WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) override {
+    return target_.WriteAt(file, offset, data);
+  }
+  void StartWriteBack(FileHandle file) override { target_.StartWriteBack(file); }
   bool Close(FileHandle file) override { return target_.Close(file); }
   FileHandle CreateReplacement(FileHandle original) override {
     return target_.CreateReplacement(original);

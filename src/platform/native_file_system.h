@@ -42,6 +42,8 @@ class NativeFileSystem final : public FileSystem, public GameLock, private Nativ
   int64_t Read(FileHandle file, std::span<uint8_t> buffer) override;
   int64_t Write(FileHandle file, std::span<const uint8_t> data) override;
   bool Sync(FileHandle file) override;
+  bool WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) override;
+  void StartWriteBack(FileHandle file) override;
   bool Close(FileHandle file) override;
   FileHandle CreateReplacement(FileHandle original) override;
   ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;

@@ -213,8 +213,16 @@ class FileSystem {
   virtual int64_t Read(FileHandle file, std::span<uint8_t> buffer) = 0;
   // Writes all of `data`; the count written, or -1.
   virtual int64_t Write(FileHandle file, std::span<const uint8_t> data) = 0;
+  // Writes all of `data` over what was written at `offset`, within what was
+  // written so far (in a new version for a stream, over what it gathered);
+  // what is written after it still goes at the end. False where that fails.
+  virtual bool WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) = 0;
   // Flushes the file's contents to the disk.
   virtual bool Sync(FileHandle file) = 0;
+  // Starts writing the file's contents to the disk without waiting for
+  // them, where the system can, so that a later Sync waits less and two
+  // files' writes go to the disk together; nothing where it cannot.
+  virtual void StartWriteBack(FileHandle file) = 0;
   virtual bool Close(FileHandle file) = 0;
 
   // Safe replacement of an open file. CreateReplacement makes an empty file

@@ -27,6 +27,27 @@ bool Reported(const Settings& settings) {
          !settings.PictureFile.empty();
 }
 
+// The report's text so far goes to its file, and the text is dropped unless
+// it is to be kept (for the page of --picture). The first failure is kept
+// for the moment the report would be put in place, so that the run fails
+// where it would have with the whole text at once.
+void WriteReportPiece(RunState& state, bool keep = false) {
+  FileSystem& files = *state.platform.files;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.report.data()),
+                                       state.report.size());
+  if (!state.report_failed && state.new_report != kNoFile &&
+      files.Write(state.new_report, bytes) != static_cast<int64_t>(bytes.size())) {
+    state.report_failed = true;
+    state.report_error = files.FailureOf(state.new_report);
+    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
+    files.DiscardReplacement(state.new_report);
+    state.new_report = kNoFile;
+  }
+  if (keep) return;
+  state.report_written += bytes.size();
+  state.report.clear();
+}
+
 // Every decision becomes a line of the log, and of the report if one is kept.
 // The first failure of the log stops it: it keeps the failure and drops
 // every decision after it.
@@ -39,8 +60,15 @@ class RunSink final : public DecisionSink {
     if (Stopped()) return;
     ++state_.decisions;
     if (Reported(state_.settings)) {
-      state_.report += ReportLine(decision);
+      AppendReportLine(state_.report, decision);
+      // The page of --picture is made from the whole text.
+      if (state_.report.size() >= kReportPieceSize && state_.settings.PictureFile.empty()) {
+        WriteReportPiece(state_);
+      }
       ++state_.report_decisions;
+      for (const FieldChange& change : decision.changes) {
+        state_.report_changes.push_back({change.ship, change.field, change.before});
+      }
     }
   }
   bool Stopped() const override { return failure_.Failed(); }
@@ -51,7 +79,8 @@ class RunSink final : public DecisionSink {
   RunStatus failure_;
 };
 
-// The report's first line, once the game's files are read.
+// The report's first line, once the game's files are read, and its new
+// file, which takes the text as it grows.
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
@@ -64,8 +93,23 @@ void StartReport(RunState& state) {
   run.hull_file = state.files_read.hull_path;
   if (state.log != kNoFile) run.log_file = state.platform.files->FullPath(state.log);
   run.ship_count = state.game.ships.count;
-  run.ship_file_read = FingerprintOf(state.files_read.frame, state.game.ships);
-  state.report = ReportRunRecord(run);
+  // The hash of the file read is made with the saved one, in one pass, once
+  // every position is resolved; its digits are filled in then.
+  const ShipFileFrame& frame = state.files_read.frame;
+  run.ship_file_read = {
+      frame.head.size() + state.game.ships.RecordBytes().size() + frame.tail.size(), 0};
+  state.report.clear();
+  state.report.reserve(kReportPieceSize + kReportPieceSize / 4);
+  state.report += ReportRunRecord(run);
+  state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
+  if (settings.ReportFile.empty()) return;  // gathered for the page alone
+  const PreparedReport report = OpenReport(*state.platform.files, settings.ReportFile);
+  state.new_report = report.file;
+  if (report.file == kNoFile) {
+    state.report_failed = true;
+    state.report_error = report.error;
+    state.report_names_game_file = report.names_game_file;
+  }
 }
 
 // The report, complete, waits beside its place until the save puts it there
@@ -73,15 +117,35 @@ void StartReport(RunState& state) {
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (!Reported(state.settings)) return {};
-  const Fingerprint saved = FingerprintOf(state.files_read.frame, state.game.ships);
-  state.report += ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &saved);
-  if (state.settings.ReportFile.empty()) return {};
-  const PreparedReport report =
-      PrepareReport(*state.platform.files, state.settings.ReportFile, state.report);
-  if (report.file == kNoFile) {
-    return {kWriteReportFile, ReportFailureReason(report.error, report.names_game_file)};
+  FileSystem& files = *state.platform.files;
+  const ReadAndSaved prints =
+      FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
+  const std::string read = HashText(prints.read.hash);
+  state.report +=
+      ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &prints.saved);
+  const bool written = state.report_read_hash_at < state.report_written;
+  if (!written) {
+    state.report.replace(static_cast<size_t>(state.report_read_hash_at - state.report_written),
+                         read.size(), read);
   }
-  state.new_report = report.file;
+  if (state.settings.ReportFile.empty()) return {};
+  WriteReportPiece(state, !state.settings.PictureFile.empty());
+  if (written && !state.report_failed &&
+      !files.WriteAt(state.new_report, state.report_read_hash_at,
+                     std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
+    state.report_failed = true;
+    state.report_error = files.FailureOf(state.new_report);
+    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
+    files.DiscardReplacement(state.new_report);
+    state.new_report = kNoFile;
+  }
+  if (state.report_failed) {
+    return {kWriteReportFile,
+            ReportFailureReason(state.report_error, state.report_names_game_file)};
+  }
+  // Its flush waits for the moment it is put in place, its writing begun
+  // meanwhile.
+  files.StartWriteBack(state.new_report);
   return {};
 }
 

@@ -42,7 +42,8 @@ RunStatus PreparePictureFile(RunState& state) {
 RunStatus CommitPictureFile(RunState& state) {
   if (state.new_picture == kNoFile) return {};
   FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_picture) != ReplaceStatus::kDone) {
+  if (!files.Sync(state.new_picture) ||
+      files.CommitReplacement(kNoFile, state.new_picture) != ReplaceStatus::kDone) {
     FileError error = files.FailureOf(state.new_picture);
     if (error.path.empty()) error.path = files.FullPath(state.new_picture);
     return {kWritePictureFile, PageFailureReason(error, false)};

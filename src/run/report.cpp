@@ -1,6 +1,9 @@
 #include "run/report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <span>
 
 #include "files/data_files.h"
@@ -45,28 +48,6 @@ std::string JsonPathMembers(std::string_view name, std::string_view path) {
     out += kHex[byte & 0xF];
   }
   return out + "\"";
-}
-
-std::string StrengthText(StrengthValue value) {
-  if (value == 0) return "0";
-  const bool negative = value < 0;
-  std::string digits;
-  while (value != 0) {
-    const int digit = static_cast<int>(value % 10);
-    digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
-    value /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
-
-template <typename T, typename Print>
-std::string JsonArray(const std::vector<T>& items, Print print) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += print(items[i]);
-  }
-  return out + "]";
 }
 
 // A run's temporary files are called ".NAME.skyhaul-N": the next run would
@@ -148,76 +129,223 @@ std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
   return out + "}\n";
 }
 
-std::vector<int16_t> DecisionPlayers(const Decision& d) {
-  std::vector<int16_t> players;
+namespace {
+
+// The owners a decision concerns, ascending, each once, into `players`
+// (room for one more than the decision's changes); how many.
+size_t CollectPlayers(const Decision& d, int16_t* players) {
+  size_t count = 0;
   auto add_owner_of = [&](int16_t ship) {
     for (const NamedShip& named : d.ships) {
       if (named.number == ship && named.has_record) {
-        players.push_back(named.owner);
+        players[count++] = named.owner;
         return;
       }
     }
   };
   if (!d.ships.empty()) add_owner_of(d.ships.front().number);
   for (const FieldChange& change : d.changes) add_owner_of(change.ship);
-  std::sort(players.begin(), players.end());
-  players.erase(std::unique(players.begin(), players.end()), players.end());
+  std::sort(players, players + count);
+  return static_cast<size_t>(std::unique(players, players + count) - players);
+}
+
+}  // namespace
+
+std::vector<int16_t> DecisionPlayers(const Decision& d) {
+  std::vector<int16_t> players(d.changes.size() + 1);
+  players.resize(CollectPlayers(d, players.data()));
   return players;
 }
 
-std::string ReportLine(const Decision& d) {
-  std::string out = "{\"record\":\"decision\",\"line\":" + JsonString(d.text) + ",\"kind\":\"" +
-                    DecisionKindName(d.kind) + "\"";
-  if (d.kind == DecisionKind::kRejected) {
-    out += ",\"reason\":\"" + std::string(RejectReasonName(d.reason)) + "\"";
+namespace {
+
+// The decisions' lines are most of a report, made once each: a line is
+// written into room made for it beforehand, the longest each piece can be,
+// so that nothing is checked or moved while it is written.
+class LineCursor {
+ public:
+  explicit LineCursor(char* at) : at_(at) {}
+  template <size_t N>
+  void Put(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
   }
-  out += ",\"x\":" + std::to_string(d.x) + ",\"y\":" + std::to_string(d.y);
-  const bool strong = IsContestOrRing(d.kind);
-  out += ",\"ships\":" + JsonArray(d.ships, [strong](const NamedShip& s) {
-           std::string ship = "{\"ship\":" + std::to_string(s.number) +
-                              ",\"owner\":" + (s.has_record ? std::to_string(s.owner) : "null");
-           if (strong)
-             ship += ",\"strength\":" + (s.has_strength ? StrengthText(s.strength) : "null");
-           return ship + "}";
-         });
-  if (!d.strengths.empty()) {
-    out += ",\"strengths\":" + JsonArray(d.strengths, [](const ShipStrength& s) {
-             return "{\"ship\":" + std::to_string(s.ship) +
-                    ",\"strength\":" + StrengthText(s.strength) + "}";
-           });
+  void Put(const char* text) { Put(std::string_view(text)); }
+  void Put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
-  out += ",\"changes\":" + JsonArray(d.changes, [](const FieldChange& c) {
-           return "{\"ship\":" + std::to_string(c.ship) + ",\"field\":\"" + ShipFieldName(c.field) +
-                  "\",\"before\":" + std::to_string(c.before) +
-                  ",\"after\":" + std::to_string(c.after) + "}";
-         });
-  out +=
-      ",\"players\":" + JsonArray(DecisionPlayers(d), [](int16_t p) { return std::to_string(p); });
-  return out + "}\n";
+  void Put(char c) { *at_++ = c; }
+  void Int(int value) { at_ = std::to_chars(at_, at_ + 12, value).ptr; }
+  void Strength(StrengthValue value) {
+    char digits[48];
+    char* start = digits + sizeof digits;
+    const bool negative = value < 0;
+    do {
+      const int digit = static_cast<int>(value % 10);
+      *--start = static_cast<char>('0' + (negative ? -digit : digit));
+      value /= 10;
+    } while (value != 0);
+    if (negative) *--start = '-';
+    Put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+  }
+  // `text` as a JSON string: six bytes at most for each of its bytes.
+  void JsonText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    Put('"');
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        Put('\\');
+        Put(c);
+      } else if (byte < 0x20) {
+        Put("\\u00");
+        Put(kHex[byte >> 4]);
+        Put(kHex[byte & 0xF]);
+      } else {
+        Put(c);
+      }
+    }
+    Put('"');
+  }
+  char* at() const { return at_; }
+
+ private:
+  char* at_;
+};
+
+// The most bytes a decision's line can take: its fixed part, its text
+// escaped, and each ship, strength, change and player at their longest.
+size_t LongestLine(const Decision& d) {
+  constexpr size_t kFixed = 320;
+  constexpr size_t kPerShip = 112;  // number, owner and a strength of 128 bits
+  constexpr size_t kPerStrength = 96;
+  constexpr size_t kPerChange = 112;
+  return kFixed + 6 * d.text.size() + kPerShip * d.ships.size() +
+         kPerStrength * d.strengths.size() + kPerChange * d.changes.size();
 }
 
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+}  // namespace
+
+void AppendReportLine(std::string& out, const Decision& d) {
+  const size_t start = out.size();
+  out.resize(start + LongestLine(d));
+  LineCursor line(out.data() + start);
+  line.Put("{\"record\":\"decision\",\"line\":");
+  line.JsonText(d.text);
+  line.Put(",\"kind\":\"");
+  line.Put(DecisionKindName(d.kind));
+  line.Put('"');
+  if (d.kind == DecisionKind::kRejected) {
+    line.Put(",\"reason\":\"");
+    line.Put(RejectReasonName(d.reason));
+    line.Put('"');
+  }
+  line.Put(",\"x\":");
+  line.Int(d.x);
+  line.Put(",\"y\":");
+  line.Int(d.y);
+  const bool strong = IsContestOrRing(d.kind);
+  line.Put(",\"ships\":[");
+  for (size_t i = 0; i < d.ships.size(); ++i) {
+    const NamedShip& ship = d.ships[i];
+    if (i > 0) line.Put(',');
+    line.Put("{\"ship\":");
+    line.Int(ship.number);
+    line.Put(",\"owner\":");
+    if (ship.has_record) {
+      line.Int(ship.owner);
+    } else {
+      line.Put("null");
+    }
+    if (strong) {
+      line.Put(",\"strength\":");
+      if (ship.has_strength) {
+        line.Strength(ship.strength);
+      } else {
+        line.Put("null");
+      }
+    }
+    line.Put('}');
+  }
+  line.Put(']');
+  if (!d.strengths.empty()) {
+    line.Put(",\"strengths\":[");
+    for (size_t i = 0; i < d.strengths.size(); ++i) {
+      if (i > 0) line.Put(',');
+      line.Put("{\"ship\":");
+      line.Int(d.strengths[i].ship);
+      line.Put(",\"strength\":");
+      line.Strength(d.strengths[i].strength);
+      line.Put('}');
+    }
+    line.Put(']');
+  }
+  line.Put(",\"changes\":[");
+  for (size_t i = 0; i < d.changes.size(); ++i) {
+    const FieldChange& change = d.changes[i];
+    if (i > 0) line.Put(',');
+    line.Put("{\"ship\":");
+    line.Int(change.ship);
+    line.Put(",\"field\":\"");
+    line.Put(ShipFieldName(change.field));
+    line.Put("\",\"before\":");
+    line.Int(change.before);
+    line.Put(",\"after\":");
+    line.Int(change.after);
+    line.Put('}');
+  }
+  line.Put("],\"players\":[");
+  // A decision changes a few fields; a long list goes to the heap.
+  std::array<int16_t, 16> few{};
+  std::vector<int16_t> many;
+  int16_t* players = few.data();
+  if (d.changes.size() + 1 > few.size()) {
+    many.resize(d.changes.size() + 1);
+    players = many.data();
+  }
+  const size_t count = CollectPlayers(d, players);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) line.Put(',');
+    line.Int(players[i]);
+  }
+  line.Put("]}\n");
+  out.resize(static_cast<size_t>(line.at() - out.data()));
+}
+
+std::string ReportLine(const Decision& d) {
+  std::string out;
+  AppendReportLine(out, d);
+  return out;
+}
+
+PreparedReport OpenReport(FileSystem& files, const std::string& path) {
   PreparedReport report;
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
     report.error.path = files.AbsolutePath(path);
     report.names_game_file = true;
     return report;
   }
-  const FileHandle file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                          : files.CreateNewVersion(path);
-  if (file == kNoFile) {
-    report.error = files.FailureOf(kNoFile);
-    return report;
-  }
+  report.file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
+                                                : files.CreateNewVersion(path);
+  if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
+  return report;
+}
+
+PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
+  PreparedReport report = OpenReport(files, path);
+  const FileHandle file = report.file;
+  if (file == kNoFile) return report;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size()) || !files.Sync(file)) {
+  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
+    report.file = kNoFile;
     report.error = files.FailureOf(file);
     if (report.error.path.empty()) report.error.path = files.FullPath(file);
     files.DiscardReplacement(file);
     return report;
   }
-  report.file = file;
+  files.StartWriteBack(file);
   return report;
 }

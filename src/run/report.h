@@ -49,11 +49,19 @@ struct ReportRun {
 // The time as ISO 8601 with its offset from UTC: 2027-01-02T05:12:40+01:00.
 std::string IsoTimeText(const LocalDateTime& time);
 
-// The first line of the report, ended by a line feed.
+// The first line of the report, ended by a line feed. It ends with the hash
+// of ship.hst as read: its 16 digits start kRunRecordHashEnd bytes before
+// the line's end.
 std::string ReportRunRecord(const ReportRun& run);
+inline constexpr size_t kRunRecordHashEnd = 16 + 4;  // the digits, a quote, "}}", a line feed
 
-// The decision as one line of the report, ended by a line feed.
+// Room kept for the report's text, by ships of the game.
+inline constexpr size_t kReportBytesPerShip = 512;
+
+// The decision as one line of the report, ended by a line feed; appended
+// to `out`.
 std::string ReportLine(const Decision& decision);
+void AppendReportLine(std::string& out, const Decision& decision);
 
 // The last line of the report; `saved` is null where ship.hst is not written.
 std::string ReportEndRecord(int decisions, const Fingerprint* saved);
@@ -64,16 +72,25 @@ std::vector<int16_t> DecisionPlayers(const Decision& decision);
 // The report's name for standard output.
 inline constexpr std::string_view kReportToStandardOutput = "-";
 
-// A report written and waiting to be put in place, or why it is not.
+// A report opened, written or waiting to be put in place, or why it is not.
 struct PreparedReport {
   FileHandle file = kNoFile;
   FileError error;               // where it is kNoFile: the step that failed
   bool names_game_file = false;  // refused for its name
 };
 
-// Writes `text` completely into a new file that is to take the place of the
-// file `path` (named as the host names it), or for standard output; kNoFile
-// when that fails, with nothing left behind, and for a path whose last name
-// is ship.hst, hullspec.dat or Skyhaul.log, or that of a run's temporary
-// file (".NAME.skyhaul-N"), in any case. CommitReplacement puts it in place.
+// The new version that is to take the place of the file `path` (named as
+// the host names it), or for standard output, made empty to be written
+// piece by piece; kNoFile when that fails, with nothing left behind, and for
+// a path whose last name is ship.hst, hullspec.dat or Skyhaul.log, or that
+// of a run's temporary file (".NAME.skyhaul-N"), in any case. Sync, then
+// CommitReplacement, put it in place.
+PreparedReport OpenReport(FileSystem& files, const std::string& path);
+
+// The same, with `text` written into it whole and its writing to the disk
+// started; Sync, then CommitReplacement, put it in place.
 PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text);
+
+// The report's text is written as it grows, in pieces of this size, so that
+// it is never held whole.
+inline constexpr size_t kReportPieceSize = size_t{32} * 1024;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/data_files.h"
 #include "files/records.h"
@@ -46,6 +47,14 @@ struct RunState {
   std::string report;                // the report's lines so far
   int report_decisions = 0;          // the decision lines among them
   FileHandle new_report = kNoFile;   // the report, written, waiting to be put in place
-  FileHandle new_picture = kNoFile;  // the page, likewise
+  uint64_t report_written = 0;       // the bytes of the report written to it so far
+  uint64_t report_read_hash_at = 0;  // where the run record's hash of ship.hst as read goes
+  // Why the report could not be made or written, kept until the run is
+  // ready to put it in place, where its failure ends the run.
+  bool report_failed = false;
+  bool report_names_game_file = false;
+  FileError report_error;
+  std::vector<RecordChange> report_changes;  // every change the report's decisions made
+  FileHandle new_picture = kNoFile;          // the page, likewise
   Platform platform;
 };

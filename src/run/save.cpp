@@ -42,9 +42,11 @@ RunStatus SaveShips(RunState& state) {
   RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
   if (flushed.Failed()) return flushed;
   ReportFirst report(state);
+  // A run that read ship.hst's frame for its report saves it as read.
   const FileOutcome saved = SaveShipFile(
       *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
-      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr);
+      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
+      state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
   if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};
@@ -53,7 +55,8 @@ RunStatus SaveShips(RunState& state) {
 RunStatus CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return {};
   FileSystem& files = *state.platform.files;
-  if (files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
+  if (!files.Sync(state.new_report) ||
+      files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
     FileError error = files.FailureOf(state.new_report);
     if (error.path.empty()) error.path = files.FullPath(state.new_report);
     return {kWriteReportFile, ReportFailureReason(error, false)};

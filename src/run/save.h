@@ -13,7 +13,7 @@
 // end of the save the signals that end a run wait.
 [[nodiscard]] RunStatus SaveShips(RunState& state);
 
-// Puts the waiting report in place (renamed, or written to its stream); a
-// report that cannot be put there stays where it waits, for the end of the
-// failed run to discard. Nothing to do where none waits.
+// Puts the waiting report in place (flushed and renamed, or written to its
+// stream); a report that cannot be put there stays where it waits, for the
+// end of the failed run to discard. Nothing to do where none waits.
 [[nodiscard]] RunStatus CommitReportFile(RunState& state);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// What a new version for a stream gathers is kept in one piece of this size.
+constexpr size_t kStreamRoom = size_t{4} * 1024 * 1024;
+
 // How an open or a creation ended: the descriptor, or -1 with what was wrong
 // and the system's errno of the step that said so.
 struct Opened {
@@ -54,8 +57,9 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
   struct stat info {};
   Opened opened{fd, FileProblem::kNone, 0};
   // Of the flags a descriptor's status may change, the open set only
-  // O_NONBLOCK.
-  if (::fstat(fd, &info) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+  // O_NONBLOCK, which a regular file's reads and writes do not heed; only a
+  // file of another kind, which is refused, would keep it.
+  if (::fstat(fd, &info) != 0) {
     opened = Refused(FileProblem::kSystem, errno);
   } else if (!S_ISREG(info.st_mode)) {
     opened = Refused(FileProblem::kNotRegular, 0);
@@ -99,7 +103,9 @@ int ReuseLogFile(const std::string& path) {
 // when it is closed; where it cannot be removed (a directory the run may
 // not change) it is emptied instead. -1 where none of that can be done,
 // with why.
-Opened OpenFreshLog(const std::string& path) {
+// `seen`, where given and not empty (a link count of 0), is the entry as
+// just looked at, for the first pass.
+Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
   bool made_anew = false;
@@ -111,7 +117,9 @@ Opened OpenFreshLog(const std::string& path) {
     // the exclusive creation tells.
     const bool removed = just_removed;
     just_removed = false;
-    if (removed || ::lstat(path.c_str(), &entry) != 0) {
+    const bool looked = pass == 0 && seen != nullptr && seen->st_nlink != 0;
+    if (looked) entry = *seen;
+    if (removed || (!looked && ::lstat(path.c_str(), &entry) != 0)) {
       if (!removed && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
@@ -306,19 +314,25 @@ FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
-                                       std::string& dir) {
+                                       std::string& dir, struct stat* seen) {
   dir = MapDosDirectory(dos_dir, directories_);
   // An entry of that name in any case, a dangling link too, is the log's place.
   std::string path = dir + std::string(name);
   struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) path = FindEntry(dir, name, directories_);
+  if (::lstat(path.c_str(), &entry) != 0) {
+    path = FindEntry(dir, name, directories_);
+    return path;
+  }
+  if (seen != nullptr) *seen = entry;
   return path;
 }
 
 FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
-  std::string path = TextPlace(dos_dir, name, dir);
-  const Opened opened = OpenFreshLog(path);
+  // The entry there as TextPlace saw it, if it saw one.
+  struct stat seen {};
+  std::string path = TextPlace(dos_dir, name, dir, &seen);
+  const Opened opened = OpenFreshLog(path, &seen);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
   directories_.Added(dir, path.substr(dir.size()));
   return Register(opened.fd, std::move(path));
@@ -404,6 +418,9 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return -1;
   if (open->stream) {
+    // Room for a report of the largest game at once: it grows without being
+    // copied, and what it does not fill is never touched.
+    if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
     return static_cast<int64_t>(data.size());
   }
@@ -421,6 +438,29 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   return static_cast<int64_t>(done);
 }
 
+bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0) return false;
+  if (open->stream) {
+    if (offset > open->gathered.size() || data.size() > open->gathered.size() - offset)
+      return false;
+    open->gathered.replace(static_cast<size_t>(offset), data.size(),
+                           reinterpret_cast<const char*>(data.data()), data.size());
+    return true;
+  }
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = ::pwrite(open->fd, data.data() + done, data.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Failed(file, n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
@@ -428,6 +468,15 @@ bool NativeFileSystem::Sync(FileHandle file) {
   if (open->stream || ::fsync(open->fd) == 0) return true;
   Failed(file, errno);
   return false;
+}
+
+void NativeFileSystem::StartWriteBack(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0 || open->stream) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: a failure shows in the Sync that follows.
+  ::sync_file_range(open->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool NativeFileSystem::Close(FileHandle file) {

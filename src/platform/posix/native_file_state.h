@@ -3,6 +3,8 @@
 // failed; and the helpers that work on these alone.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ struct NativeFileState {
     int fd = -1;
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
+    std::string target;    // what `path` leads to through its links, once asked
     // For a temporary file: the file made, told apart from any other that
     // may later have its name.
     uint64_t dev = 0;
@@ -41,10 +44,16 @@ struct NativeFileState {
   OpenFile* Find(FileHandle file);
   // The path the text file `name` in `dos_dir` is made at, and in `dir` the
   // host directory it is in.
-  std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir);
+  // `seen`, where given, gets the entry at that path when it was there as
+  // typed; it is left alone otherwise.
+  std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir,
+                        struct stat* seen = nullptr);
   // Whether the temporary file's name still is the file made.
   static bool StillMade(const OpenFile& file);
-  FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name);
+  // A temporary file made with `mode` (a replacement's own mode comes later:
+  // 0600 until then), less the umask.
+  FileHandle CreateTemporaryBeside(const std::string& target, std::string_view name,
+                                   mode_t mode = 0600);
   // `files` is the file system this is the state of, which discards the
   // replacement once it is written or has failed.
   ReplaceStatus WriteNewVersionInPlace(FileSystem& files, FileHandle replacement);

@@ -54,6 +54,12 @@ std::string TargetOf(const std::string& path) {
   return target;
 }
 
+// What the open file's path leads to, asked of the system once a file.
+const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
+  if (open.target.empty()) open.target = TargetOf(open.path);
+  return open.target;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -93,9 +99,9 @@ void RemoveIfStale(const std::string& path) {
 // of that name go first. -1 where the name is a running process's, or is
 // taken by something else, or the file cannot be made; else `made` is the
 // new file.
-int TakeTemporaryFile(const std::string& path, struct stat& made) {
+int TakeTemporaryFile(const std::string& path, struct stat& made, mode_t mode) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return -1;
       RemoveIfStale(path);
@@ -155,14 +161,14 @@ bool NativeFileState::StillMade(const OpenFile& file) {
          named.st_ino == file.ino;
 }
 
-FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
-                                                  std::string_view name) {
+FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target, std::string_view name,
+                                                  mode_t mode) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, name, number);
     // A signal between making the file and noting it would leave it behind.
     HoldEndingSignals();
     struct stat made {};
-    int fd = TakeTemporaryFile(temp, made);
+    int fd = TakeTemporaryFile(temp, made, mode);
     const int error = errno;
     if (fd >= 0) NoteTemporaryFile(temp, made.st_dev, made.st_ino);
     ReleaseEndingSignals();
@@ -188,7 +194,7 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
     return kNoFile;
   }
   // The replacement goes beside the file itself, not beside a link to it.
-  std::string target = TargetOf(open->path);
+  const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return kNoFile;
   return CreateTemporaryBeside(target, BaseNameOf(target));
 }
@@ -353,18 +359,9 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   // symbolic link (the link alone goes). What would refuse it at the end
   // refuses it now.
   if (!MayReplaceEntry(path)) return Refuse(FileProblem::kDirectoryNotWritable, EPERM, path);
-  FileHandle file = CreateTemporaryBeside(path, kNewVersionName);
-  if (file == kNoFile) return kNoFile;
-  // A new file's permissions, as creating it by name would have given it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(Find(file)->fd, 0666 & ~mask) != 0) {
-    const int error = errno;
-    const std::string temp = Find(file)->path;
-    DiscardReplacement(file);
-    return Refuse(FileProblem::kSystem, error, temp);
-  }
-  return file;
+  // Made with a new file's permissions, as creating it by name would give
+  // them (the umask, or the directory's default access list).
+  return CreateTemporaryBeside(path, kNewVersionName, 0666);
 }
 
 FileHandle NativeFileSystem::CreateStandardOutputVersion() {
@@ -383,7 +380,7 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   // is saving; the file lock of each temporary file guards the rest.
   OpenFile* open = Find(original);
   if (!game_locked_ || open == nullptr) return;
-  std::string target = TargetOf(open->path);
+  const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return;
   for (int number = 1; number <= kTemporaryNames; ++number) {
     RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));

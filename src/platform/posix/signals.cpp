@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -128,7 +129,8 @@ void RemoveTemporaryFiles() {
   }
 }
 
-void SetDisposition(int signal_number, void (*handler)(int)) {
+// Sets the action of `signal_number`; the one it had goes to `old`, if given.
+void SetDisposition(int signal_number, void (*handler)(int), struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -138,7 +140,7 @@ void SetDisposition(int signal_number, void (*handler)(int)) {
     sigaddset(&action.sa_mask, SIGTTOU);
     action.sa_flags = SA_RESTART;
   }
-  sigaction(signal_number, &action, nullptr);
+  sigaction(signal_number, &action, old);
 }
 
 void Unblock(int signal_number) {
@@ -169,9 +171,14 @@ void StopBySignal(int /*signal_number*/) {
   errno = saved_errno;
 }
 
-bool Ignored(int signal_number) {
-  struct sigaction current {};
-  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+// Installs `handler` for `signal_number` unless the signal was ignored,
+// which it then stays; the signal is blocked meanwhile, so that an ignored
+// one never reaches the handler, and setting it ignored again drops one that
+// came.
+void InstallUnlessIgnored(int signal_number, void (*handler)(int)) {
+  struct sigaction old {};
+  SetDisposition(signal_number, handler, &old);
+  if (old.sa_handler == SIG_IGN) sigaction(signal_number, &old, nullptr);
 }
 
 }  // namespace
@@ -179,10 +186,12 @@ bool Ignored(int signal_number) {
 void InstallSignalHandlers() {
   // A signal ignored by whoever started the program (nohup, a background
   // job of a script) stays ignored.
-  for (int signal_number : kEndingSignals) {
-    if (!Ignored(signal_number)) SetDisposition(signal_number, EndBySignal);
-  }
-  if (!Ignored(SIGTSTP)) SetDisposition(SIGTSTP, StopBySignal);
+  sigset_t handled = HandledSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &handled, &before);
+  for (int signal_number : kEndingSignals) InstallUnlessIgnored(signal_number, EndBySignal);
+  InstallUnlessIgnored(SIGTSTP, StopBySignal);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void BeginTerminalKeyWait() {
@@ -210,9 +219,21 @@ void HoldStopSignals() { Begin(g_stop_hold, StopSignals()); }
 
 void ReleaseStopSignals() { End(g_stop_hold, StopSignals()); }
 
+// Only the handler of an ending signal reads the noted files: where those
+// signals are held already, nothing more need be.
+class NotesHeld {
+ public:
+  NotesHeld() {
+    if (g_ending_hold.depth == 0) held_.emplace();
+  }
+
+ private:
+  std::optional<HandlersHeld> held_;
+};
+
 void NoteTemporaryFile(const std::string& path, dev_t dev, ino_t ino) {
   if (path.size() >= PATH_MAX) return;
-  HandlersHeld held;
+  NotesHeld held;
   for (TemporaryFile& file : g_temporary_files) {
     if (file.noted != 0) continue;
     std::memcpy(file.path, path.c_str(), path.size() + 1);
@@ -224,7 +245,7 @@ void NoteTemporaryFile(const std::string& path, dev_t dev, ino_t ino) {
 }
 
 void ForgetTemporaryFile(const std::string& path) {
-  HandlersHeld held;
+  NotesHeld held;
   for (TemporaryFile& file : g_temporary_files) {
     if (file.noted != 0 && path == file.path) {
       file.noted = 0;

@@ -9,6 +9,9 @@
 
 namespace {
 
+// What a new version for a stream gathers is kept in one piece of this size.
+constexpr size_t kStreamRoom = size_t{4} * 1024 * 1024;
+
 constexpr DWORD kInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
 constexpr DWORD kInUsePollMilliseconds = 100;
 
@@ -376,6 +379,9 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return -1;
   if (open->stream) {
+    // Room for a report of the largest game at once: it grows without being
+    // copied, and what it does not fill is never touched.
+    if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
     return static_cast<int64_t>(data.size());
   }
@@ -394,6 +400,34 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
   return static_cast<int64_t>(done);
 }
 
+bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->handle == nullptr) return false;
+  if (open->stream) {
+    if (offset > open->gathered.size() || data.size() > open->gathered.size() - offset)
+      return false;
+    open->gathered.replace(static_cast<size_t>(offset), data.size(),
+                           reinterpret_cast<const char*>(data.data()), data.size());
+    return true;
+  }
+  for (size_t done = 0; done < data.size();) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
+    const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, &at) != 0;
+    if (!wrote || put == 0) {
+      Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
+      return false;
+    }
+    done += put;
+  }
+  // An overlapped write moves a synchronous handle's position: back to the end.
+  LARGE_INTEGER end{};
+  return ::SetFilePointerEx(open->handle, LARGE_INTEGER{}, &end, FILE_END) != 0;
+}
+
 bool NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
@@ -402,6 +436,9 @@ bool NativeFileSystem::Sync(FileHandle file) {
   Failed(file, ::GetLastError());
   return false;
 }
+
+// Windows writes a file back by itself; FlushFileBuffers waits for it.
+void NativeFileSystem::StartWriteBack(FileHandle /*file*/) {}
 
 bool NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
