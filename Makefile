@@ -11,8 +11,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
 .PHONY: all build program demo test quick-test sanitize style fuzz bench bench-check bench-build \
-  windows test-windows \
-  package clean help
+  windows test-windows arm64 test-arm64 package clean help
 
 all: build
 
@@ -29,7 +28,9 @@ help:
 	@echo "make bench-check   the same, failing when a figure is over its bound"
 	@echo "make windows       skyhaul.exe and its tests, cross-built with MinGW-w64"
 	@echo "make test-windows  the Windows tests under Wine"
-	@echo "make package       the Debian package and the Windows zip"
+	@echo "make arm64         the program, its tests and package for arm64, cross-built"
+	@echo "make test-arm64    the arm64 tests under qemu-user, against this machine's program"
+	@echo "make package       the Debian packages (amd64 and arm64) and the Windows zip"
 	@echo "make clean         removes every build folder"
 	@echo "Settings: BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_FLAGS=$(CMAKE_FLAGS)"
 
@@ -106,11 +107,23 @@ windows:
 test-windows: windows
 	ctest --preset windows -j $(JOBS)
 
-# The Debian package and the Windows zip.
-package: build windows
+# The program for 64-bit ARM boards, cross-built with Debian's compiler for
+# arm64; its tests run under qemu-user, and compare its files with those of
+# this machine's program, $(BUILD)/skyhaul.
+arm64:
+	cmake --preset arm64 -DSKYHAUL_NATIVE_PROGRAM=$(abspath $(BUILD))/skyhaul
+	cmake --build --preset arm64 -j $(JOBS)
+
+test-arm64: arm64 program
+	ctest --preset arm64 -j $(JOBS)
+
+# The Debian packages and the Windows zip.
+package: build windows arm64
 	cd $(BUILD) && cpack -G DEB
+	cd build-arm64 && cpack -G DEB
 	cd build-windows && cpack -G ZIP
-	@ls $(BUILD)/skyhaul_*_amd64.deb build-windows/skyhaul-*-windows.zip
+	@ls $(BUILD)/skyhaul_*_amd64.deb build-arm64/skyhaul_*_arm64.deb \
+	  build-windows/skyhaul-*-windows.zip
 
 clean:
-	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench build-windows
+	rm -rf $(BUILD) build-asan build-clang build-fuzz build-bench build-windows build-arm64

@@ -82,7 +82,17 @@ else()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  # Debian's name for the machine the program is built for: amd64 here, arm64
+  # from the ARM cross compiler, and dpkg's own for any other native build.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(SKYHAUL_DEB_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(SKYHAUL_DEB_ARCHITECTURE amd64)
+  else()
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE SKYHAUL_DEB_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SKYHAUL_DEB_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -106,8 +116,11 @@ if(SKYHAUL_TESTS AND NOT SKYHAUL_SANITIZE)
     if(DPKG_DEB)
       # It runs lintian and mandoc where they are installed, and is skipped
       # with a message where they are not.
+      # A cross-built package's programs run under the emulator of the tests.
+      string(JOIN " " emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
       add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/package_posix_test.sh
-               ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+               ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
+               ${SKYHAUL_DEB_ARCHITECTURE} "${emulator}")
       set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
     endif()
   elseif(CMAKE_CROSSCOMPILING)

@@ -1,6 +1,7 @@
 // The report recipes of the README and the manual page, run with jq on a real
 // report of the sample game.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,10 +24,18 @@ std::string ReadDocument(const char* path) {
   return ReadFileText(std::string(SKYHAUL_SOURCE_DIR) + "/" + path);
 }
 
-// A recipe may run the program by its name, as an installed one is run.
-std::string BinaryDirectory() {
+// A recipe may run the program by its name, as an installed one is run: the
+// directory that holds it, or under an emulator one that holds a script of
+// its name, in `scripts`, which runs it there.
+std::string ProgramDirectory(const ScratchDir& scripts) {
   const std::string binary = SKYHAUL_BINARY;
-  return binary.substr(0, binary.rfind('/'));
+  if (!UnderEmulator()) return binary.substr(0, binary.rfind('/'));
+  std::string script = "#!/bin/sh\nexec";
+  for (const std::string& word : EmulatorCommand()) script += " '" + word + "'";
+  script += " '" + binary + "' \"$@\"\n";
+  const std::string path = scripts / "skyhaul";
+  EXPECT_TRUE(WriteFileText(path, script) && ::chmod(path.c_str(), 0755) == 0) << path;
+  return scripts.path();
 }
 
 // Runs each report recipe of a document where the sample game and a real
@@ -53,7 +62,8 @@ void RunRecipes(const Document& document) {
     std::string script;
     for (const ExampleLine& line : example.lines) script += line.text + "\n";
     ASSERT_TRUE(WriteFileText(dir / ".recipe.sh", script));
-    const std::string command = "cd '" + dir.path() + "' && PATH='" + BinaryDirectory() +
+    ScratchDir scripts;
+    const std::string command = "cd '" + dir.path() + "' && PATH='" + ProgramDirectory(scripts) +
                                 "':\"$PATH\" sh .recipe.sh 2>.recipe.errors";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -111,8 +111,10 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
     options.arguments.push_back("game1");
     options.run_under = {"/usr/bin/strace", "-qq", "-e", kTracedCalls, "-o", trace};
     if (c.failed_rename != nullptr) {
+      // A machine without a rename call (arm64) renames with renameat, which
+      // its emulator makes here as it is; strace counts each call apart.
       options.run_under.insert(options.run_under.end() - 2,
-                               {"-e", std::string("inject=rename:") + c.failed_rename});
+                               {"-e", std::string("inject=rename,renameat:") + c.failed_rename});
     }
     options.before_start = NoLeakCheckWhileTraced;
     const RunResult result = RunSkyhaulBinary(options);

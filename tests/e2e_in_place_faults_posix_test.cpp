@@ -22,6 +22,14 @@ bool CanTrace() {
          std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
 }
 
+// The program's rename call: a machine without one (arm64) renames with
+// renameat, which its emulator makes here as it is.
+#ifdef __aarch64__
+const std::string kRename = "renameat";
+#else
+const std::string kRename = "rename";
+#endif
+
 // Which call of `call` the process makes (counting from 1, as strace's
 // when= does) is the last whose first argument is the descriptor or path of
 // `file`, in a trace taken with -y; 0 for none.
@@ -36,7 +44,9 @@ int LastCallOn(const std::string& trace, const std::string& call, const std::str
       continue;
     }
     ++count;
-    const size_t first = start + call.size() + 1;
+    size_t first = start + call.size() + 1;
+    // renameat names the directory of its path first.
+    if (call == "renameat") first = line.find(", ", first) + 2;
     const size_t end = line.find_first_of(",)", first);
     const std::string argument = line.substr(first, end - first);
     if (argument.find(file + (argument.front() == '"' ? "\"" : ">")) != std::string::npos) {
@@ -71,7 +81,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
                        "-qq",
                        "-y",
                        "-e",
-                       "trace=write,pwrite64,fsync,ftruncate,close,rename"};
+                       "trace=write,pwrite64,fsync,ftruncate,close,rename,renameat"};
   for (const std::string& injection : injections) {
     options.run_under.push_back("-e");
     options.run_under.push_back(injection);
@@ -190,9 +200,10 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     const std::string report = ReadFileText(dir + "/report.jsonl");
     ASSERT_LT(report.size(), old_report.size());
     // The report's rename is refused as across devices: it goes in place.
-    const int rename = LastCallOn(clean.trace, "rename", dir + "/.report.skyhaul-1");
+    const int rename = LastCallOn(clean.trace, kRename, dir + "/.report.skyhaul-1");
     ASSERT_GT(rename, 0) << clean.trace;
-    const std::string refuse_rename = "inject=rename:error=EXDEV:when=" + std::to_string(rename);
+    const std::string refuse_rename =
+        "inject=" + kRename + ":error=EXDEV:when=" + std::to_string(rename);
     ASSERT_TRUE(WriteFileBytes(dir + "/ship.hst", before));
     ASSERT_TRUE(WriteFileText(dir + "/report.jsonl", old_report));
     const Traced in_place =

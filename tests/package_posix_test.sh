@@ -2,12 +2,17 @@
 # The Debian package, unpacked into a scratch root: its program runs on the
 # sample game, its manual page renders without warnings, and lintian and
 # mandoc find nothing to warn about. cmake --install strips the program too.
-#   package_posix_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   package_posix_test.sh BUILD_DIR SOURCE_DIR VERSION [ARCHITECTURE [EMULATOR]]
+# ARCHITECTURE is Debian's name of the package's machine (amd64 unless
+# given); a cross-built package's programs run under EMULATOR, its words
+# separated by spaces.
 # Exits 77 (skipped) when lintian or mandoc is not installed.
 set -euo pipefail
 build="$1"
 source="$2"
 version="$3"
+architecture="${4:-amd64}"
+emulator="${5:-}"
 for tool in lintian mandoc man; do
   if ! command -v "$tool" >/dev/null; then
     echo "package: skipped, $tool is not installed (Debian: apt-get install lintian mandoc man-db)"
@@ -20,9 +25,14 @@ fail() {
   printf 'package: %s\n' "$*" >&2
   exit 1
 }
+# Runs a program of the package's machine.
+run() {
+  # shellcheck disable=SC2086 # the emulator's words
+  $emulator "$@"
+}
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-deb="$scratch/out/skyhaul_${version}_amd64.deb"
+deb="$scratch/out/skyhaul_${version}_${architecture}.deb"
 test -f "$deb" || fail "no $deb"
 dpkg -x "$deb" "$scratch/root"
 root="$scratch/root"
@@ -48,6 +58,7 @@ test "$(head -n 1 "$root/usr/share/doc/skyhaul/copyright")" = \
 grep -qx 'Files: \*' "$root/usr/share/doc/skyhaul/copyright" || fail "copyright: no Files: * paragraph"
 grep -qx 'License: Expat' "$root/usr/share/doc/skyhaul/copyright" || fail "copyright: no licence"
 test "$(dpkg-deb -f "$deb" Section)" = utils || fail "section is not utils"
+test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" || fail "architecture is not $architecture"
 grep -q "Permission is hereby granted" "$root/usr/share/doc/skyhaul/copyright" ||
   fail "the copyright file does not hold the licence"
 # The newest changelog entry is this version.
@@ -92,9 +103,9 @@ fi
 
 # skyhaul-make-game makes the folder it is given, with its parents.
 game="$scratch/host/games/game1"
-"$build/skyhaul-make-game" "$source/demo/sample_game.txt" "$game" || fail "skyhaul-make-game failed"
+run "$build/skyhaul-make-game" "$source/demo/sample_game.txt" "$game" || fail "skyhaul-make-game failed"
 status=0
-"$root/usr/bin/skyhaul" /no1 "$game" </dev/null >"$scratch/screen" || status=$?
+run "$root/usr/bin/skyhaul" /no1 "$game" </dev/null >"$scratch/screen" || status=$?
 test "$status" -eq 0 || fail "the installed program ended with $status"
 grep -qx $'Found a tow pair: 1 towing 2.\r' "$game/Skyhaul.log" || fail "log: no tow pair"
 test "$(wc -l <"$game/Skyhaul.log")" -eq 21 || fail "log: not 21 lines"

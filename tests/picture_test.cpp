@@ -114,6 +114,29 @@ TEST(Picture, ADryRunWritesThePageAndNothingElse) {
             std::string::npos);
 }
 
+// A page and a report that are one file under two spellings: the page goes
+// in place first, so that the report, which takes the run back, is left.
+TEST(Picture, TheReportWinsOverAPageOfTheSameFile) {
+  auto run = RunSample({"--report", "./r.jsonl", "--picture", "r.jsonl"});
+  ASSERT_EQ(run->result.exit_code, 0) << run->result.errors;
+  EXPECT_EQ(ReadFileText(run->Path("r.jsonl")).rfind("{\"record\":\"run\",", 0), 0U);
+  EXPECT_EQ(EntriesOf(run->dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "r.jsonl", "ship.hst"}));
+}
+
+// "-" is standard output, as for the report; the screen goes to standard
+// error.
+TEST(Picture, ToStandardOutput) {
+  auto run = RunSample({"--picture", "-"});
+  ASSERT_EQ(run->result.exit_code, 0) << run->result.errors;
+  EXPECT_EQ(run->result.screen.rfind("<!DOCTYPE html>\n", 0), 0U)
+      << run->result.screen.substr(0, 80);
+  EXPECT_EQ(run->result.screen.substr(run->result.screen.size() - 8), "</html>\n");
+  EXPECT_NE(run->result.errors.find("Found a tow pair: 1 towing 2."), std::string::npos);
+  EXPECT_EQ(EntriesOf(run->dir.path()),
+            (std::set<std::string>{"Skyhaul.log", "hullspec.dat", "ship.hst"}));
+}
+
 // A player's page holds that player's decisions and none of the host's
 // paths or fingerprints.
 TEST(Picture, APlayersPageHoldsOnlyTheirDecisions) {

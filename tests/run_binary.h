@@ -27,6 +27,9 @@ struct RunOptions {
   std::vector<std::string> run_under;
   // Called in the new process just before the program starts (POSIX only).
   std::function<void()> before_start;
+  // Another build of the program, run as it is, without the emulator: the
+  // one a cross build is compared with (POSIX only); empty for the built one.
+  std::string other_program;
 };
 
 struct RunResult {
@@ -48,5 +51,12 @@ inline RunOptions In(std::string directory, std::vector<std::string> arguments =
 }
 
 bool RunningAsRoot();
+// The program built for another machine runs under an emulator (qemu-user),
+// which the tests start it through; a test of what only the machine's own
+// kernel shows (a tracer's view of its calls, a terminal) skips itself there.
+bool UnderEmulator();
+// The emulator and its arguments, to put before the program; empty for a
+// native build.
+std::vector<std::string> EmulatorCommand();
 // Whether a run can be made as the user nobody: as root, with setpriv.
 bool UnprivilegedRunsPossible();

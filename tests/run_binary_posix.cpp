@@ -71,6 +71,27 @@ int OpenTerminal(std::string& name) {
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
+bool UnderEmulator() { return !EmulatorCommand().empty(); }
+
+std::vector<std::string> EmulatorCommand() {
+#ifdef SKYHAUL_EMULATOR
+  // Its words, separated by spaces.
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : std::string(SKYHAUL_EMULATOR) + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+#else
+  return {};
+#endif
+}
+
 bool UnprivilegedRunsPossible() {
   return RunningAsRoot() && ::access("/usr/bin/setpriv", X_OK) == 0 && ::getpwuid(65534) != nullptr;
 }
@@ -109,7 +130,13 @@ StartedRun StartSkyhaulBinary(const RunOptions& options, Screen screen) {
     }
   }
   argv.insert(argv.end(), options.run_under.begin(), options.run_under.end());
-  argv.push_back(binary);
+  if (options.other_program.empty()) {
+    const std::vector<std::string> emulator = EmulatorCommand();
+    argv.insert(argv.end(), emulator.begin(), emulator.end());
+    argv.push_back(binary);
+  } else {
+    argv.push_back(options.other_program);
+  }
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
   StartedRun run;

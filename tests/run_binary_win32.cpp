@@ -35,6 +35,9 @@ std::string WithoutCarriageReturns(const std::string& text) {
 }  // namespace
 
 bool RunningAsRoot() { return false; }
+// Wine runs the tests and the program alike.
+bool UnderEmulator() { return false; }
+std::vector<std::string> EmulatorCommand() { return {}; }
 bool UnprivilegedRunsPossible() { return false; }
 
 RunResult RunSkyhaulBinary(const RunOptions& options) {

@@ -75,7 +75,8 @@ std::string PendingInput(int terminal) {
     if (!ReadExactly(go[0], &byte, 1)) ::_exit(120);
     for (int s : {SIGTTOU, SIGTTIN, SIGTSTP}) std::signal(s, SIG_DFL);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> argv = {SKYHAUL_BINARY};
+    std::vector<std::string> argv = EmulatorCommand();
+    argv.emplace_back(SKYHAUL_BINARY);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ExecArguments(argv);
   }

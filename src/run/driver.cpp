@@ -386,8 +386,8 @@ RunStatus Run(RunState& state, const CommandLine& line) {
   // The report and the page go in place while the log is open, so that one
   // that cannot be put there is the log's last word; in a real run the save
   // puts them there before ship.hst changes.
-  if (!status.Failed() && settings.DryRun) status = CommitReportFile(state);
-  if (!status.Failed()) status = settings.DryRun ? CommitPictureFile(state) : SaveShips(state);
+  if (!status.Failed() && settings.DryRun) status = CommitPictureFile(state);
+  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {

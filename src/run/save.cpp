@@ -24,8 +24,10 @@ class ReportFirst final : public BeforeShipFileChange {
   bool Ready() override {
     state_.platform.guard->BeginRewriteInPlace();
     held_ = true;
-    status_ = CommitReportFile(state_);
-    if (!status_.Failed()) status_ = CommitPictureFile(state_);
+    // The page first: where it and the report are one file under two
+    // spellings, the report is the one left there.
+    status_ = CommitPictureFile(state_);
+    if (!status_.Failed()) status_ = CommitReportFile(state_);
     return !status_.Failed();
   }
   RunStatus& Status() { return status_; }

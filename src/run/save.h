@@ -7,10 +7,10 @@
 #include "run/run_status.h"
 
 // Writes the log gathered so far, then ship.hst, so that whenever ship.hst
-// has changed the log on disk names every change; the first failure. A
-// report that waits (`new_report`) is put in place first, whole and on the
-// disk, and then a page that waits (`new_picture`), before ship.hst can change; from then on to the
-// end of the save the signals that end a run wait.
+// has changed the log on disk names every change; the first failure. A page
+// that waits (`new_picture`), then a report that waits (`new_report`), is put
+// in place first, whole and on the disk, before ship.hst can change; from
+// then on to the end of the save the signals that end a run wait.
 [[nodiscard]] RunStatus SaveShips(RunState& state);
 
 // Puts the waiting report in place (flushed and renamed, or written to its

@@ -346,7 +346,7 @@ HOSTILE_WINDOWS = "&lt;b&gt;x&amp;y'z"
 def case_hostile_names(tools, scratch):
     """A directory named as markup shows as those characters and runs
     nothing, with scripts on and off; with scripts off the list is there."""
-    hostile = HOSTILE_WINDOWS if tools.run_under else HOSTILE
+    hostile = HOSTILE_WINDOWS if tools.skyhaul.lower().endswith(".exe") else HOSTILE
     game = os.path.join(scratch, hostile)
     tools.game(tools.sample, game)
     tools.run(["/no1", "--picture", "page.html"], game)
