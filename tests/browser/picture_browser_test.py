@@ -401,7 +401,7 @@ def big_game_table(path):
 
 def case_big_game(tools, scratch):
     """The page of a tow-heavy game of 999 ships: at most 1.5 MB, loaded
-    within 1.5 s."""
+    within 1.5 s (the median of three loads in a browser already started)."""
     table = os.path.join(scratch, "big.txt")
     big_game_table(table)
     game = os.path.join(scratch, "big")
@@ -420,7 +420,8 @@ def case_big_game(tools, scratch):
             _, seconds = load(driver, os.path.join(game, "page.html"))
             times.append(seconds)
         print("big game: loaded in %s s" % ", ".join("%.3f" % t for t in times))
-        check(min(times) <= 1.5, "the page loads in %.3f s" % min(times))
+        median = sorted(times)[1]
+        check(median <= 1.5, "the page loads in %.3f s" % median)
         check(len(driver.find_elements(By.CSS_SELECTOR, "[data-decision]")) == len(decisions), "every decision")
         check(console_errors(driver) == [], "console: %s" % console_errors(driver))
         select = Select(driver.find_element(By.CSS_SELECTOR, 'select[data-filter="player"]'))
