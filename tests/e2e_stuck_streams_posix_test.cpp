@@ -223,7 +223,7 @@ TEST(StuckStreams, OutOfMemoryEndsTheRunAtOnce) {
     // A line as long as a report's may be, of a value the memory below
     // cannot hold as it is read.
     std::string report = "[0";
-    while (report.size() < 250 * 1024) report += ",0";
+    while (report.size() < size_t{250} * 1024) report += ",0";
     ASSERT_TRUE(WriteFileText(dir / "big.jsonl", report + "]\n"));
     FullPipe pipe;
     RunOptions options = In(dir.path(), {"--undo", "big.jsonl", "."});
