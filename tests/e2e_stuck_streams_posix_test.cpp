@@ -87,6 +87,16 @@ bool StillRunning(const StartedRun& run) {
   return ::testing::AssertionFailure() << "the run held the lock while its stream was stuck";
 }
 
+// A run in `dir` with `arguments`, its descriptor `stuck` the full pipe.
+StartedRun StartStuck(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                      const FullPipe& pipe, int stuck) {
+  RunOptions options = In(dir.path(), arguments);
+  options.time_limit_seconds = 60;  // the run that waits for ever is ended
+  const int write_end = pipe.write;
+  options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
+  return StartSkyhaulBinary(options);
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> arguments;
@@ -131,12 +141,7 @@ TEST(StuckStreams, AReaderThatWakesGetsEverythingAndTheLockWasFree) {
     Prepare(dir);
     const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
     FullPipe pipe;
-    RunOptions options = In(dir.path(), c.arguments);
-    options.time_limit_seconds = 60;
-    const int write_end = pipe.write;
-    const int stuck = c.stuck;
-    options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
-    StartedRun run = StartSkyhaulBinary(options);
+    StartedRun run = StartStuck(dir, c.arguments, pipe, c.stuck);
     ::close(pipe.write);
     pipe.write = -1;
     EXPECT_TRUE(LetsGoWhileAlive(run, dir.path()));
@@ -162,13 +167,8 @@ TEST(StuckStreams, SlowAStreamThatNeverTakesAnythingIsGivenUp) {
     ScratchDir dir;
     Prepare(dir);
     FullPipe pipe;
-    RunOptions options = In(dir.path(), c.arguments);
-    options.time_limit_seconds = 60;
-    const int write_end = pipe.write;
-    const int stuck = c.stuck;
-    options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
     const Clock::time_point start = Clock::now();
-    StartedRun run = StartSkyhaulBinary(options);
+    StartedRun run = StartStuck(dir, c.arguments, pipe, c.stuck);
     EXPECT_TRUE(LetsGoWhileAlive(run, dir.path()));
     RunResult result = FinishSkyhaulBinary(run);
     const auto seconds =
@@ -187,12 +187,8 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
   Prepare(dir);
   const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
   FullPipe pipe;
-  RunOptions options = In(dir.path(), {"--report", "-"});
-  options.time_limit_seconds = 60;
-  const int write_end = pipe.write;
-  options.before_start = [write_end] { ::dup2(write_end, STDOUT_FILENO); };
   const Clock::time_point start = Clock::now();
-  StartedRun run = StartSkyhaulBinary(options);
+  StartedRun run = StartStuck(dir, {"--report", "-"}, pipe, STDOUT_FILENO);
   RunResult result = FinishSkyhaulBinary(run);
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
