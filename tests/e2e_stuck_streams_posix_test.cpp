@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -205,6 +207,45 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
   const std::vector<std::string> log = SplitLogLines(ReadFileText(dir / "Skyhaul.log"));
   ASSERT_GE(log.size(), 2U);
   EXPECT_EQ(log.back(), "Program aborted!");
+}
+
+// A run that runs out of memory ends at once, its lock with it, saying so
+// where standard error takes it, and not waiting where it takes nothing.
+TEST(StuckStreams, OutOfMemoryEndsTheRunAtOnce) {
+#ifndef SKYHAUL_LEAN_PROGRAM
+  GTEST_SKIP() << "this build's program has the C++ runtime's own end for it, and a sanitized "
+                  "one cannot live under an address-space limit";
+#endif
+  for (bool stuck : {false, true}) {
+    SCOPED_TRACE(stuck ? "standard error stuck" : "standard error a pipe read");
+    ScratchDir dir;
+    Prepare(dir);
+    // A line as long as a report's may be, of a value the memory below
+    // cannot hold as it is read.
+    std::string report = "[0";
+    while (report.size() < size_t{250} * 1024) report += ",0";
+    ASSERT_TRUE(WriteFileText(dir / "big.jsonl", report + "]\n"));
+    FullPipe pipe;
+    RunOptions options = In(dir.path(), {"--undo", "big.jsonl", "."});
+    options.time_limit_seconds = 20;
+    const int write_end = pipe.write;
+    options.before_start = [write_end, stuck] {
+      const rlimit limit{size_t{12} * 1024 * 1024, size_t{12} * 1024 * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+      if (stuck) ::dup2(write_end, STDERR_FILENO);
+    };
+    const Clock::time_point start = Clock::now();
+    StartedRun run = StartSkyhaulBinary(options);
+    RunResult result = FinishSkyhaulBinary(run);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_LE(seconds, 3);
+    if (!stuck) {
+      EXPECT_EQ(result.errors, "skyhaul: out of memory\n");
+    }
+    EXPECT_TRUE(LockIsFree(dir.path()));
+  }
 }
 
 }  // namespace
