@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,44 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
   return traced;
 }
 
+// Whether the trace shows the fault injected into a call of `call` on `file`.
+bool InjectedOn(const std::string& trace, const std::string& call, const std::string& file) {
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find(call + "(") != std::string::npos && line.find(file) != std::string::npos &&
+        line.find("(INJECTED)") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A run whose call of `call` on `file` fails with EIO, found by its number
+// in a run before it. The calls a run makes before it are not always as
+// many (the sanitized build's own come and go), so a run whose fault struck
+// another call is made again, `reset` putting the tree back first.
+Traced RunFaulted(const std::string& dir, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& injections, const std::string& call,
+                  const std::string& file, int when, const std::function<void()>& reset) {
+  Traced failed;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    reset();
+    std::vector<std::string> all = injections;
+    all.push_back("inject=" + call + ":error=EIO:when=" + std::to_string(when));
+    failed = RunTraced(dir, arguments, all);
+    if (InjectedOn(failed.trace, call, file)) break;
+    when = LastCallOn(failed.trace, call, file);
+  }
+  return failed;
+}
+
+// The sample game in `dir`, a directory of its own beside which the traces go.
+void LayOutGame(const std::string& dir) {
+  ASSERT_TRUE(MakeDirectory(dir));
+  WriteGameInto(SampleGame(), dir);
+}
+
 TEST(InPlaceFaults, EachFailingStepOfShipHstRewrittenInPlace) {
   if (!CanTrace()) GTEST_SKIP() << "strace is not at hand or may not trace here";
   struct Case {
@@ -112,8 +151,7 @@ TEST(InPlaceFaults, EachFailingStepOfShipHstRewrittenInPlace) {
     SCOPED_TRACE(c.call);
     ScratchDir root;
     const std::string dir = root / "game1";
-    ASSERT_TRUE(MakeDirectory(dir));
-    WriteGameInto(SampleGame(), dir);
+    LayOutGame(dir);
     // A second name: the records go into the file where it stands.
     ASSERT_EQ(::link((dir + "/ship.hst").c_str(), (dir + "/second-name").c_str()), 0);
     const std::vector<uint8_t> before = ReadFileBytes(dir + "/ship.hst");
@@ -122,11 +160,9 @@ TEST(InPlaceFaults, EachFailingStepOfShipHstRewrittenInPlace) {
     ASSERT_EQ(clean.result.exit_code, 0) << clean.result.errors;
     const int when = LastCallOn(clean.trace, c.call, dir + "/ship.hst");
     ASSERT_GT(when, 0) << clean.trace;
-    ASSERT_TRUE(WriteFileBytes(dir + "/ship.hst", before));
-
-    const Traced failed =
-        RunTraced(dir, {"/no1"},
-                  {"inject=" + std::string(c.call) + ":error=EIO:when=" + std::to_string(when)});
+    const Traced failed = RunFaulted(dir, {"/no1"}, {}, c.call, dir + "/ship.hst", when, [&] {
+      ASSERT_TRUE(WriteFileBytes(dir + "/ship.hst", before));
+    });
     EXPECT_EQ(failed.result.exit_code, c.exit_code) << failed.result.screen;
     EXPECT_EQ(failed.result.errors,
               "skyhaul: " + std::string(c.what) + dir + "/ship.hst: Input/output error\n");
@@ -155,8 +191,7 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     SCOPED_TRACE(c.call);
     ScratchDir root;
     const std::string dir = root / "game1";
-    ASSERT_TRUE(MakeDirectory(dir));
-    WriteGameInto(SampleGame(), dir);
+    LayOutGame(dir);
     const std::vector<uint8_t> before = ReadFileBytes(dir + "/ship.hst");
     ASSERT_TRUE(WriteFileText(dir + "/report.jsonl", old_report));
 
@@ -178,11 +213,12 @@ TEST(InPlaceFaults, EachFailingStepOfAReportWrittenInPlace) {
     const int when = LastCallOn(in_place.trace, c.call, dir + "/report.jsonl");
     ASSERT_GT(when, 0) << in_place.trace;
 
-    ASSERT_TRUE(WriteFileBytes(dir + "/ship.hst", before));
-    ASSERT_TRUE(WriteFileText(dir + "/report.jsonl", old_report));
-    const Traced failed = RunTraced(dir, {"/no1", "--report", dir + "/report.jsonl"},
-                                    {refuse_rename, "inject=" + std::string(c.call) +
-                                                        ":error=EIO:when=" + std::to_string(when)});
+    const Traced failed =
+        RunFaulted(dir, {"/no1", "--report", dir + "/report.jsonl"}, {refuse_rename}, c.call,
+                   dir + "/report.jsonl", when, [&] {
+                     ASSERT_TRUE(WriteFileBytes(dir + "/ship.hst", before));
+                     ASSERT_TRUE(WriteFileText(dir + "/report.jsonl", old_report));
+                   });
     EXPECT_EQ(failed.result.exit_code, 25) << failed.result.screen;
     EXPECT_EQ(failed.result.errors,
               "skyhaul: cannot write the report: " + dir + "/report.jsonl: Input/output error\n");

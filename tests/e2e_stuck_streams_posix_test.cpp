@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -87,6 +89,16 @@ bool StillRunning(const StartedRun& run) {
   return ::testing::AssertionFailure() << "the run held the lock while its stream was stuck";
 }
 
+// A run in `dir` with `arguments`, its descriptor `stuck` the full pipe.
+StartedRun StartStuck(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                      const FullPipe& pipe, int stuck) {
+  RunOptions options = In(dir.path(), arguments);
+  options.time_limit_seconds = 60;  // the run that waits for ever is ended
+  const int write_end = pipe.write;
+  options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
+  return StartSkyhaulBinary(options);
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> arguments;
@@ -131,12 +143,7 @@ TEST(StuckStreams, AReaderThatWakesGetsEverythingAndTheLockWasFree) {
     Prepare(dir);
     const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
     FullPipe pipe;
-    RunOptions options = In(dir.path(), c.arguments);
-    options.time_limit_seconds = 60;
-    const int write_end = pipe.write;
-    const int stuck = c.stuck;
-    options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
-    StartedRun run = StartSkyhaulBinary(options);
+    StartedRun run = StartStuck(dir, c.arguments, pipe, c.stuck);
     ::close(pipe.write);
     pipe.write = -1;
     EXPECT_TRUE(LetsGoWhileAlive(run, dir.path()));
@@ -162,13 +169,8 @@ TEST(StuckStreams, SlowAStreamThatNeverTakesAnythingIsGivenUp) {
     ScratchDir dir;
     Prepare(dir);
     FullPipe pipe;
-    RunOptions options = In(dir.path(), c.arguments);
-    options.time_limit_seconds = 60;
-    const int write_end = pipe.write;
-    const int stuck = c.stuck;
-    options.before_start = [write_end, stuck] { ::dup2(write_end, stuck); };
     const Clock::time_point start = Clock::now();
-    StartedRun run = StartSkyhaulBinary(options);
+    StartedRun run = StartStuck(dir, c.arguments, pipe, c.stuck);
     EXPECT_TRUE(LetsGoWhileAlive(run, dir.path()));
     RunResult result = FinishSkyhaulBinary(run);
     const auto seconds =
@@ -187,12 +189,8 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
   Prepare(dir);
   const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
   FullPipe pipe;
-  RunOptions options = In(dir.path(), {"--report", "-"});
-  options.time_limit_seconds = 60;
-  const int write_end = pipe.write;
-  options.before_start = [write_end] { ::dup2(write_end, STDOUT_FILENO); };
   const Clock::time_point start = Clock::now();
-  StartedRun run = StartSkyhaulBinary(options);
+  StartedRun run = StartStuck(dir, {"--report", "-"}, pipe, STDOUT_FILENO);
   RunResult result = FinishSkyhaulBinary(run);
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
@@ -209,6 +207,45 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
   const std::vector<std::string> log = SplitLogLines(ReadFileText(dir / "Skyhaul.log"));
   ASSERT_GE(log.size(), 2U);
   EXPECT_EQ(log.back(), "Program aborted!");
+}
+
+// A run that runs out of memory ends at once, its lock with it, saying so
+// where standard error takes it, and not waiting where it takes nothing.
+TEST(StuckStreams, OutOfMemoryEndsTheRunAtOnce) {
+#ifndef SKYHAUL_LEAN_PROGRAM
+  GTEST_SKIP() << "this build's program has the C++ runtime's own end for it, and a sanitized "
+                  "one cannot live under an address-space limit";
+#endif
+  for (bool stuck : {false, true}) {
+    SCOPED_TRACE(stuck ? "standard error stuck" : "standard error a pipe read");
+    ScratchDir dir;
+    Prepare(dir);
+    // A line as long as a report's may be, of a value the memory below
+    // cannot hold as it is read.
+    std::string report = "[0";
+    while (report.size() < size_t{250} * 1024) report += ",0";
+    ASSERT_TRUE(WriteFileText(dir / "big.jsonl", report + "]\n"));
+    FullPipe pipe;
+    RunOptions options = In(dir.path(), {"--undo", "big.jsonl", "."});
+    options.time_limit_seconds = 20;
+    const int write_end = pipe.write;
+    options.before_start = [write_end, stuck] {
+      const rlimit limit{size_t{12} * 1024 * 1024, size_t{12} * 1024 * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+      if (stuck) ::dup2(write_end, STDERR_FILENO);
+    };
+    const Clock::time_point start = Clock::now();
+    StartedRun run = StartSkyhaulBinary(options);
+    RunResult result = FinishSkyhaulBinary(run);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_LE(seconds, 3);
+    if (!stuck) {
+      EXPECT_EQ(result.errors, "skyhaul: out of memory\n");
+    }
+    EXPECT_TRUE(LockIsFree(dir.path()));
+  }
 }
 
 }  // namespace

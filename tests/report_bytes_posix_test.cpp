@@ -3,7 +3,9 @@
 // nothing to take back.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -82,6 +84,17 @@ TEST(ReportBytes, APathOfAnyBytesIsValidUtf8WithItsBytesBesideAndIsTakenBack) {
       EXPECT_EQ(PathOf(record, name), game + file);
     }
 
+    // The README's way back to the bytes, where jq and xxd are at hand.
+    if (::access("/usr/bin/jq", X_OK) == 0 && ::access("/usr/bin/xxd", X_OK) == 0 &&
+        c.shown != c.name) {
+      const std::string recovered = game + "/recovered";
+      const std::string command =
+          "cd '" + game + "' && jq -r '.ship_file_bytes // empty' run.jsonl | xxd -r -p > '" +
+          recovered + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(ReadFileText(recovered), game + "/game1/ship.hst");
+      std::remove(recovered.c_str());
+    }
     // From anywhere, the undo finds the game by the bytes of the report's paths.
     RunResult anywhere =
         RunSkyhaulBinary(In(dir.path(), {"--dry-run", "--undo", game + "/run.jsonl"}));
@@ -206,10 +219,13 @@ TEST(ReportBytes, AnUndoRefusesAHugeReportInBoundedMemory) {
     report += "]}\n";
     ASSERT_TRUE(WriteFileText(dir / "huge.jsonl", report));
     RunOptions options = In(dir.path(), {"--undo", "huge.jsonl"});
+#ifdef SKYHAUL_LEAN_PROGRAM
+    // A sanitized program maps more than this for its own bookkeeping.
     options.before_start = [] {
       const rlimit limit{size_t{256} * 1024 * 1024, size_t{256} * 1024 * 1024};
       ::setrlimit(RLIMIT_AS, &limit);
     };
+#endif
     RunResult undo = RunSkyhaulBinary(options);
     EXPECT_EQ(undo.signal, 0);
     EXPECT_EQ(undo.exit_code, 26) << undo.errors;

@@ -2,10 +2,15 @@
 // report that cannot be taken back refused with nothing touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
+#ifdef _WIN32
+#include "tests/host_files_win32.h"
+#endif
 
 namespace {
 
@@ -302,6 +307,73 @@ TEST(Undo, AnUndoWritesNoReportOfItsOwn) {
   }
   EXPECT_EQ(ReadFileBytes(game.ship_file()), before);
   EXPECT_FALSE(FileExists(game.dir / "new.jsonl"));
+}
+
+// An undo reads ship.hst alone: hullspec.dat, which it takes nothing from,
+// may be missing, or held by another program, without a wait.
+TEST(Undo, ReadsNoHullFile) {
+  for (bool held : {false, true}) {
+#ifndef _WIN32
+    if (held) continue;  // a file held by another program is Windows' own
+#endif
+    SCOPED_TRACE(held ? "hullspec.dat held by another program" : "hullspec.dat missing");
+    Game game;
+    const std::vector<uint8_t> original = ShipFileBytes(SampleGame());
+    LayOut(game, SampleGame(), original);
+    ASSERT_EQ(RunIn(game, {"/no1", "--report", "run.jsonl"}).exit_code, 0);
+    const std::string hull_file = game.dir / "game1/hullspec.dat";
+#ifdef _WIN32
+    HeldFile holder(hull_file, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_TRUE(!held || holder.held());
+    if (!held) holder.Release();
+#endif
+    if (!held) {
+      ASSERT_EQ(std::remove(hull_file.c_str()), 0);
+    }
+    RunOptions options = In(game.dir.path(), {"--undo", "run.jsonl", "game1"});
+    options.time_limit_seconds = 30;
+    const auto start = std::chrono::steady_clock::now();
+    RunResult undo = RunSkyhaulBinary(options);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_EQ(undo.exit_code, 0) << undo.screen << undo.errors;
+    EXPECT_EQ(undo.errors, "");
+    EXPECT_EQ(ReadFileBytes(game.ship_file()), original);
+  }
+}
+
+// An undo whose save fails says in its log and on the screen that no ship
+// was restored: no line says one was, and the failure is the last word.
+TEST(Undo, ASaveThatFailsRestoresNothingInItsLog) {
+  Game game;
+  LayOut(game, SampleGame(), ShipFileBytes(SampleGame()));
+  ASSERT_EQ(RunIn(game, {"/no1", "--report", "run.jsonl"}).exit_code, 0);
+  const std::vector<uint8_t> settled = ReadFileBytes(game.ship_file());
+  RunOptions options = In(game.dir.path(), {"--undo", "run.jsonl", "game1"});
+  options.time_limit_seconds = 60;
+#ifdef _WIN32
+  // Read, as the undo does, but not written: the save finds it in use.
+  HeldFile holder(game.ship_file(), GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(holder.held());
+  const int failure = 10;
+  const std::string error_line = "Error opening file 'ship.hst'.";
+#else
+  // Room for the log, none for a copy of ship.hst or its records in place.
+  options.file_size_limit = 4096;
+  const int failure = 12;
+  const std::string error_line = "Error writing to file 'ship.hst'.";
+#endif
+  RunResult undo = RunSkyhaulBinary(options);
+#ifdef _WIN32
+  holder.Release();
+#endif
+  EXPECT_EQ(undo.exit_code, failure) << undo.screen << undo.errors;
+  EXPECT_EQ(undo.screen.find("restored"), std::string::npos) << undo.screen;
+  const std::vector<std::string> log = LogWithoutTime(game.dir / "game1/Skyhaul.log");
+  ASSERT_GE(log.size(), 2U);
+  EXPECT_EQ(log.front(), kOpeningLine[0]);
+  for (const std::string& line : log) EXPECT_EQ(line.find("restored"), std::string::npos) << line;
+  EXPECT_NE(std::find(log.begin(), log.end(), error_line), log.end());
+  EXPECT_EQ(ReadFileBytes(game.ship_file()), settled);
 }
 
 }  // namespace

@@ -332,6 +332,11 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
   return LoadHulls(files, places, game, facts, passed_over);
 }
 
+FileOutcome LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+                         GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+  return LoadShips(files, places, ships, facts, passed_over);
+}
+
 FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
                          const ShipTable& ships, BeforeShipFileChange* before_change,
                          const ShipFileFrame* frame) {

@@ -60,6 +60,12 @@ FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTab
                           GameFileFacts* facts = nullptr,
                           std::vector<PassedOver>* passed_over = nullptr);
 
+// Reads ship.hst alone, as LoadGameFiles does, for what needs no hulls (an
+// undo): hullspec.dat is neither looked for nor opened. 10, 11 or 17.
+FileOutcome LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+                         GameFileFacts* facts = nullptr,
+                         std::vector<PassedOver>* passed_over = nullptr);
+
 // Writes the ship table into ship.hst (the first place where it opens now),
 // keeping its head and whatever follows the records. The new contents go to a
 // file beside ship.hst that replaces it in one step, with the old file's

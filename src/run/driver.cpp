@@ -199,10 +199,12 @@ RunStatus TellPassedOver(RunState& state, const std::vector<PassedOver>& passed)
 }
 
 // Loads the game's files, telling of the places passed over.
-RunStatus LoadGame(RunState& state, GameFileFacts* facts) {
+RunStatus LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false) {
   std::vector<PassedOver> passed;
-  FileOutcome loaded =
-      LoadGameFiles(*state.platform.files, state.settings.Places(), state.game, facts, &passed);
+  FileOutcome loaded = ships_alone ? LoadShipFile(*state.platform.files, state.settings.Places(),
+                                                  state.game.ships, facts, &passed)
+                                   : LoadGameFiles(*state.platform.files, state.settings.Places(),
+                                                   state.game, facts, &passed);
   if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
   return TellPassedOver(state, passed);
 }
@@ -242,7 +244,8 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   }
   RunStatus status = TakeGameLock(state);
   if (status.Failed()) return status;
-  status = LoadGame(state, &state.files_read);
+  // Only ship.hst is read: an undo takes nothing from hullspec.dat.
+  status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
   if (status.code == kOpenShipFile) {
     // Where the game was, as the report says, if it can be read.
     if (!read) read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
@@ -257,12 +260,14 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
   if (!undo.done) return {kUndoRefused, "undo: " + report + ": " + undo.refusal};
   status = OpenLog(state);
+  // A ship is said to be restored once ship.hst is saved: an undo whose save
+  // fails has its log and screen end with the failure alone.
+  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
   for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
     status = WriteLogLine(
         state, "Ship " + IntToText(undo.ships[i], 0) + " restored as it was before the run.");
     ++state.decisions;
   }
-  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
   if (settings.DryRun) {

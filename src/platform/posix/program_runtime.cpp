@@ -7,17 +7,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
+#include <string_view>
+
+#include "stream_write.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
   static constexpr char kProgram[] = "skyhaul: ";
-  // Nothing more can be done where standard error is gone.
-  (void)!::write(STDERR_FILENO, kProgram, sizeof kProgram - 1);
-  (void)!::write(STDERR_FILENO, what, std::strlen(what));
-  (void)!::write(STDERR_FILENO, "\n", 1);
+  // Nothing more can be done where standard error is gone, nor waited for
+  // where it takes nothing: the game's lock is still held. What waits to be
+  // shown is not shown, as nothing may be allocated.
+  const StreamKind kind = KindOf(STDERR_FILENO);
+  (void)WriteWhatItTakes(STDERR_FILENO, kind, std::string_view(kProgram, sizeof kProgram - 1));
+  (void)WriteWhatItTakes(STDERR_FILENO, kind, what);
+  (void)WriteWhatItTakes(STDERR_FILENO, kind, "\n");
   std::abort();
 }
 
