@@ -13,7 +13,6 @@
  * writebacks started, the report flushed, renamed and its directory flushed,
  * then the ship file flushed, renamed and the directory flushed again. No tow
  * logic. Linked statically, as Skyhaul is. */
-#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>

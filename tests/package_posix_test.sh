@@ -44,12 +44,12 @@ for file in usr/share/man/man1/skyhaul.1.gz usr/share/doc/skyhaul/copyright \
 done
 # The README is the source tree's, without the lines that mark its examples.
 readme="$(gzip -dc "$root/usr/share/doc/skyhaul/README.md.gz")"
-test "$(printf '%s\n' "$readme" | head -n 1)" = "# Skyhaul" || fail "the README does not begin with its title"
-printf '%s\n' "$readme" | grep -q '^### The report$' || fail "the README lacks the report's section"
-if printf '%s\n' "$readme" | grep -q '<!-- example'; then fail "the README keeps its test marks"; fi
+test "$(sed -n 1p <<<"$readme")" = "# Skyhaul" || fail "the README does not begin with its title"
+grep -q '^### The report$' <<<"$readme" || fail "the README lacks the report's section"
+if grep -q '<!-- example' <<<"$readme"; then fail "the README keeps its test marks"; fi
 test "$(printf '%s\n' "$readme" | wc -l)" -eq "$(grep -cv '^<!--.*-->$' "$source/README.md")" ||
   fail "the README is not the source tree's"
-gzip -dc "$root/usr/share/man/man1/skyhaul.1.gz" | grep -q '^\.IR /usr/share/doc/skyhaul/README\.md\.gz' ||
+zgrep -q '^\.IR /usr/share/doc/skyhaul/README\.md\.gz' "$root/usr/share/man/man1/skyhaul.1.gz" ||
   fail "the manual page does not point to the README"
 # The copyright file in the machine-readable format.
 test "$(head -n 1 "$root/usr/share/doc/skyhaul/copyright")" = \
@@ -62,7 +62,7 @@ test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" || fail "architectur
 grep -q "Permission is hereby granted" "$root/usr/share/doc/skyhaul/copyright" ||
   fail "the copyright file does not hold the licence"
 # The newest changelog entry is this version.
-first="$(gzip -dc "$root/usr/share/doc/skyhaul/changelog.gz" | head -n 1)"
+first="$(gzip -dc "$root/usr/share/doc/skyhaul/changelog.gz" | sed -n 1p)"
 case "$first" in
   "skyhaul ($version) "*) ;;
   *) fail "the changelog begins with '$first', not version $version" ;;
@@ -76,13 +76,13 @@ for file in share/lintian share/doc/skyhaul/changelog.gz; do
   test ! -e "$scratch/plain/$file" || fail "cmake --install installs $file, which is the package's alone"
 done
 test -f "$scratch/plain/share/doc/skyhaul/README.md.gz" || fail "cmake --install: no README"
-if readelf -S "$scratch/plain/bin/skyhaul" | grep -q '[.]symtab'; then
+if grep -q '[.]symtab' < <(readelf -S "$scratch/plain/bin/skyhaul"); then
   fail "cmake --install: the program keeps its symbols"
 fi
 
 # lintian: no error and no warning (information and overridden tags may stay).
 lintian_out="$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
-if printf '%s\n' "$lintian_out" | grep -q '^[EW]: '; then
+if grep -q '^[EW]: ' <<<"$lintian_out"; then
   printf 'lintian:\n%s\n' "$lintian_out" >&2
   fail "lintian reports errors or warnings"
 fi

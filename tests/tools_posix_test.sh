@@ -31,9 +31,9 @@ for case in "0 0 0 show 0" "1 0 0 show 0" "0 0 1 show 0" "1 0 1 show 0" "0 0 0 c
   output="$("$source/tools/bench.sh" "$mode" "$bench" 2>&1)"
   code=$?
   test "$code" -eq "$expected" || fail "bench.sh $mode with $positions, $picture and $runs ended with $code, not $expected: $output"
-  printf '%s\n' "$output" | grep -q '^skyhaul_bench figure' || fail "bench.sh $mode: the positions' figures are not shown"
-  printf '%s\n' "$output" | grep -q '^skyhaul_picture_bench figure' || fail "bench.sh $mode: the page's figures are not shown"
-  printf '%s\n' "$output" | grep -q '^skyhaul_whole_run figure' || fail "bench.sh $mode: the runs' figures are not shown"
+  grep -q '^skyhaul_bench figure' <<<"$output" || fail "bench.sh $mode: the positions' figures are not shown"
+  grep -q '^skyhaul_picture_bench figure' <<<"$output" || fail "bench.sh $mode: the page's figures are not shown"
+  grep -q '^skyhaul_whole_run figure' <<<"$output" || fail "bench.sh $mode: the runs' figures are not shown"
   case "$positions$picture$runs" in
     000) want="bench: every figure is within its bound" ;;
     *2* | *134*) want="bench: a benchmark could not measure" ;;
