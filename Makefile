@@ -99,12 +99,13 @@ bench-check: bench-build
 # Wine, which keeps its own prefix in the build folder, whoever runs it.
 # Under a loaded Wine a test process now and then dies as it starts, before
 # its first line, so a test that fails gets a second try (a failing test
-# fails both).
+# fails both). The pages of --picture that skyhaul.exe makes are held against
+# those of this machine's program, $(BUILD)/skyhaul.
 windows:
-	cmake --preset windows
+	cmake --preset windows -DSKYHAUL_NATIVE_PROGRAM=$(abspath $(BUILD))/skyhaul
 	cmake --build --preset windows -j $(JOBS)
 
-test-windows: windows
+test-windows: windows program
 	ctest --preset windows -j $(JOBS)
 
 # The program for 64-bit ARM boards, cross-built with Debian's compiler for

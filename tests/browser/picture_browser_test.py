@@ -50,6 +50,7 @@ class Tools:
         self.sample = args.sample
         self.run_under = [args.run_under] if args.run_under else []
         self.screenshot = args.screenshot
+        self.native = args.native
 
     def run(self, arguments, directory, expect=0):
         result = subprocess.run(self.run_under + [self.skyhaul] + arguments, cwd=directory,
@@ -434,6 +435,42 @@ def case_big_game(tools, scratch):
         driver.quit()
 
 
+def case_same_page_as_native(tools, scratch):
+    """A cross-built program (skyhaul.exe under Wine) makes the page that the
+    program of this machine makes from the same report, byte for byte: the
+    host's page and a player's, each from its own run's report."""
+    check(tools.native and os.path.exists(tools.native), "no program of this machine: %s" % tools.native)
+    game = sample_run(tools, scratch, "--player", "2")
+    tools.game(tools.sample, os.path.join(scratch, "host"))
+    host = os.path.join(scratch, "host")
+    tools.run(["/no1", "--report", "report.jsonl", "--picture", "page.html"], host)
+    for directory, player in ((host, []), (game, ["--player", "2"])):
+        again = os.path.join(scratch, "again.html")
+        result = subprocess.run([tools.native, "--picture", again, "--from-report",
+                                 os.path.join(directory, "report.jsonl")] + player,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        check(result.returncode == 0, "this machine's program: %s" % result.stderr.decode(errors="replace"))
+        with open(os.path.join(directory, "page.html"), "rb") as f:
+            page = f.read()
+        with open(again, "rb") as f:
+            native = f.read()
+        check(page == native, "the pages of %s differ" % (player or "the host"))
+        with open(os.path.join(directory, "report.jsonl"), encoding="utf-8") as f:
+            ship_file = json.loads(f.readline())["ship_file"]
+        if not player:
+            check(ship_file.replace("\\", "/").endswith("/host/ship.hst") and
+                  HtmlEscapedText(ship_file) in page.decode(), "the page names %r" % ship_file)
+
+
+def HtmlEscapedText(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;") \
+        .replace("'", "&#39;")
+
+
+# The cases that need no browser.
+WITHOUT_BROWSER = {"same_page_as_native"}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case")
@@ -442,11 +479,15 @@ def main():
     parser.add_argument("--sample", required=True)
     parser.add_argument("--run-under")
     parser.add_argument("--screenshot")
+    parser.add_argument("--native", help="the program of this machine, for a cross-built one to be held against")
     args = parser.parse_args()
     missing = [p for p in (CHROMIUM, DRIVER) if not os.path.exists(p)]
     if webdriver is None:
         missing.append("python3-selenium")
-    if missing:
+    if args.case == "same_page_as_native" and not (args.native and os.path.exists(args.native)):
+        print("skipped: no program of this machine to hold the page against (make program)")
+        return SKIPPED
+    if missing and args.case not in WITHOUT_BROWSER:
         print("browser test skipped: %s missing (Debian: apt-get install chromium chromium-driver "
               "python3-selenium)" % ", ".join(missing))
         return SKIPPED
