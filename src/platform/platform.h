@@ -95,6 +95,9 @@ enum class ReplaceStatus : uint8_t {
   // cannot be given to the copy.
   kRefused,
   kFailed,  // the data could not be written
+  // Something already has the name the file was to be put under, and it
+  // stays; the file still waits where it was made.
+  kTaken,
 };
 
 // What an existing file is opened for. A file only read is never opened for
@@ -248,6 +251,12 @@ class FileSystem {
   // leads to a stream (a FIFO, a terminal, a descriptor of the process), that
   // is opened now, Write gathers and CommitReplacement writes it all at once.
   virtual FileHandle CreateNewVersion(std::string_view host_path) = 0;
+  // Puts the new version `replacement` in place as CommitReplacement does,
+  // under `host_path` (a path as this system names it, in the directory the
+  // new version was made in), but never in the place of anything: kTaken
+  // where something has that name. One that is a stream is written as
+  // CommitReplacement writes it.
+  virtual ReplaceStatus CommitAsNewFile(FileHandle replacement, std::string_view host_path) = 0;
   // A new version for standard output, which CommitReplacement writes whole;
   // kNoFile where the process was started without it.
   virtual FileHandle CreateStandardOutputVersion() = 0;

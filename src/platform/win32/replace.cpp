@@ -253,6 +253,26 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   return ReplaceStatus::kDone;
 }
 
+ReplaceStatus NativeFileSystem::CommitAsNewFile(FileHandle replacement,
+                                                std::string_view host_path) {
+  OpenFile* open = Find(replacement);
+  // A stream is no file that could be replaced.
+  if (open != nullptr && open->stream) return CommitReplacement(kNoFile, replacement);
+  if (open == nullptr || open->path.empty()) return ReplaceStatus::kFailed;
+  if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
+  open->replaces = std::string(host_path);
+  // Without MOVEFILE_REPLACE_EXISTING the move keeps whatever has the name.
+  if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
+                     MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
+    Failed(replacement, error);
+    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return taken ? ReplaceStatus::kTaken : StatusOf(error);
+  }
+  open->path.clear();
+  return ReplaceStatus::kDone;
+}
+
 void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
