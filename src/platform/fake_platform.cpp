@@ -144,6 +144,12 @@ ReplaceStatus FaultyFileSystem::CommitReplacement(FileHandle original, FileHandl
   return real_.CommitReplacement(original, replacement);
 }
 
+ReplaceStatus FaultyFileSystem::CommitAsNewFile(FileHandle replacement,
+                                                std::string_view host_path) {
+  if (Fails(FileOp::kCommitReplacement, replacement)) return step_failure;
+  return real_.CommitAsNewFile(replacement, host_path);
+}
+
 FileHandle FaultyFileSystem::CreateNewVersion(std::string_view host_path) {
   if (Fails(FileOp::kCreateReplacement, std::string(host_path))) return kNoFile;
   return Named(real_.CreateNewVersion(host_path), "new version");

@@ -111,6 +111,7 @@ class FaultyFileSystem final : public FileSystemWrapper, public GameLock, public
   ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
   ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus CommitAsNewFile(FileHandle replacement, std::string_view host_path) override;
 
   // The reason of a step made to fail, or else the real one.
   FileError FailureOf(FileHandle file) override;

@@ -67,6 +67,9 @@ class FileSystemWrapper : public FileSystem {
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override {
     return target_.CommitReplacement(original, replacement);
   }
+  ReplaceStatus CommitAsNewFile(FileHandle replacement, std::string_view host_path) override {
+    return target_.CommitAsNewFile(replacement, host_path);
+  }
   void DiscardReplacement(FileHandle replacement) override {
     target_.DiscardReplacement(replacement);
   }

@@ -49,6 +49,7 @@ class NativeFileSystem final : public FileSystem, public GameLock, private Nativ
   ReplaceStatus WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) override;
   ReplaceStatus FinishReplacement(FileHandle original, FileHandle replacement) override;
   ReplaceStatus CommitReplacement(FileHandle original, FileHandle replacement) override;
+  ReplaceStatus CommitAsNewFile(FileHandle replacement, std::string_view host_path) override;
   void DiscardReplacement(FileHandle replacement) override;
   FileHandle CreateNewVersion(std::string_view host_path) override;
   FileHandle CreateStandardOutputVersion() override;

@@ -95,6 +95,9 @@ enum class ReplaceStatus : uint8_t {
   // cannot be given to the copy.
   kRefused,
   kFailed,  // the data could not be written
+  // Something already has the name the file was to be put under, and it
+  // stays; the file still waits where it was made.
+  kTaken,
 };
 
 // What an existing file is opened for. A file only read is never opened for
@@ -121,6 +124,10 @@ std::string SystemErrorText(SystemError error);
 // Where a host finds the program's manual on this system.
 std::string_view DocumentationPlace();
 
+// The help's example of a host's command line, in this system's own paths:
+// lines parted by '\n'.
+std::string_view HostCommandExample();
+
 // What was wrong with a file, or with the place it was to be, beside what
 // the system's error says.
 enum class FileProblem : uint8_t {
@@ -139,7 +146,10 @@ enum class FileProblem : uint8_t {
   // A link that this system opens, removes and renames only as what it leads
   // to (`leads_to`; empty where it leads nowhere), which is never touched.
   kLinkElsewhere,
-  kInUse,  // another program holds it open, still after the wait for it
+  kInUse,         // another program holds it open, still after the wait for it
+  kNotTried,      // passed over: the file of that name in an earlier place is in use
+  kGameLock,      // the game's lock, which this run holds
+  kTakesNothing,  // a device that takes nothing written (the console's input)
 };
 
 // How a reason names standard output, where a path would stand.
@@ -248,6 +258,12 @@ class FileSystem {
   // leads to a stream (a FIFO, a terminal, a descriptor of the process), that
   // is opened now, Write gathers and CommitReplacement writes it all at once.
   virtual FileHandle CreateNewVersion(std::string_view host_path) = 0;
+  // Puts the new version `replacement` in place as CommitReplacement does,
+  // under `host_path` (a path as this system names it, in the directory the
+  // new version was made in), but never in the place of anything: kTaken
+  // where something has that name. One that is a stream is written as
+  // CommitReplacement writes it.
+  virtual ReplaceStatus CommitAsNewFile(FileHandle replacement, std::string_view host_path) = 0;
   // A new version for standard output, which CommitReplacement writes whole;
   // kNoFile where the process was started without it.
   virtual FileHandle CreateStandardOutputVersion() = 0;

@@ -13,6 +13,7 @@
 #include "run/messages.h"
 #include "run/picture_run.h"
 #include "run/report.h"
+#include "run/report_name.h"
 #include "run/save.h"
 #include "run/undo.h"
 #include "run/undo_places.h"
@@ -208,38 +209,6 @@ RunStatus LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = fal
   return TellPassedOver(state, passed);
 }
 
-// A name in `dir` made from the run's start that nothing has yet, so that no
-// report is ever replaced: skyhaul-YYYYMMDD-HHMMSS.jsonl, or with -2, -3 and
-// on before ".jsonl" where that is taken.
-RunStatus NameReportInDirectory(RunState& state) {
-  Settings& settings = state.settings;
-  const LocalDateTime& t = state.started;
-  auto digits = [](int value, int width) {
-    std::string text = std::to_string(value < 0 ? 0 : value);
-    if (text.size() < static_cast<size_t>(width)) {
-      text.insert(0, static_cast<size_t>(width) - text.size(), '0');
-    }
-    return text;
-  };
-  std::string dir = settings.ReportDir;
-  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-  const std::string stem = dir + "skyhaul-" + digits(t.year, 4) + digits(t.month, 2) +
-                           digits(t.day, 2) + "-" + digits(t.hour, 2) + digits(t.minute, 2) +
-                           digits(t.second, 2);
-  constexpr int kMostSuffixes = 999;
-  for (int suffix = 1; suffix <= kMostSuffixes; ++suffix) {
-    const std::string name =
-        stem + (suffix == 1 ? std::string() : "-" + std::to_string(suffix)) + ".jsonl";
-    if (!state.platform.files->EntryExists(name)) {
-      settings.ReportFile = name;
-      return {};
-    }
-  }
-  return {kWriteReportFile, "cannot write the report: " + stem +
-                                ".jsonl: it and every name with a suffix up to -" +
-                                std::to_string(kMostSuffixes) + " are taken"};
-}
-
 // An undo given no directory takes the game from its report: the log's
 // directory is the match directory, and the game directory the other one of
 // those that held ship.hst and hullspec.dat, so that both are found as that
@@ -347,7 +316,8 @@ RunStatus StartRun(RunState& state) {
   status = LoadGame(state, reported ? &state.files_read : nullptr);
   if (!status.Failed() && strict) status = OpenLog(state);
   // Named by the time the log tells, once the game is locked, so that no
-  // other run of the game takes the name meanwhile.
+  // other run of the game takes the name meanwhile; a run of another game
+  // that does leaves the report the next suffix as it is put in place.
   if (!status.Failed() && !settings.ReportDir.empty()) status = NameReportInDirectory(state);
   if (status.Failed()) return status;
   if (reported) StartReport(state);

@@ -47,6 +47,7 @@ struct RunState {
   std::string report;                // the report's lines so far
   int report_decisions = 0;          // the decision lines among them
   FileHandle new_report = kNoFile;   // the report, written, waiting to be put in place
+  int report_suffix = 1;             // the suffix of the report's name in --report-dir; 1: none
   uint64_t report_written = 0;       // the bytes of the report written to it so far
   uint64_t report_read_hash_at = 0;  // where the run record's hash of ship.hst as read goes
   // Why the report could not be made or written, kept until the run is

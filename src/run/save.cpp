@@ -4,6 +4,7 @@
 #include "run/diagnostics.h"
 #include "run/log.h"
 #include "run/picture_run.h"
+#include "run/report_name.h"
 
 namespace {
 
@@ -57,8 +58,13 @@ RunStatus SaveShips(RunState& state) {
 RunStatus CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return {};
   FileSystem& files = *state.platform.files;
-  if (!files.Sync(state.new_report) ||
-      files.CommitReplacement(kNoFile, state.new_report) != ReplaceStatus::kDone) {
+  // A report of --report-dir takes the place of nothing.
+  const ReplaceStatus put = !files.Sync(state.new_report) ? ReplaceStatus::kFailed
+                            : state.settings.ReportDir.empty()
+                                ? files.CommitReplacement(kNoFile, state.new_report)
+                                : CommitReportUnderFreeName(state);
+  if (put == ReplaceStatus::kTaken) return {kWriteReportFile, EveryReportNameTaken(state)};
+  if (put != ReplaceStatus::kDone) {
     FileError error = files.FailureOf(state.new_report);
     if (error.path.empty()) error.path = files.FullPath(state.new_report);
     return {kWriteReportFile, ReportFailureReason(error, false)};

@@ -58,6 +58,12 @@ struct NativeFileState {
   // replacement once it is written or has failed.
   ReplaceStatus WriteNewVersionInPlace(FileSystem& files, FileHandle replacement);
 
+  // Renames the new version `replacement` to the path it is to take, over
+  // what is there or (`replacing` false) only where nothing is, flushes the
+  // directory and closes it, and `original` with it; `files` closes them.
+  ReplaceStatus RenameIntoPlace(FileSystem& files, FileHandle original, FileHandle replacement,
+                                bool replacing);
+
   std::vector<OpenFile> files_;
   DirectoryCache directories_;
   FileError open_failure_;  // of the last failed step without a file

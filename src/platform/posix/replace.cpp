@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -132,6 +133,21 @@ bool MayReplaceEntry(const std::string& path) {
   const uid_t user = ::geteuid();
   return (directory.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user ||
          directory.st_uid == user;
+}
+
+// Renames `from` to `to` where nothing has the name `to`: 0, or the
+// system's error (EEXIST where the name is taken). A file system that takes
+// no such rename makes the new name a second link to the file, which keeps
+// any file there just as well, and then drops the old name.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    // Where neither can be done, no rename there keeps what it meets.
+    return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
+  }
+  ::unlink(from.c_str());
+  return 0;
 }
 
 // Copies the first `size` bytes of `from` over the start of `to`.
@@ -256,20 +272,38 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
     const bool closed = open->fd >= 0 && Close(replacement);
     return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
   }
+  return RenameIntoPlace(*this, original, replacement, true);
+}
+
+ReplaceStatus NativeFileSystem::CommitAsNewFile(FileHandle replacement,
+                                                std::string_view host_path) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return ReplaceStatus::kFailed;
+  // A stream is no file that could be replaced.
+  if (open->stream) return CommitReplacement(kNoFile, replacement);
+  open->replaces = std::string(host_path);
+  return RenameIntoPlace(*this, kNoFile, replacement, false);
+}
+
+ReplaceStatus NativeFileState::RenameIntoPlace(FileSystem& files, FileHandle original,
+                                               FileHandle replacement, bool replacing) {
+  OpenFile* open = Find(replacement);
   if (open->replaces.empty() || open->path.empty() || open->fd < 0) return ReplaceStatus::kFailed;
   // Once renamed, the temporary name is free for another run's file, which
   // a signal must not remove in its stead.
   HoldEndingSignals();
-  const int error = !StillMade(*open)                                           ? ENOENT
-                    : ::rename(open->path.c_str(), open->replaces.c_str()) != 0 ? errno
-                                                                                : 0;
+  const int error = !StillMade(*open) ? ENOENT
+                    : replacing
+                        ? (::rename(open->path.c_str(), open->replaces.c_str()) != 0 ? errno : 0)
+                        : RenameWithoutReplacing(open->path, open->replaces);
   if (error != 0) {
     ReleaseEndingSignals();
     Failed(replacement, error);
+    if (!replacing) return error == EEXIST ? ReplaceStatus::kTaken : ReplaceStatusOf(error);
     // A new version whose place takes no rename (a file mounted there,
     // another user's in a sticky directory) goes into the file in place.
     if (original == kNoFile && (error == EBUSY || error == EXDEV || error == EPERM)) {
-      return WriteNewVersionInPlace(*this, replacement);
+      return WriteNewVersionInPlace(files, replacement);
     }
     return ReplaceStatusOf(error);
   }
@@ -277,9 +311,9 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   ReleaseEndingSignals();
   open->path.clear();
   SyncDirectory(DirectoryOf(open->replaces));
-  bool closed = Close(replacement);
+  bool closed = files.Close(replacement);
   OpenFile* old = Find(original);
-  if (old != nullptr && old->fd >= 0 && !Close(original)) closed = false;
+  if (old != nullptr && old->fd >= 0 && !files.Close(original)) closed = false;
   return closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
 }
 

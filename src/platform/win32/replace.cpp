@@ -124,7 +124,17 @@ bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
   return true;
 }
 
+constexpr DWORD kInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
+constexpr DWORD kInUsePollMilliseconds = 100;
+
 }  // namespace
+
+bool NativeFileState::IsGameLock(const Entry& entry) const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return game_lock_ != nullptr && ::GetFileInformationByHandle(game_lock_, &info) &&
+         info.dwVolumeSerialNumber == entry.volume() &&
+         ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == entry.id();
+}
 
 FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
                                                   const std::string& name,
@@ -253,6 +263,26 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   return ReplaceStatus::kDone;
 }
 
+ReplaceStatus NativeFileSystem::CommitAsNewFile(FileHandle replacement,
+                                                std::string_view host_path) {
+  OpenFile* open = Find(replacement);
+  // A stream is no file that could be replaced.
+  if (open != nullptr && open->stream) return CommitReplacement(kNoFile, replacement);
+  if (open == nullptr || open->path.empty()) return ReplaceStatus::kFailed;
+  if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
+  open->replaces = std::string(host_path);
+  // Without MOVEFILE_REPLACE_EXISTING the move keeps whatever has the name.
+  if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
+                     MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
+    Failed(replacement, error);
+    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return taken ? ReplaceStatus::kTaken : StatusOf(error);
+  }
+  open->path.clear();
+  return ReplaceStatus::kDone;
+}
+
 void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
@@ -287,6 +317,18 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
       ::CloseHandle(there);
       if (type != FILE_TYPE_DISK) return OpenStream(path);
     }
+    // What would refuse the move over it is found now, before ship.hst is
+    // touched: the game's lock, which this run holds, or a file that another
+    // program holds without letting it go, waited for as a game file is.
+    for (DWORD waited = 0;; waited += kInUsePollMilliseconds) {
+      const Entry entry(path);
+      if (entry.kind() == EntryKind::kFile && IsGameLock(entry)) {
+        return Refuse(FileProblem::kGameLock, 0, path);
+      }
+      if (entry.kind() != EntryKind::kUnopened || !InUse(entry.error())) break;
+      if (waited >= kInUseWaitMilliseconds) return Refuse(FileProblem::kInUse, entry.error(), path);
+      ::Sleep(kInUsePollMilliseconds);
+    }
   }
   return CreateTemporaryBeside(path, std::string(kNewVersionName), FILE_ATTRIBUTE_NORMAL);
 }
@@ -297,7 +339,7 @@ FileHandle NativeFileState::OpenStream(const std::string& path) {
   HANDLE device =
       ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (device == INVALID_HANDLE_VALUE) return kNoFile;
+  if (device == INVALID_HANDLE_VALUE) return Refuse(FileProblem::kSystem, ::GetLastError(), path);
   // A disk file reached by a device's name, or the console's input (CONIN$),
   // takes no report.
   DWORD events = 0;
@@ -305,7 +347,7 @@ FileHandle NativeFileState::OpenStream(const std::string& path) {
   if (type == FILE_TYPE_DISK || type == FILE_TYPE_UNKNOWN ||
       ::GetNumberOfConsoleInputEvents(device, &events)) {
     ::CloseHandle(device);
-    return kNoFile;
+    return Refuse(FileProblem::kTakesNothing, 0, path);
   }
   FileHandle file = Register(device, path);
   Find(file)->stream = true;
@@ -342,9 +384,6 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
 }
 
 namespace {
-
-constexpr DWORD kLockInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
-constexpr DWORD kLockInUsePollMilliseconds = 100;
 
 // A lock of a run is held open sharing everything, so that other runs find
 // it locked; it goes when the last handle to it closes. It is only ever
@@ -388,13 +427,13 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   };
   DWORD in_use_for = 0;
   const auto in_use = [&](DWORD error) {
-    if (in_use_for >= kLockInUseWaitMilliseconds) {
+    if (in_use_for >= kInUseWaitMilliseconds) {
       lock_failure_ = {
           FileProblem::kInUse, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
       return true;
     }
-    ::Sleep(kLockInUsePollMilliseconds);
-    in_use_for += kLockInUsePollMilliseconds;
+    ::Sleep(kInUsePollMilliseconds);
+    in_use_for += kInUsePollMilliseconds;
     return false;
   };
   HANDLE file = INVALID_HANDLE_VALUE;

@@ -1,0 +1,56 @@
+#include "run/report_name.h"
+
+#include <string>
+
+namespace {
+
+// `value` in `width` digits at least, zeros in front.
+std::string Digits(int value, int width) {
+  std::string text = std::to_string(value < 0 ? 0 : value);
+  if (text.size() < static_cast<size_t>(width)) {
+    text.insert(0, static_cast<size_t>(width) - text.size(), '0');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started, int suffix) {
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  const LocalDateTime& t = started;
+  return dir + "skyhaul-" + Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2) + "-" +
+         Digits(t.hour, 2) + Digits(t.minute, 2) + Digits(t.second, 2) +
+         (suffix <= 1 ? std::string() : "-" + std::to_string(suffix)) + ".jsonl";
+}
+
+RunStatus NameReportInDirectory(RunState& state) {
+  Settings& settings = state.settings;
+  for (int suffix = 1; suffix <= kMostReportSuffixes; ++suffix) {
+    const std::string name = ReportNameInDirectory(settings.ReportDir, state.started, suffix);
+    if (!state.platform.files->EntryExists(name)) {
+      settings.ReportFile = name;
+      state.report_suffix = suffix;
+      return {};
+    }
+  }
+  return {kWriteReportFile, EveryReportNameTaken(state)};
+}
+
+ReplaceStatus CommitReportUnderFreeName(RunState& state) {
+  Settings& settings = state.settings;
+  for (;;) {
+    const ReplaceStatus put =
+        state.platform.files->CommitAsNewFile(state.new_report, settings.ReportFile);
+    if (put != ReplaceStatus::kTaken || state.report_suffix >= kMostReportSuffixes) return put;
+    ++state.report_suffix;
+    settings.ReportFile =
+        ReportNameInDirectory(settings.ReportDir, state.started, state.report_suffix);
+  }
+}
+
+std::string EveryReportNameTaken(const RunState& state) {
+  return "cannot write the report: " +
+         ReportNameInDirectory(state.settings.ReportDir, state.started, 1) +
+         ": it and every name with a suffix up to -" + std::to_string(kMostReportSuffixes) +
+         " are taken";
+}
