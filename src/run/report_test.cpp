@@ -108,8 +108,9 @@ TEST(ReportLine, EscapesWhatJsonCannotHoldAsIs) {
 TEST(ReportLine, EscapesWithinLongPlainRuns) {
   Decision d;
   d.kind = DecisionKind::kRingRemaining;
-  d.text = "Ship 12 (\xc3\x86r\xc3\xb8 \xc3\x9cn\xc3\xafted) tows \"Big\" one\x1f at warp 9 "
-           "and back\\again, far\x7f\x80";
+  d.text =
+      "Ship 12 (\xc3\x86r\xc3\xb8 \xc3\x9cn\xc3\xafted) tows \"Big\" one\x1f at warp 9 "
+      "and back\\again, far\x7f\x80";
   const std::string expected =
       "{\"record\":\"decision\",\"line\":\"Ship 12 (\xc3\x86r\xc3\xb8 \xc3\x9cn\xc3\xafted) tows "
       "\\\"Big\\\" one\\u001f at warp 9 and back\\\\again, far\x7f\x80\",\"kind\":";
