@@ -97,7 +97,7 @@ TEST(ReportDir, ANameTakenBeforeTheReportIsInPlaceGivesItTheNextSuffix) {
     const std::string trace = dir / "trace";
     RunOptions options = In(dir.path(), {"--quiet", "--report-dir", "reports", "game1"});
     options.run_under = {
-        "/usr/bin/strace", "-qq", "-o", trace, "-e", "trace=renameat2,linkat,unlink"};
+        "/usr/bin/strace", "-qq", "-o", trace, "-e", "trace=renameat2,linkat,unlink,unlinkat"};
     for (const std::string& injection : c.injections) {
       options.run_under.insert(options.run_under.end(), {"-e", injection});
     }
@@ -157,7 +157,7 @@ TEST(ReportDir, ANameTakenBeforeTheReportIsInPlaceGivesItTheNextSuffix) {
     EXPECT_NE(ReadFileBytes(dir / "game1/ship.hst"), before);
     if (std::string(c.call) == "linkat") {
       // The new name is a second link; the one it was made under goes.
-      EXPECT_EQ(CallsAnswered(calls, "unlink", "= 0"), 1) << calls;
+      EXPECT_EQ(CallsAnswered(calls, kUnlinkCall, "= 0"), 1) << calls;
     }
   }
 }
