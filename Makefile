@@ -46,13 +46,13 @@ program: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target skyhaul skyhaul-make-game
 
 # Makes the sample game in a scratch folder, previews the run, then runs the
-# program on it for real with a report beside the game.
+# program on it for real with a report and its page beside the game.
 demo: program
 	rm -rf $(DEMO)
 	$(BUILD)/skyhaul-make-game demo/sample_game.txt $(DEMO)
 	cd $(DEMO) && ../skyhaul --dry-run /no1 < /dev/null
-	cd $(DEMO) && ../skyhaul /no1 --report report.jsonl < /dev/null
-	@echo "The report of the run: $(DEMO)/report.jsonl"
+	cd $(DEMO) && ../skyhaul /no1 --report report.jsonl --picture turn.html < /dev/null
+	@echo "The report of the run: $(DEMO)/report.jsonl; its page, for a browser: $(DEMO)/turn.html"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -82,6 +82,22 @@ TEST(FileInUse, EndsWithItsCodeAndTakesNoOtherPlace) {
               std::string::npos)
         << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 2) << result.errors;
+    // The file in use, and each other place with what it holds.
+    const std::string in_use_reason = ": in use by another program, still after 5 seconds";
+    const std::string not_tried =
+        ": not tried, as the file of that name in an earlier place is in use by another program";
+    std::string line;
+    if (name == "ship.hst") {
+      line = std::string("skyhaul: cannot open ship.hst") +
+             (c.share == FILE_SHARE_READ ? " to save it" : "") + ": " + WindowsForm(held_path) +
+             in_use_reason + "; " + WindowsForm(game.dir / "ship.hst") + not_tried;
+    } else if (name == "hullspec.dat") {
+      line = "skyhaul: cannot open hullspec.dat: " + WindowsForm(game.dir / "game1/hullspec.dat") +
+             ": missing; " + WindowsForm(held_path) + in_use_reason;
+    } else {
+      line = "skyhaul: cannot create Skyhaul.log: " + WindowsForm(held_path) + in_use_reason;
+    }
+    EXPECT_EQ(result.errors.substr(in_use.size()), line + "\n");
     EXPECT_GE(seconds, 5.0);
     EXPECT_LT(seconds, 20.0);
     EXPECT_EQ(ReadFileBytes(game.dir / "ship.hst"), game.game_ship_file);

@@ -143,7 +143,8 @@ TEST(HeldGameLock, ByAnotherProgramIsNamedAsSuch) {
   EXPECT_EQ(result.screen.find(kWaiting), std::string::npos) << result.screen;
   EXPECT_EQ(result.errors, "skyhaul: cannot lock the game: " + WindowsForm(lock) +
                                ": in use by another program, which is no run of Skyhaul, still "
-                               "after 5 seconds (Sharing violation)\n");
+                               "after 5 seconds (" +
+                               SystemWords(ERROR_SHARING_VIOLATION) + ")\n");
   EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
   EXPECT_FALSE(FileExists(dir / "Skyhaul.log"));
 }

@@ -80,6 +80,20 @@ void RemovePosixLinks(const std::string& dir) {
   RunPosixScript("find $0 -type l -delete", {unix_dir}, WindowsForm(dir) + "\\links.gone");
 }
 
+std::string SystemWords(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length == 0 ? "error " + std::to_string(error) : Utf8(text);
+  if (text != nullptr) ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  return words;
+}
+
 bool UnderWine() {
   return ::GetProcAddress(::GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
 }

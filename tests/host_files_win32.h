@@ -75,3 +75,7 @@ bool IsLinkTo(const std::string& link, const std::string& target_name);
 // Removes the POSIX symbolic links in and under `dir`, under Wine, which
 // would remove what they lead to in their place.
 void RemovePosixLinks(const std::string& dir);
+
+// The system's own words for `error`, as FormatMessage gives them, without a
+// line end or a final stop: what a line on standard error quotes.
+std::string SystemWords(DWORD error);

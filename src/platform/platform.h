@@ -142,7 +142,10 @@ enum class FileProblem : uint8_t {
   // A link that this system opens, removes and renames only as what it leads
   // to (`leads_to`; empty where it leads nowhere), which is never touched.
   kLinkElsewhere,
-  kInUse,  // another program holds it open, still after the wait for it
+  kInUse,         // another program holds it open, still after the wait for it
+  kNotTried,      // passed over: the file of that name in an earlier place is in use
+  kGameLock,      // the game's lock, which this run holds
+  kTakesNothing,  // a device that takes nothing written (the console's input)
 };
 
 // How a reason names standard output, where a path would stand.

@@ -35,7 +35,14 @@ std::string FileProblemText(const FileError& error) {
       }
       return "present, but a link to " + error.leads_to +
              ", which this system cannot remove without removing what it leads to";
-    case FileProblem::kInUse: return "in use by another program";
+    case FileProblem::kInUse:
+      return "in use by another program, still after " + std::to_string(kInUseWaitSeconds) +
+             " seconds";
+    case FileProblem::kNotTried:
+      return "not tried, as the file of that name in an earlier place is in use by another "
+             "program";
+    case FileProblem::kGameLock: return "the game's lock, which this run holds";
+    case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }

@@ -32,7 +32,14 @@ TEST(Diagnostics, TheReasonOfEachFileProblem) {
        "C:\\g\\m\\Skyhaul.log: present, but a link that leads nowhere, which this system can "
        "neither open nor remove"},
       {{FileProblem::kInUse, 0, "C:\\g\\m\\report.jsonl"},
-       "C:\\g\\m\\report.jsonl: in use by another program"},
+       "C:\\g\\m\\report.jsonl: in use by another program, still after 5 seconds"},
+      {{FileProblem::kNotTried, 0, "C:\\g\\ship.hst"},
+       "C:\\g\\ship.hst: not tried, as the file of that name in an earlier place is in use by "
+       "another program"},
+      {{FileProblem::kGameLock, 0, "C:\\g\\m\\Skyhaul.lock"},
+       "C:\\g\\m\\Skyhaul.lock: the game's lock, which this run holds"},
+      {{FileProblem::kTakesNothing, 0, "\\\\.\\CONIN$"},
+       "\\\\.\\CONIN$: a device that takes nothing written to it"},
       {{FileProblem::kNone, 0, ""}, "?: the system gave no reason"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text);

@@ -12,6 +12,10 @@ namespace {
 // What a new version for a stream gathers is kept in one piece of this size.
 constexpr size_t kStreamRoom = size_t{4} * 1024 * 1024;
 
+// The error OpenWaiting gives for a file it does not try, as one of that name
+// in an earlier place is in use: none the system gives for an open.
+constexpr DWORD kNotTriedError = ERROR_REQUEST_ABORTED;
+
 constexpr DWORD kInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
 constexpr DWORD kInUsePollMilliseconds = 100;
 
@@ -54,6 +58,8 @@ Refusal WhyNotWritable(HANDLE file) {
 // the refusal (a folder, a read-only file).
 Refusal WhyNotOpened(const std::string& path, DWORD error) {
   if (IsMissing(error)) return {FileProblem::kMissing, error};
+  if (error == kNotTriedError) return {FileProblem::kNotTried};
+  if (InUse(error)) return {FileProblem::kInUse, error};
   const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {FileProblem::kNotRegular, error};
@@ -175,7 +181,12 @@ NativeFileState::OpenFile* NativeFileState::Find(FileHandle file) {
 void* NativeFileState::OpenWaiting(const std::string& path, const std::string& name,
                                    unsigned long access, unsigned long disposition,
                                    unsigned long flags) {
-  if (in_use_.contains(name)) return INVALID_HANDLE_VALUE;
+  if (in_use_.contains(name)) {
+    // Each other place says what it holds: nothing, or a file not tried.
+    const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
+    ::SetLastError(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : kNotTriedError);
+    return INVALID_HANDLE_VALUE;
+  }
   const std::wstring wide = WideName(path);
   for (DWORD waited = 0;; waited += kInUsePollMilliseconds) {
     HANDLE file =
@@ -246,6 +257,7 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
               (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             return Refuse(FileProblem::kReadOnly, error, path);
           }
+          if (InUse(error)) return Refuse(FileProblem::kInUse, error, path);
           return Refuse(
               error == ERROR_ACCESS_DENIED ? FileProblem::kNotWritable : FileProblem::kSystem,
               error, path);

@@ -9,6 +9,8 @@
 
 #include "platform/platform.h"
 
+class Entry;
+
 struct NativeFileState {
   struct OpenFile {
     void* handle = nullptr;  // a Win32 HANDLE; nullptr when closed
@@ -40,6 +42,8 @@ struct NativeFileState {
   void* OpenWaiting(const std::string& path, const std::string& name, unsigned long access,
                     unsigned long disposition, unsigned long flags);
   FileHandle OpenStream(const std::string& path);
+  // Whether `entry` is the game's lock that this process holds.
+  bool IsGameLock(const Entry& entry) const;
   void Warn(const std::string& line);
 
   std::vector<OpenFile> files_;

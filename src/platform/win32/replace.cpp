@@ -124,7 +124,17 @@ bool KeepsWhatTheFileIs(HANDLE original, HANDLE replacement) {
   return true;
 }
 
+constexpr DWORD kInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
+constexpr DWORD kInUsePollMilliseconds = 100;
+
 }  // namespace
+
+bool NativeFileState::IsGameLock(const Entry& entry) const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return game_lock_ != nullptr && ::GetFileInformationByHandle(game_lock_, &info) &&
+         info.dwVolumeSerialNumber == entry.volume() &&
+         ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == entry.id();
+}
 
 FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
                                                   const std::string& name,
@@ -307,6 +317,18 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
       ::CloseHandle(there);
       if (type != FILE_TYPE_DISK) return OpenStream(path);
     }
+    // What would refuse the move over it is found now, before ship.hst is
+    // touched: the game's lock, which this run holds, or a file that another
+    // program holds without letting it go, waited for as a game file is.
+    for (DWORD waited = 0;; waited += kInUsePollMilliseconds) {
+      const Entry entry(path);
+      if (entry.kind() == EntryKind::kFile && IsGameLock(entry)) {
+        return Refuse(FileProblem::kGameLock, 0, path);
+      }
+      if (entry.kind() != EntryKind::kUnopened || !InUse(entry.error())) break;
+      if (waited >= kInUseWaitMilliseconds) return Refuse(FileProblem::kInUse, entry.error(), path);
+      ::Sleep(kInUsePollMilliseconds);
+    }
   }
   return CreateTemporaryBeside(path, std::string(kNewVersionName), FILE_ATTRIBUTE_NORMAL);
 }
@@ -317,7 +339,7 @@ FileHandle NativeFileState::OpenStream(const std::string& path) {
   HANDLE device =
       ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (device == INVALID_HANDLE_VALUE) return kNoFile;
+  if (device == INVALID_HANDLE_VALUE) return Refuse(FileProblem::kSystem, ::GetLastError(), path);
   // A disk file reached by a device's name, or the console's input (CONIN$),
   // takes no report.
   DWORD events = 0;
@@ -325,7 +347,7 @@ FileHandle NativeFileState::OpenStream(const std::string& path) {
   if (type == FILE_TYPE_DISK || type == FILE_TYPE_UNKNOWN ||
       ::GetNumberOfConsoleInputEvents(device, &events)) {
     ::CloseHandle(device);
-    return kNoFile;
+    return Refuse(FileProblem::kTakesNothing, 0, path);
   }
   FileHandle file = Register(device, path);
   Find(file)->stream = true;
@@ -362,9 +384,6 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
 }
 
 namespace {
-
-constexpr DWORD kLockInUseWaitMilliseconds = kInUseWaitSeconds * 1000;
-constexpr DWORD kLockInUsePollMilliseconds = 100;
 
 // A lock of a run is held open sharing everything, so that other runs find
 // it locked; it goes when the last handle to it closes. It is only ever
@@ -408,13 +427,13 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   };
   DWORD in_use_for = 0;
   const auto in_use = [&](DWORD error) {
-    if (in_use_for >= kLockInUseWaitMilliseconds) {
+    if (in_use_for >= kInUseWaitMilliseconds) {
       lock_failure_ = {
           FileProblem::kInUse, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
       return true;
     }
-    ::Sleep(kLockInUsePollMilliseconds);
-    in_use_for += kLockInUsePollMilliseconds;
+    ::Sleep(kInUsePollMilliseconds);
+    in_use_for += kInUsePollMilliseconds;
     return false;
   };
   HANDLE file = INVALID_HANDLE_VALUE;
