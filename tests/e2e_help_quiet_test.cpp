@@ -38,6 +38,22 @@ TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
        start = end + 1, end = help.screen.find('\n', start)) {
     EXPECT_LT(end - start, 80U) << help.screen.substr(start, end - start);
   }
+  // A host's command line in this system's own paths, and where the manual is.
+#ifdef _WIN32
+  const std::string example =
+      "  C:\\Skyhaul\\skyhaul.exe --strict --no-wait --break-free=4 --tow-cloaked\n"
+      "          C:\\Games C:\\Games\\Game1\n";
+  const std::string manual = "The manual: README.txt, beside skyhaul.exe.\n";
+  EXPECT_EQ(help.screen.find("/srv/"), std::string::npos) << help.screen;
+#else
+  const std::string example =
+      "  skyhaul --strict --no-wait --break-free=4 --tow-cloaked \\\n"
+      "          /srv/games /srv/games/game1\n";
+  const std::string manual = "The manual: man skyhaul.\n";
+#endif
+  EXPECT_EQ(Count(help.screen, "not counted:\n" + example + "The last directory"), 1U)
+      << help.screen;
+  EXPECT_TRUE(help.screen.ends_with(manual)) << help.screen;
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
   // Wherever it stands, and whatever else the command line holds.
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{

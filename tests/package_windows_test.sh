@@ -45,6 +45,10 @@ if grep -q -- '<!--' "$readme"; then fail "README.txt shows the examples' markup
 for heading in "What it is" "Where it sits in a host's turn" "The command line" "Exit codes"; do
   grep -q "^$heading"$'\r$' "$readme" || fail "README.txt has no section '$heading'"
 done
+# The exit codes stand right-aligned in one column, as a table in plain text.
+misaligned="$(tr -d '\r' <"$readme" | sed -n '/^Exit codes$/,/^ship.hst is untouched/p' |
+  grep -E '^ *[0-9]' | grep -Ev '^(   [0-9]| {2}[0-9]{2}| [0-9]{3})( to [0-9]+)?   ' || true)"
+test -z "$misaligned" || fail "README.txt's exit codes are not aligned: $misaligned"
 grep -q "Permission is hereby granted" "$scratch/unpacked/$folder/LICENSE.txt" ||
   fail "LICENSE.txt does not hold the licence"
 

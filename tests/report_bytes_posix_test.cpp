@@ -88,9 +88,9 @@ TEST(ReportBytes, APathOfAnyBytesIsValidUtf8WithItsBytesBesideAndIsTakenBack) {
     if (::access("/usr/bin/jq", X_OK) == 0 && ::access("/usr/bin/xxd", X_OK) == 0 &&
         c.shown != c.name) {
       const std::string recovered = game + "/recovered";
-      const std::string command =
-          "cd '" + game + "' && jq -r '.ship_file_bytes // empty' run.jsonl | xxd -r -p > '" +
-          recovered + "'";
+      std::string command = "cd '" + game;
+      command += "' && jq -r '.ship_file_bytes // empty' run.jsonl | xxd -r -p > '";
+      command += recovered + "'";
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
       EXPECT_EQ(ReadFileText(recovered), game + "/game1/ship.hst");
       std::remove(recovered.c_str());

@@ -124,6 +124,10 @@ std::string SystemErrorText(SystemError error);
 // Where a host finds the program's manual on this system.
 std::string_view DocumentationPlace();
 
+// The help's example of a host's command line, in this system's own paths:
+// lines parted by '\n'.
+std::string_view HostCommandExample();
+
 // What was wrong with a file, or with the place it was to be, beside what
 // the system's error says.
 enum class FileProblem : uint8_t {

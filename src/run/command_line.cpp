@@ -323,8 +323,8 @@ void ShowHelp(Console& console) {
       "",
       "At most three parameters are taken, three only when one is /no1: on a host's",
       "command line give the switches in their long forms, which are not counted:",
-      "  skyhaul --strict --no-wait --break-free=4 --tow-cloaked \\",
-      "          /srv/games /srv/games/game1",
+  };
+  static constexpr const char* kLastLines[] = {
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
       "directory, the game directory, then the current directory. A failure ends",
@@ -333,6 +333,12 @@ void ShowHelp(Console& console) {
       "abbreviation (--dry for --dry-run) is refused.",
   };
   for (const char* line : kLines) console.WriteLine(line);
+  std::string_view example = HostCommandExample();
+  for (size_t end = example.find('\n'); !example.empty(); end = example.find('\n')) {
+    console.WriteLine(example.substr(0, end));
+    example.remove_prefix(end == std::string_view::npos ? example.size() : end + 1);
+  }
+  for (const char* line : kLastLines) console.WriteLine(line);
   console.WriteLine(std::string("The manual: ") + std::string(DocumentationPlace()) + ".");
 }
 

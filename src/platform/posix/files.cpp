@@ -200,6 +200,11 @@ std::string SystemErrorText(SystemError error) { return std::strerror(error); }
 
 std::string_view DocumentationPlace() { return "man skyhaul"; }
 
+std::string_view HostCommandExample() {
+  return "  skyhaul --strict --no-wait --break-free=4 --tow-cloaked \\\n"
+         "          /srv/games /srv/games/game1";
+}
+
 FileProblem CreationProblem(int error) {
   switch (error) {
     case ENOENT: return FileProblem::kNoDirectory;

@@ -83,6 +83,11 @@ FileProblem CreationProblem(DWORD error) {
 
 std::string_view DocumentationPlace() { return "README.txt, beside skyhaul.exe"; }
 
+std::string_view HostCommandExample() {
+  return "  C:\\Skyhaul\\skyhaul.exe --strict --no-wait --break-free=4 --tow-cloaked\n"
+         "          C:\\Games C:\\Games\\Game1";
+}
+
 std::string SystemErrorText(SystemError error) {
   const std::string reason = SystemReason(static_cast<unsigned long>(error));
   return reason.empty() ? "error " + std::to_string(error) : reason;
