@@ -216,6 +216,10 @@ TEST(StuckStreams, OutOfMemoryEndsTheRunAtOnce) {
   GTEST_SKIP() << "this build's program has the C++ runtime's own end for it, and a sanitized "
                   "one cannot live under an address-space limit";
 #endif
+  if (UnderEmulator()) {
+    GTEST_SKIP() << "under an emulator the address-space limit bounds the emulator, which "
+                    "keeps the program's memory its own way, not the program's allocations";
+  }
   for (bool stuck : {false, true}) {
     SCOPED_TRACE(stuck ? "standard error stuck" : "standard error a pipe read");
     ScratchDir dir;

@@ -17,6 +17,14 @@ inline bool CanTrace() {
          std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
 }
 
+// The program's unlink call: a machine without one (arm64) unlinks with
+// unlinkat, which its emulator makes here as it is.
+#ifdef __aarch64__
+inline constexpr const char* kUnlinkCall = "unlinkat";
+#else
+inline constexpr const char* kUnlinkCall = "unlink";
+#endif
+
 // The system calls the trace needs, for strace's -e trace=.
 inline constexpr const char* kTracedCalls =
     "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2,close,write,"
