@@ -15,12 +15,7 @@ std::string ShortPathOf(const std::string& path) {
   wchar_t buffer[MAX_PATH * 4];
   const DWORD length = ::GetShortPathNameW(Wide(path).c_str(), buffer, MAX_PATH * 4);
   if (length == 0 || length >= MAX_PATH * 4) return {};
-  const std::wstring wide(buffer, length);
-  std::string text(wide.size() * 4, '\0');
-  text.resize(static_cast<size_t>(
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                            static_cast<int>(text.size()), nullptr, nullptr)));
-  return text;
+  return Utf8(std::wstring(buffer, length));
 }
 
 TEST(ShortNames, TheReportRecordsTheLongPaths) {

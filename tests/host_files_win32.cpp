@@ -2,16 +2,6 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
-}
-
 // The POSIX path of a Windows path, as Wine maps it; empty elsewhere.
 std::string UnixPathOf(const std::string& path) {
   using UnixName = char*(CDECL*)(const wchar_t*);

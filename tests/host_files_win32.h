@@ -17,6 +17,16 @@ inline std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+inline std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
 // A path as the tests write it ("C:\\dir/x") as Windows prints it.
 inline std::string WindowsForm(std::string path) {
   for (char& c : path) {

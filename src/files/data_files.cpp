@@ -73,12 +73,17 @@ bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) 
   }
 }
 
-// The head and the tail of the open ship.hst around the `count` records read.
-bool ReadFrame(FileSystem& files, FileHandle file, int16_t count, ShipFileFrame& frame) {
+// The head and the tail of the open ship.hst around the `count` records of
+// `read`, the bytes after the head that the load read into room for
+// `room`. A read that stopped short of its room met the file's end, so the
+// tail is then what it read beyond the records, and is not read again.
+bool ReadFrame(FileSystem& files, FileHandle file, std::span<const uint8_t> read, size_t room,
+               int16_t count, ShipFileFrame& frame) {
   frame.head.assign(kShipFileHeadSize, 0);
-  frame.tail.clear();
-  return files.Seek(file, 0) && files.Read(file, frame.head) == kShipFileHeadSize &&
-         files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))) &&
+  frame.tail.assign(read.begin() + ShipRecordsSize(count), read.end());
+  if (!files.Seek(file, 0) || files.Read(file, frame.head) != kShipFileHeadSize) return false;
+  if (read.size() < room) return true;
+  return files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))) &&
          ReadToEnd(files, file, frame.tail);
 }
 
@@ -92,7 +97,8 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
   NotePassedOver(files, kShipFileName, file, tried, passed_over);
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
-  const int64_t got = positioned ? files.Read(file, ships.RecordBytes(kMaxShipCount)) : -1;
+  const std::span<uint8_t> room = ships.RecordBytes(kMaxShipCount);
+  const int64_t got = positioned ? files.Read(file, room) : -1;
   const int16_t count = ShipCountOf(got);
   if (count == 0) {
     FileOutcome failure = got < 0 ? FailedAt(files, file, kReadShipFile)
@@ -104,7 +110,8 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
   ships.count = count;
   if (facts != nullptr) {
     facts->ship_path = files.FullPath(file);
-    if (!ReadFrame(files, file, count, facts->frame)) {
+    if (!ReadFrame(files, file, room.first(static_cast<size_t>(got)), room.size(), count,
+                   facts->frame)) {
       FileOutcome failure = FailedAt(files, file, kReadShipFile);
       files.Close(file);
       return failure;
@@ -317,7 +324,8 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
       tried.push_back(files.FailureOf(kNoFile));
       continue;
     }
-    positioned = files.Seek(file, position);
+    // A file just opened is at its start.
+    positioned = position == 0 || files.Seek(file, position);
     return file;
   }
   return kNoFile;

@@ -1,6 +1,6 @@
 #include "files/fingerprint.h"
 
-#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -44,28 +44,35 @@ void FoldEach(uint64_t& first, std::span<const uint8_t> first_bytes, uint64_t& s
 
 ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
                             std::span<const RecordChange> changes) {
-  // The changes by ship, each ship's in the order they were made.
-  std::vector<RecordChange> by_ship(changes.begin(), changes.end());
-  std::stable_sort(by_ship.begin(), by_ship.end(),
-                   [](const RecordChange& a, const RecordChange& b) { return a.ship < b.ship; });
+  // Each ship's changes, last made first, as a list through `next` that
+  // starts at `last_of[ship]`: the changes are taken back in that order, and
+  // the ships visited in the file's order, without sorting.
+  constexpr int32_t kNone = -1;
+  std::array<int32_t, kMaxShipCount + 1> last_of;
+  last_of.fill(kNone);
+  std::vector<int32_t> next(changes.size());
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const int16_t ship = changes[i].ship;
+    if (!IsShipNumber(ships, ship)) continue;
+    next[i] = last_of[static_cast<size_t>(ship)];
+    last_of[static_cast<size_t>(ship)] = static_cast<int32_t>(i);
+  }
   const std::span<const uint8_t> records = ships.RecordBytes();
   uint64_t read = Fold(kOffsetBasis, frame.head);
   uint64_t saved = read;
   size_t done = 0;  // bytes of the records hashed
-  for (size_t first = 0; first < by_ship.size();) {
-    const int16_t ship = by_ship[first].ship;
-    size_t last = first;
-    while (last < by_ship.size() && by_ship[last].ship == ship) ++last;
-    if (IsShipNumber(ships, ship)) {
-      const size_t at = static_cast<size_t>(ship - 1) * kShipRecordSize;
-      FoldBoth(read, saved, records.subspan(done, at - done));
-      ShipRecord before = ships[ship];
-      for (size_t i = last; i > first; --i)
-        SetField(before, by_ship[i - 1].field, by_ship[i - 1].before);
-      FoldEach(read, before.bytes, saved, records.subspan(at, kShipRecordSize));
-      done = at + kShipRecordSize;
+  for (int ship = 1; ship <= ships.count; ++ship) {
+    int32_t change = last_of[static_cast<size_t>(ship)];
+    if (change == kNone) continue;
+    const size_t at = static_cast<size_t>(ship - 1) * kShipRecordSize;
+    FoldBoth(read, saved, records.subspan(done, at - done));
+    ShipRecord before = ships[ship];
+    for (; change != kNone; change = next[static_cast<size_t>(change)]) {
+      const RecordChange& taken_back = changes[static_cast<size_t>(change)];
+      SetField(before, taken_back.field, taken_back.before);
     }
-    first = last;
+    FoldEach(read, before.bytes, saved, records.subspan(at, kShipRecordSize));
+    done = at + kShipRecordSize;
   }
   FoldBoth(read, saved, records.subspan(done));
   FoldBoth(read, saved, frame.tail);

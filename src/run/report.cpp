@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -189,28 +190,57 @@ class LineCursor {
     if (negative) *--start = '-';
     Put(std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
   }
-  // `text` as a JSON string: six bytes at most for each of its bytes.
+  // `text` as a JSON string: six bytes at most for each of its bytes. Eight
+  // bytes of which none needs escaping, as nearly all are, are copied at once.
   void JsonText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     Put('"');
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        Put('\\');
-        Put(c);
-      } else if (byte < 0x20) {
-        Put("\\u00");
-        Put(kHex[byte >> 4]);
-        Put(kHex[byte & 0xF]);
-      } else {
-        Put(c);
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from != end) {
+      if (end - from >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, 8);
+        if (!AnyNeedsEscape(word)) {
+          std::memcpy(at_, from, 8);
+          at_ += 8;
+          from += 8;
+          continue;
+        }
       }
+      Escaped(*from++);
     }
     Put('"');
   }
   char* at() const { return at_; }
 
  private:
+  // Whether one of the eight bytes of `word` is a control character, '"' or
+  // '\\' (for each, a byte that is zero after a subtraction borrows into its
+  // top bit; bytes from 0x80 up never do).
+  static bool AnyNeedsEscape(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kTops = 0x8080808080808080ULL;
+    const uint64_t quotes = word ^ (kOnes * '"');
+    const uint64_t backslashes = word ^ (kOnes * '\\');
+    return (((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) |
+            ((backslashes - kOnes) & ~backslashes)) &
+           kTops;
+  }
+  void Escaped(char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      Put('\\');
+      Put(c);
+    } else if (byte < 0x20) {
+      Put("\\u00");
+      Put(kHex[byte >> 4]);
+      Put(kHex[byte & 0xF]);
+    } else {
+      Put(c);
+    }
+  }
+
   char* at_;
 };
 

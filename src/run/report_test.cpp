@@ -103,6 +103,20 @@ TEST(ReportLine, EscapesWhatJsonCannotHoldAsIs) {
   EXPECT_EQ(ReportLine(d).substr(0, expected.size()), expected);
 }
 
+// A long text: runs of plain bytes (letters beyond ASCII among them) copied
+// whole, each byte that needs it escaped wherever it falls.
+TEST(ReportLine, EscapesWithinLongPlainRuns) {
+  Decision d;
+  d.kind = DecisionKind::kRingRemaining;
+  d.text =
+      "Ship 12 (\xc3\x86r\xc3\xb8 \xc3\x9cn\xc3\xafted) tows \"Big\" one\x1f at warp 9 "
+      "and back\\again, far\x7f\x80";
+  const std::string expected =
+      "{\"record\":\"decision\",\"line\":\"Ship 12 (\xc3\x86r\xc3\xb8 \xc3\x9cn\xc3\xafted) tows "
+      "\\\"Big\\\" one\\u001f at warp 9 and back\\\\again, far\x7f\x80\",\"kind\":";
+  EXPECT_EQ(ReportLine(d).substr(0, expected.size()), expected);
+}
+
 // Whose order it was, and whose records changed; never a number without a
 // record, and each player once.
 TEST(DecisionPlayers, TheFirstShipsOwnerAndTheOwnersOfChangedShips) {
