@@ -308,10 +308,10 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
       std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
   EXPECT_EQ(code, 25) << run.other;
   // Standard error has the screen too, standard output being the report's.
-  EXPECT_NE(run.other.find(
-                "\r\nskyhaul: cannot write the report: standard output: it took nothing for 5 "
-                "seconds\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.other.find("\r\nskyhaul: cannot write the report: standard output: it took nothing for 5 "
+                     "seconds\r\n"),
+      std::string::npos)
       << run.other;
   EXPECT_GE(seconds, 4);
   EXPECT_LE(seconds, 20);
