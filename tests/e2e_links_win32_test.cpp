@@ -219,4 +219,26 @@ TEST(LinkInTheReportsPlace, IsReplacedItself) {
   EXPECT_EQ(ReadFileText(report).rfind("{\"record\":\"run\"", 0), 0U);
 }
 
+// A link of Windows' own in each place a run makes a file of its own is
+// removed as itself, and the run goes on as without it.
+TEST(LinkOfWindowsOwn, InEachPlaceIsRemovedAsItself) {
+  for (const char* name : {"Skyhaul.log", "Skyhaul.lock", ".ship.hst.skyhaul-1"}) {
+    SCOPED_TRACE(name);
+    LinkedGame game;
+    const std::string link = game.dir / (std::string("game1/") + name);
+    if (!MakeWindowsLink(link, "..\\hullspec.dat", false)) {
+      GTEST_SKIP() << "no link of Windows' own can be made here: under Wine "
+                      "CreateSymbolicLinkW reports success and makes nothing, "
+                      "FSCTL_SET_REPARSE_POINT is not supported and mklink makes no link; the "
+                      "POSIX links that Wine shows are tested instead";
+    }
+    RunResult result = game.Run({});
+    EXPECT_EQ(result.exit_code, 0) << result.screen << result.errors;
+    EXPECT_EQ(result.errors, "");
+    game.ExpectOthersUntouched();
+    EXPECT_TRUE(SameShipFile(ReadFileBytes(game.dir / "game1/ship.hst"), SampleShipFileAfterRun()));
+    EXPECT_FALSE(IsLinkTo(link, "hullspec.dat"));
+  }
+}
+
 }  // namespace

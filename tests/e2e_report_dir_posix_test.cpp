@@ -31,12 +31,16 @@ std::string NameAt(std::time_t when, int suffix) {
   return std::string(text) + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + ".jsonl";
 }
 
-// How many lines of `trace` start with `call` and end with `answer`.
-int CallsAnswered(const std::string& trace, const std::string& call, const std::string& answer) {
+// How many lines of `trace` are calls of `call` that hold `answer`, and
+// end with `end` where one is given.
+int CallsAnswered(const std::string& trace, const std::string& call, const std::string& answer,
+                  const std::string& end = {}) {
   std::istringstream lines(trace);
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(call + "(", 0) == 0 && line.find(answer) != std::string::npos) ++count;
+    const bool ends =
+        line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    if (line.rfind(call + "(", 0) == 0 && line.find(answer) != std::string::npos && ends) ++count;
   }
   return count;
 }
@@ -156,8 +160,12 @@ TEST(ReportDir, ANameTakenBeforeTheReportIsInPlaceGivesItTheNextSuffix) {
     EXPECT_EQ(text.substr(text.find("\"ship_count\"")), tail);
     EXPECT_NE(ReadFileBytes(dir / "game1/ship.hst"), before);
     if (std::string(c.call) == "linkat") {
-      // The new name is a second link; the one it was made under goes.
-      EXPECT_EQ(CallsAnswered(calls, kUnlinkCall, "= 0"), 1) << calls;
+      // The new name is a second link; the one it was made under goes (by
+      // unlinkat on a machine without unlink, arm64).
+      EXPECT_EQ(CallsAnswered(calls, "unlink", ".report.skyhaul-1\")", " = 0") +
+                    CallsAnswered(calls, "unlinkat", ".report.skyhaul-1\", 0)", " = 0"),
+                1)
+          << calls;
     }
   }
 }

@@ -88,15 +88,16 @@ bool UnderWine() {
   return ::GetProcAddress(::GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr;
 }
 
-LinkKind MakeSymbolicLink(const std::string& link, const std::string& target, bool directory) {
+bool MakeWindowsLink(const std::string& link, const std::string& target, bool directory) {
   const DWORD flags =
       (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags)) {
-    const DWORD attributes = ::GetFileAttributesW(Wide(link).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return LinkKind::kWindows;
-    }
-  }
+  if (!::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), flags)) return false;
+  const DWORD attributes = ::GetFileAttributesW(Wide(link).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+LinkKind MakeSymbolicLink(const std::string& link, const std::string& target, bool directory) {
+  if (MakeWindowsLink(link, target, directory)) return LinkKind::kWindows;
   const std::string unix_link = UnixPathOf(WindowsForm(link));
   if (unix_link.empty()) return LinkKind::kNone;
   std::string unix_target = target;

@@ -78,6 +78,10 @@ bool UnderWine();
 // FSCTL_SET_REPARSE_POINT is not supported, and mklink makes neither kind.
 LinkKind MakeSymbolicLink(const std::string& link, const std::string& target, bool directory);
 
+// A symbolic link of Windows' own alone, as MakeSymbolicLink makes one;
+// false where the system makes none.
+bool MakeWindowsLink(const std::string& link, const std::string& target, bool directory);
+
 // Whether `link` is still a symbolic link to a file called `target_name`,
 // rather than a file of its own.
 bool IsLinkTo(const std::string& link, const std::string& target_name);
