@@ -42,8 +42,14 @@ void FoldEach(uint64_t& first, std::span<const uint8_t> first_bytes, uint64_t& s
 
 }  // namespace
 
-ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
-                            std::span<const RecordChange> changes) {
+namespace {
+
+// The fingerprint of the file as read, and with `kSaved` the one the save
+// writes too (else that one is left empty): one pass, both hashes side by
+// side.
+template <bool kSaved>
+ReadAndSaved Fingerprints(const ShipFileFrame& frame, const ShipTable& ships,
+                          std::span<const RecordChange> changes) {
   // Each ship's changes, last made first, as a list through `next` that
   // starts at `last_of[ship]`: the changes are taken back in that order, and
   // the ships visited in the file's order, without sorting.
@@ -60,24 +66,48 @@ ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
   const std::span<const uint8_t> records = ships.RecordBytes();
   uint64_t read = Fold(kOffsetBasis, frame.head);
   uint64_t saved = read;
+  auto fold = [&](std::span<const uint8_t> bytes) {
+    if constexpr (kSaved) {
+      FoldBoth(read, saved, bytes);
+    } else {
+      read = Fold(read, bytes);
+    }
+  };
   size_t done = 0;  // bytes of the records hashed
   for (int ship = 1; ship <= ships.count; ++ship) {
     int32_t change = last_of[static_cast<size_t>(ship)];
     if (change == kNone) continue;
     const size_t at = static_cast<size_t>(ship - 1) * kShipRecordSize;
-    FoldBoth(read, saved, records.subspan(done, at - done));
+    fold(records.subspan(done, at - done));
     ShipRecord before = ships[ship];
     for (; change != kNone; change = next[static_cast<size_t>(change)]) {
       const RecordChange& taken_back = changes[static_cast<size_t>(change)];
       SetField(before, taken_back.field, taken_back.before);
     }
-    FoldEach(read, before.bytes, saved, records.subspan(at, kShipRecordSize));
+    if constexpr (kSaved) {
+      FoldEach(read, before.bytes, saved, records.subspan(at, kShipRecordSize));
+    } else {
+      read = Fold(read, before.bytes);
+    }
     done = at + kShipRecordSize;
   }
-  FoldBoth(read, saved, records.subspan(done));
-  FoldBoth(read, saved, frame.tail);
+  fold(records.subspan(done));
+  fold(frame.tail);
   const uint64_t size = frame.head.size() + records.size() + frame.tail.size();
-  return {{size, read}, {size, saved}};
+  if constexpr (kSaved) return {{size, read}, {size, saved}};
+  return {{size, read}, {}};
+}
+
+}  // namespace
+
+ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
+                            std::span<const RecordChange> changes) {
+  return Fingerprints<true>(frame, ships, changes);
+}
+
+Fingerprint ReadFingerprintOf(const ShipFileFrame& frame, const ShipTable& ships,
+                              std::span<const RecordChange> changes) {
+  return Fingerprints<false>(frame, ships, changes).read;
 }
 
 Fingerprint FingerprintOf(const ShipFileFrame& frame, const ShipTable& ships) {

@@ -47,6 +47,9 @@ struct ReadAndSaved {
 };
 ReadAndSaved FingerprintsOf(const ShipFileFrame& frame, const ShipTable& ships,
                             std::span<const RecordChange> changes);
+// The first of them alone, for a run that saves nothing.
+Fingerprint ReadFingerprintOf(const ShipFileFrame& frame, const ShipTable& ships,
+                              std::span<const RecordChange> changes);
 
 // The hash as 16 lower-case hexadecimal digits, and back; false for any other
 // text.

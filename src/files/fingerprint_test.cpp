@@ -41,6 +41,7 @@ TEST(Fingerprint, ReadAndSavedInOnePassTakeTheChangesBack) {
                                   {3, ShipField::Mission, 9}};
   const ReadAndSaved prints = FingerprintsOf(frame, ships, changes);
   EXPECT_EQ(prints.read, (Fingerprint{53503, 0x034f5861df8453e5ULL}));
+  EXPECT_EQ(ReadFingerprintOf(frame, ships, changes), prints.read);
   ShipTable saved_only = ships;
   EXPECT_EQ(prints.saved, FingerprintOf(frame, saved_only));
   EXPECT_NE(prints.saved, prints.read);

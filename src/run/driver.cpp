@@ -119,8 +119,13 @@ void StartReport(RunState& state) {
 RunStatus PrepareReportFile(RunState& state) {
   if (!Reported(state.settings)) return {};
   FileSystem& files = *state.platform.files;
-  const ReadAndSaved prints =
-      FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
+  // A dry run saves nothing, so only the file read is hashed.
+  ReadAndSaved prints;
+  if (state.settings.DryRun) {
+    prints.read = ReadFingerprintOf(state.files_read.frame, state.game.ships, state.report_changes);
+  } else {
+    prints = FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
+  }
   const std::string read = HashText(prints.read.hash);
   state.report +=
       ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &prints.saved);
