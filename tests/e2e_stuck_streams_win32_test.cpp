@@ -322,3 +322,31 @@ TEST(StuckStreams, SlowAReportToAStreamThatTakesNothingEndsWith25) {
 }
 
 }  // namespace
+
+// The same for a report to a named pipe whose server never reads: 25 after
+// five seconds, naming the pipe, ship.hst untouched.
+TEST(StuckStreams, SlowAReportToANamedPipeThatTakesNothingEndsWith25) {
+  ScratchDir dir;
+  Prepare(dir);
+  const std::vector<uint8_t> before = ReadFileBytes(dir / "ship.hst");
+  const std::string name = "\\\\.\\pipe\\skyhaul-stuck-" + std::to_string(::GetCurrentProcessId());
+  HANDLE server =
+      ::CreateNamedPipeW(Wide(name).c_str(), PIPE_ACCESS_INBOUND,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 1024, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  RunOptions options = In(dir.path(), {"--report", name});
+  options.time_limit_seconds = 40;
+  const Clock::time_point start = Clock::now();
+  RunResult result = RunSkyhaulBinary(options);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+  ::CloseHandle(server);
+  EXPECT_EQ(result.exit_code, 25) << result.errors;
+  EXPECT_NE(result.errors.find("skyhaul: cannot write the report: " + name +
+                               ": it took nothing for 5 seconds\n"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_GE(seconds, 4);
+  EXPECT_LE(seconds, 20);
+  EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), before);
+}
