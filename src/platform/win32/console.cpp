@@ -4,6 +4,7 @@
 
 #include "names.h"
 #include "native_platform.h"
+#include "stream_write.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ HANDLE StandardHandle(StreamConsole::Stream stream) {
 
 }  // namespace
 
+Win32Console::~Win32Console() {
+  Flush();
+  // The game's lock was let go with the file system, before this: what a
+  // stuck pipe did not take waits for it now, and holds up no other run.
+  ThePipeStreams().Finish();
+}
+
 bool Win32Console::Watched(Stream stream) {
   HANDLE out = StandardHandle(stream);
   return out != nullptr && ::GetFileType(out) == FILE_TYPE_CHAR;
@@ -25,6 +33,11 @@ bool Win32Console::Watched(Stream stream) {
 void Win32Console::WriteAll(Stream stream, std::string_view bytes) {
   HANDLE out = StandardHandle(stream);
   if (out == nullptr) return;
+  // A pipe's write waits for its reader: the writing thread makes it.
+  if (IsPipe(out)) {
+    ThePipeStreams().Write(out, bytes);
+    return;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
@@ -45,6 +58,10 @@ void Win32Console::WriteDiagnosticBytes(std::string_view bytes) {
   if (::GetConsoleMode(error, &mode)) {
     const std::wstring wide = WideName(bytes);
     ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  if (IsPipe(error)) {
+    ThePipeStreams().Write(error, bytes);
     return;
   }
   ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

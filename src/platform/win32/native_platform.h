@@ -16,7 +16,7 @@
 class Win32Console final : public StreamConsole {
  public:
   Win32Console() : StreamConsole("\r\n") {}
-  ~Win32Console() override { Flush(); }
+  ~Win32Console() override;
   Win32Console(const Win32Console&) = delete;
   Win32Console& operator=(const Win32Console&) = delete;
 

@@ -19,6 +19,7 @@
 #include "entries.h"
 #include "names.h"
 #include "native_platform.h"
+#include "stream_write.h"
 
 namespace {
 
@@ -224,17 +225,22 @@ ReplaceStatus NativeFileSystem::FinishReplacement(FileHandle original, FileHandl
 ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open != nullptr && open->stream) {
-    // Written whole at the moment a file would have been moved into place.
-    const std::string data = std::move(open->gathered);
+    // Written whole at the moment a file would have been moved into place,
+    // waiting on a stream only as long as it takes something.
     bool written = open->handle != nullptr;
-    for (size_t done = 0; written && done < data.size();) {
-      DWORD put = 0;
-      DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
-      const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) != 0;
-      written = wrote && put > 0;
-      if (!written) Failed(replacement, wrote ? ERROR_DISK_FULL : ::GetLastError());
-      done += put;
+    bool abandoned = false;
+    if (written) {
+      DWORD error = 0;
+      written = WriteWithPatience(open->handle, std::move(open->gathered), error, abandoned);
+      open->gathered = std::string();
+      if (!written) {
+        Failed(replacement, error);
+        if (error == ERROR_TIMEOUT) open->failure.problem = FileProblem::kStalled;
+      }
     }
+    // Closing a handle whose write is still stuck would wait on that write:
+    // it ends with the process.
+    if (abandoned) open->handle = nullptr;
     const bool closed = open->handle != nullptr && Close(replacement);
     return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
   }
