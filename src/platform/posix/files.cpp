@@ -184,13 +184,29 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The current directory, asked of the system once, resolved as the system
+// keeps it; empty where it cannot be had. A run never changes its current
+// directory, and names every game file, the log and the report by it.
+const std::string& CurrentDirectory() {
+  static std::string current;
+  if (current.empty()) {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return current;
+    current = cwd;
+    std::free(cwd);
+  }
+  return current;
+}
+
+}  // namespace
+
 std::string AbsoluteHostPath(const std::string& path) {
   std::string full;
   if (path.empty() || path[0] != '/') {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (cwd == nullptr) return path;
-    full = cwd;
-    std::free(cwd);
+    full = CurrentDirectory();
+    if (full.empty()) return path;
     full += '/';
   }
   return TidyPath(full + path);
@@ -374,10 +390,16 @@ std::string NativeFileSystem::FullPath(FileHandle file) {
   const size_t slash = open->path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : open->path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? open->path : open->path.substr(slash + 1);
-  char* resolved = ::realpath(dir.c_str(), nullptr);
-  if (resolved == nullptr) return open->path;
-  std::string full(resolved);
-  std::free(resolved);
+  std::string full;
+  if (dir == "." || dir == "./") {
+    full = CurrentDirectory();  // already resolved
+    if (full.empty()) return open->path;
+  } else {
+    char* resolved = ::realpath(dir.c_str(), nullptr);
+    if (resolved == nullptr) return open->path;
+    full = resolved;
+    std::free(resolved);
+  }
   if (full.back() != '/') full += '/';
   return full + name;
 }
