@@ -13,6 +13,18 @@
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 
+// A path of the tests as the program names it: on Windows with its drive
+// and backslashes.
+inline std::string AsTheProgramNamesIt(std::string path) {
+#ifdef _WIN32
+  if (path.starts_with('/')) path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
 inline const std::vector<std::string> kOpeningLine = {
     "Skyhaul is a host tool for VGA Planets with thanks to the game's author."};
 

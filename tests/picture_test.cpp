@@ -202,7 +202,11 @@ TEST(Picture, AReportItCannotUseEndsWith28AndWritesNothing) {
     const RunResult result =
         RunSkyhaulBinary(In(dir.path(), {"--picture", "page.html", "--from-report", "bad.jsonl"}));
     EXPECT_EQ(result.exit_code, 28);
-    EXPECT_EQ(result.errors.rfind("skyhaul: cannot make the page: bad.jsonl: " + c.reason, 0), 0U)
+    // Named in full, as every path of a reason is, though typed relative.
+    EXPECT_EQ(result.errors.rfind("skyhaul: cannot make the page: " +
+                                      AsTheProgramNamesIt(dir / "bad.jsonl") + ": " + c.reason,
+                                  0),
+              0U)
         << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
     EXPECT_NE(result.screen.find("Error reading the report file for the page."), std::string::npos);

@@ -14,18 +14,6 @@
 
 namespace {
 
-// A path of the tests as the program names it: on Windows with its drive
-// and backslashes.
-std::string AsTheProgramNamesIt(std::string path) {
-#ifdef _WIN32
-  if (path.starts_with('/')) path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-#endif
-  return path;
-}
-
 // The same in a report, where JSON doubles each backslash.
 std::string AsTheReportNamesIt(const std::string& path) {
   std::string escaped;

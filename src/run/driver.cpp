@@ -288,8 +288,8 @@ RunStatus PictureOfReport(RunState& state) {
   std::string text;
   std::string unread;
   if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
-    return {kReportUnusable,
-            "cannot make the page: " + path + ": the report cannot be read: " + unread};
+    return {kReportUnusable, "cannot make the page: " + state.platform.files->AbsolutePath(path) +
+                                 ": the report cannot be read: " + unread};
   }
   return WritePictureOfReport(state, text);
 }

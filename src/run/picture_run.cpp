@@ -55,8 +55,10 @@ RunStatus CommitPictureFile(RunState& state) {
 RunStatus WritePictureOfReport(RunState& state, const std::string& report_text) {
   const PictureOutcome picture = PictureFromReport(report_text, state.settings.Player);
   if (!picture.made) {
-    return {kReportUnusable,
-            "cannot make the page: " + state.settings.FromReport + ": " + picture.refusal};
+    // Named in full, as every path of a reason is.
+    return {kReportUnusable, "cannot make the page: " +
+                                 state.platform.files->AbsolutePath(state.settings.FromReport) +
+                                 ": " + picture.refusal};
   }
   RunStatus status = PreparePage(state, picture.page);
   if (!status.Failed()) status = CommitPictureFile(state);
