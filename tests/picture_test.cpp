@@ -272,6 +272,10 @@ TEST(Picture, CommandLinesItRefuses) {
        "--undo makes no page: --undo and --picture do not go together"},
       {{"--picture", "r.jsonl", "--report", "r.jsonl"},
        "--picture and --report name the same file: 'r.jsonl'"},
+      {{"--picture", "r.jsonl", "--from-report", "r.jsonl"},
+       "--picture and --from-report name the same file: 'r.jsonl'"},
+      {{"--picture", "./r.jsonl", "--from-report", "r.jsonl"},
+       "--picture and --from-report name the same file: './r.jsonl' 'r.jsonl'"},
       {{"--pictures", "p.html"}, "unknown option '--pictures'; did you mean --picture?"},
   };
   for (const auto& [arguments, rule] : cases) {

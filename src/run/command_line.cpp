@@ -175,6 +175,17 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   }
   const std::string picture_refusal = PictureOptionsRefusal(options, parameters);
   if (!picture_refusal.empty()) return Refused(picture_refusal);
+  // The page would take the place of the report it is made of, which may be
+  // the only record that takes its run back; by the text of both paths, so
+  // that ./r.jsonl and r.jsonl are one file.
+  if (!options.from_report.empty()) {
+    FileSystem& files = *state.platform.files;
+    if (files.AbsolutePath(options.picture) == files.AbsolutePath(options.from_report)) {
+      std::vector<std::string> named{options.picture};
+      if (options.from_report != options.picture) named.push_back(options.from_report);
+      return Refused("--picture and --from-report name the same file: " + QuotedList(named));
+    }
+  }
   if (parameters.size() > 3) {
     return Refused(CountText(parameters.size()) + " parameters, and at most three are taken: " +
                    QuotedList(parameters) + "; options that start with -- are not counted");
