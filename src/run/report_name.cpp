@@ -1,6 +1,7 @@
 #include "run/report_name.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -16,11 +17,24 @@ std::string Digits(int value, int width) {
 }  // namespace
 
 std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started, int suffix) {
-  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-  const LocalDateTime& t = started;
-  return dir + "skyhaul-" + Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2) + "-" +
-         Digits(t.hour, 2) + Digits(t.minute, 2) + Digits(t.second, 2) +
-         (suffix <= 1 ? std::string() : "-" + std::to_string(suffix)) + ".jsonl";
+  // Built by appending: a chain of + lets GCC's optimizer see overlaps that
+  // cannot happen and warn of them.
+  std::string name = std::move(dir);
+  if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '/';
+  name += "skyhaul-";
+  name += Digits(started.year, 4);
+  name += Digits(started.month, 2);
+  name += Digits(started.day, 2);
+  name += '-';
+  name += Digits(started.hour, 2);
+  name += Digits(started.minute, 2);
+  name += Digits(started.second, 2);
+  if (suffix > 1) {
+    name += '-';
+    name += std::to_string(suffix);
+  }
+  name += ".jsonl";
+  return name;
 }
 
 RunStatus NameReportInDirectory(RunState& state) {
