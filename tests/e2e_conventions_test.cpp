@@ -19,19 +19,6 @@ void GameIn(const std::string& dir) {
   WriteGameInto(SampleGame(), dir);
 }
 
-// The screen's lines.
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = screen.find('\n'); end != std::string::npos; end = screen.find('\n', start)) {
-    std::string line = screen.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(Conventions, VersionGivesTheCopyrightTheLicenceAndNoWarranty) {
   ScratchDir dir;
   const RunResult version = RunSkyhaulBinary(In(dir.path(), {"--version"}));
@@ -44,7 +31,7 @@ TEST(Conventions, VersionGivesTheCopyrightTheLicenceAndNoWarranty) {
       "This is free software: you are free to change and redistribute it.",
       "There is NO WARRANTY, to the extent permitted by law.",
   };
-  EXPECT_EQ(Lines(version.screen), expected);
+  EXPECT_EQ(ScreenLines(version.screen), expected);
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
 }
 
@@ -52,7 +39,7 @@ TEST(Conventions, HelpEndsWithTheExitCodesAbbreviationsAndTheManual) {
   ScratchDir dir;
   const RunResult help = RunSkyhaulBinary(In(dir.path(), {"--help"}));
   EXPECT_EQ(help.exit_code, 0);
-  const std::vector<std::string> lines = Lines(help.screen);
+  const std::vector<std::string> lines = ScreenLines(help.screen);
   ASSERT_GE(lines.size(), 4U);
 #ifdef _WIN32
   const std::string manual = "The manual: README.txt, beside skyhaul.exe.";

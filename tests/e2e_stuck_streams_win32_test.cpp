@@ -18,15 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadToEnd(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    text.append(buffer, got);
-  return text;
-}
-
 // An anonymous pipe that is full, its reading end kept here and read from
 // only when the test says so; the run gets its writing end, blocking, as a
 // host's stream is.
@@ -66,7 +57,7 @@ struct FullPipe {
 
   // Everything up to the end of the pipe, without what filled it.
   std::string ReadAll() {
-    const std::string all = ReadToEnd(read);
+    const std::string all = ReadPipeToEnd(read);
     return all.substr(filled < all.size() ? filled : all.size());
   }
 };
@@ -139,7 +130,7 @@ void Start(StuckRun& run, const std::string& dir, const std::vector<std::string>
   ::CloseHandle(input);
   ASSERT_TRUE(started);
   HANDLE other_read = run.other_read;
-  run.reader = std::thread([&run, other_read] { run.other = ReadToEnd(other_read); });
+  run.reader = std::thread([&run, other_read] { run.other = ReadPipeToEnd(other_read); });
 }
 
 // Whether another run may take the game's lock now: Skyhaul.lock is gone, or
@@ -251,7 +242,7 @@ TEST(StuckStreams, SlowAReaderThatReadsSlowlyGetsTheWholeReport) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(8));
-  got += ReadToEnd(pipe.read);
+  got += ReadPipeToEnd(pipe.read);
   EXPECT_EQ(run.Finish(30), 0) << run.other;
   ASSERT_GE(got.size(), pipe.filled);
   EXPECT_EQ(got.substr(0, pipe.filled), std::string(pipe.filled, 'x'));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,6 +130,18 @@ inline std::vector<std::string> Join(std::vector<std::string> a,
   return a;
 }
 
+// The lines of a screen, each ended by LF (CR LF on Windows), without their
+// ends; a last line without its end is kept as it is.
+inline std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // FNV-1a, 64 bits: a fingerprint of a file's bytes.
 inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
   uint64_t hash = 14695981039346656037ULL;
@@ -137,6 +150,13 @@ inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
     hash *= 1099511628211ULL;
   }
   return hash;
+}
+
+// The fingerprint as a report writes it: 16 lower-case hexadecimal digits.
+inline std::string Fnv1a64(const std::vector<uint8_t>& bytes) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fingerprint(bytes)));
+  return text;
 }
 
 // The overview game as a run with the default switches leaves it: ship 11's

@@ -17,6 +17,16 @@ inline std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+// All that a pipe gives until its writers are gone.
+inline std::string ReadPipeToEnd(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    text.append(buffer, got);
+  return text;
+}
+
 inline std::string Utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());

@@ -12,14 +12,7 @@ const std::vector<std::string> kSampleDecisions = SampleGameDecisions(/*one_engi
 
 // The screen's lines from the first decision on.
 std::vector<std::string> ScreenDecisions(const std::string& screen) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = screen.find('\n'); end != std::string::npos; end = screen.find('\n', start)) {
-    std::string line = screen.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
+  std::vector<std::string> lines = ScreenLines(screen);
   if (lines.size() >= 2) lines.erase(lines.begin(), lines.begin() + 2);  // the opening lines
   return lines;
 }

@@ -35,14 +35,6 @@ bool ReadUntil(int fd, std::string& text, const std::string& wanted, int seconds
   return true;
 }
 
-// The screen's lines, each ended by a line feed.
-std::vector<std::string> ScreenLines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The run stops at the key wait of an abort: by then the screen shows the
 // whole block and the log on disk holds it; a key ends the wait.
 TEST(Output, ScreenAndLogAreOutBeforeTheKeyWait) {

@@ -33,19 +33,6 @@ enum class Layout {
   kReportInPlace,    // the report is mounted into its place and written into it
 };
 
-// FNV-1a of 64 bits, as the report's fingerprints are, as 16 lower-case
-// hexadecimal digits.
-std::string FnvText(const std::vector<uint8_t>& bytes) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 // The end record of the report at `path`, or null where it has none.
 nlohmann::json EndRecordOf(const std::string& path) {
   if (!FileExists(path)) return nullptr;
@@ -178,7 +165,7 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
         const nlohmann::json saved = end.value("ship_file_saved", nlohmann::json());
         ASSERT_TRUE(saved.is_object()) << end.dump();
         EXPECT_EQ(saved.value("size", -1), static_cast<int64_t>(now.size()));
-        EXPECT_EQ(saved.value("hash", ""), FnvText(now));
+        EXPECT_EQ(saved.value("hash", ""), Fnv1a64(now));
         RunOptions undo = In(scene.game, {"--undo", scene.report, "game1"});
         const RunResult undone = RunSkyhaulBinary(undo);
         EXPECT_EQ(undone.exit_code, 0) << undone.errors;
@@ -238,9 +225,9 @@ TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
       ASSERT_TRUE(records.back().is_object()) << line;
     }
     ASSERT_EQ(records.size(), size_t{499 + 2});
-    EXPECT_EQ(records.front().at("ship_file_read").at("hash"), FnvText(old_bytes));
+    EXPECT_EQ(records.front().at("ship_file_read").at("hash"), Fnv1a64(old_bytes));
     EXPECT_EQ(records.back().at("ship_file_saved").at("hash"),
-              FnvText(ReadFileBytes(dir / "ship.hst")));
+              Fnv1a64(ReadFileBytes(dir / "ship.hst")));
     EXPECT_EQ(records.back().at("decisions"), 499);
   }
 }

@@ -23,18 +23,6 @@ std::vector<json> ParseLines(const std::string& path) {
   return objects;
 }
 
-// FNV-1a of 64 bits, as the report's fingerprints are documented to be.
-std::string Fnv1a64(const std::vector<uint8_t>& bytes) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 json FingerprintOf(const std::vector<uint8_t>& bytes) {
   return {{"size", bytes.size()}, {"hash", Fnv1a64(bytes)}};
 }

@@ -8,15 +8,6 @@
 
 namespace {
 
-std::string ReadAll(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    text.append(buffer, got);
-  return text;
-}
-
 // A path as the tests know it ("/work/..."), in the form Windows takes.
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -102,9 +93,9 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
   std::thread screen_reader;
   std::thread error_reader;
   if (out_read != nullptr)
-    screen_reader = std::thread([&screen, out_read] { screen = ReadAll(out_read); });
+    screen_reader = std::thread([&screen, out_read] { screen = ReadPipeToEnd(out_read); });
   if (error_read != nullptr)
-    error_reader = std::thread([&errors, error_read] { errors = ReadAll(error_read); });
+    error_reader = std::thread([&errors, error_read] { errors = ReadPipeToEnd(error_read); });
 
   RunResult result;
   const DWORD limit = options.time_limit_seconds > 0
@@ -130,7 +121,7 @@ RunResult RunSkyhaulBinary(const RunOptions& options) {
     ::CloseHandle(in_write);
     DWORD available = 0;
     if (::PeekNamedPipe(in_read, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-      result.left_in_pipe = ReadAll(in_read);
+      result.left_in_pipe = ReadPipeToEnd(in_read);
     }
     ::CloseHandle(in_read);
   }

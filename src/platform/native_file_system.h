@@ -17,6 +17,16 @@
 #include "platform/posix/native_file_state.h"
 #endif
 
+// A stream's text is gathered whole and written once it is complete, so a
+// write at an offset patches what is gathered; false where it would reach
+// past its end.
+inline bool PatchGathered(std::string& gathered, uint64_t offset, std::span<const uint8_t> data) {
+  if (offset > gathered.size() || data.size() > gathered.size() - offset) return false;
+  gathered.replace(static_cast<size_t>(offset), data.size(),
+                   reinterpret_cast<const char*>(data.data()), data.size());
+  return true;
+}
+
 // The state is a base rather than a member so that the methods of each
 // system name its fields and helpers as they are; private, so that nothing
 // else does.

@@ -468,13 +468,7 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
 bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return false;
-  if (open->stream) {
-    if (offset > open->gathered.size() || data.size() > open->gathered.size() - offset)
-      return false;
-    open->gathered.replace(static_cast<size_t>(offset), data.size(),
-                           reinterpret_cast<const char*>(data.data()), data.size());
-    return true;
-  }
+  if (open->stream) return PatchGathered(open->gathered, offset, data);
   for (size_t done = 0; done < data.size();) {
     const ssize_t n = ::pwrite(open->fd, data.data() + done, data.size() - done,
                                static_cast<off_t>(offset + done));

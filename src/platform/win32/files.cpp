@@ -420,13 +420,7 @@ int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) 
 bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->handle == nullptr) return false;
-  if (open->stream) {
-    if (offset > open->gathered.size() || data.size() > open->gathered.size() - offset)
-      return false;
-    open->gathered.replace(static_cast<size_t>(offset), data.size(),
-                           reinterpret_cast<const char*>(data.data()), data.size());
-    return true;
-  }
+  if (open->stream) return PatchGathered(open->gathered, offset, data);
   for (size_t done = 0; done < data.size();) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFU);
