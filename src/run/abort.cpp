@@ -52,9 +52,9 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
     console.WriteLine("Press any key to continue ...");
     console.Flush();
     state.platform.speaker->Tone(kToneHz, kToneMilliseconds);
-    if (!state.settings.NoWait) WaitForKey(*state.platform.keyboard, *state.platform.speaker);
+    if (!state.settings.no_wait) WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
-  if (IsInternalTowFailure(code) && !state.settings.DryRun) {
+  if (IsInternalTowFailure(code) && !state.settings.dry_run) {
     RunStatus saved = SaveShips(state);
     if (saved.Failed()) return saved;
     return FinishLog(state);

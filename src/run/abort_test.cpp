@@ -60,7 +60,7 @@ std::unique_ptr<HeardRun> LoadedRun() {
   auto heard = std::make_unique<HeardRun>();
   TestRun& run = heard->run;
   run.Write(OverviewGame());
-  run.state->settings.TypedMatchDir = run.dir.path() + "/";
+  run.state->settings.typed_match_dir = run.dir.path() + "/";
   if (OpenLog(*run.state).Failed()) ADD_FAILURE() << "the log did not open";
   if (LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game).code !=
       kNoFileFailure) {
@@ -90,7 +90,7 @@ TEST(Abort, InternalFailureSavesWhatWasChanged) {
 TEST(Abort, InternalFailureOfADryRunSavesNothing) {
   auto heard = LoadedRun();
   TestRun& run = heard->run;
-  run.state->settings.DryRun = true;
+  run.state->settings.dry_run = true;
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
   std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
   EXPECT_EQ(Abort(*run.state, {23, ""}), 23);

@@ -194,18 +194,18 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
     line.action = CommandLineAction::kShowVersion;
     return line;
   }
-  settings.DryRun = options.dry_run;
-  settings.Quiet = options.quiet;
-  settings.NoWait = options.no_wait;
-  settings.Strict = options.strict;
-  settings.ReportFile = options.report;
-  settings.UndoReport = options.undo;
-  settings.ReportDir = options.report_dir;
-  settings.PictureFile = options.picture;
-  settings.FromReport = options.from_report;
-  settings.Player = options.player;
-  settings.TypedMatchDir.clear();
-  settings.TypedGameDir.clear();
+  settings.dry_run = options.dry_run;
+  settings.quiet = options.quiet;
+  settings.no_wait = options.no_wait;
+  settings.strict = options.strict;
+  settings.report_file = options.report;
+  settings.undo_report = options.undo;
+  settings.report_dir = options.report_dir;
+  settings.picture_file = options.picture;
+  settings.from_report = options.from_report;
+  settings.player = options.player;
+  settings.typed_match_dir.clear();
+  settings.typed_game_dir.clear();
   bool dos_no1 = false;
   size_t leftmost_dos_mode = parameters.size();
   for (size_t i = parameters.size(); i-- > 0;) {
@@ -224,7 +224,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
       settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
       leftmost_dos_mode = i;
     } else {
-      (settings.TypedMatchDir.empty() ? settings.TypedMatchDir : settings.TypedGameDir) = parameter;
+      (settings.typed_match_dir.empty() ? settings.typed_match_dir : settings.typed_game_dir) =
+          parameter;
       ++line.directory_count;
       if (i < directories_from) line.directories.insert(line.directories.begin(), parameter);
     }
@@ -243,8 +244,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   }
   // The directories keep the case they were typed in: the rules that bring
   // them into shape look at no letter's case.
-  std::string& match_dir = settings.TypedMatchDir;
-  std::string& game_dir = settings.TypedGameDir;
+  std::string& match_dir = settings.typed_match_dir;
+  std::string& game_dir = settings.typed_game_dir;
   if (!match_dir.empty() && !EndsInSeparatorOrColon(match_dir)) match_dir += "\\";
   const bool game_dir_given = !game_dir.empty();
   if (game_dir_given) {
@@ -392,7 +393,7 @@ std::vector<std::string> SwitchLikeDirectories(RunState& state,
 std::string SwappedDirectories(RunState& state) {
   const Settings& settings = state.settings;
   FileSystem& files = *state.platform.files;
-  if (!files.IsParentDirectory(settings.TypedMatchDir, settings.TypedGameDir)) return {};
+  if (!files.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
   auto shown = [&files](const std::string& dos_dir) {
     std::string path = files.DirectoryPath(dos_dir);
     while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
@@ -400,7 +401,7 @@ std::string SwappedDirectories(RunState& state) {
     }
     return path;
   };
-  return "the match directory " + shown(settings.TypedMatchDir) + " holds the game directory " +
-         shown(settings.TypedGameDir) +
+  return "the match directory " + shown(settings.typed_match_dir) + " holds the game directory " +
+         shown(settings.typed_game_dir) +
          ": the two look swapped (the match directory is named last)";
 }

@@ -61,8 +61,8 @@ TEST(ParseCommandLine, Directories) {
     for (const std::string& p : c.parameters) name += p + " ";
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
-    EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir), c.match_dir);
-    EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedGameDir), c.game_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_match_dir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_game_dir), c.game_dir);
   }
 }
 
@@ -91,10 +91,10 @@ TEST(ParseCommandLine, DirectoriesAsTypedBesideTheirLowerCasedForms) {
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
     const Settings& s = parsed->state.settings;
-    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
-    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
-    EXPECT_EQ(s.TypedMatchDir, c.typed_match_dir);
-    EXPECT_EQ(s.TypedGameDir, c.typed_game_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_match_dir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_game_dir), c.game_dir);
+    EXPECT_EQ(s.typed_match_dir, c.typed_match_dir);
+    EXPECT_EQ(s.typed_game_dir, c.typed_game_dir);
     EXPECT_EQ(s.Places().MatchDir, c.typed_match_dir);
     EXPECT_EQ(s.Places().GameDir, c.typed_game_dir);
   }
@@ -131,12 +131,12 @@ TEST(ParseCommandLine, Switches) {
 TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
   const std::string ninety_nine = std::string(97, 'b') + "\\c";
   auto parsed = Parse({ninety_nine});
-  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedMatchDir),
+  EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_match_dir),
             ninety_nine + "\\");  // now 100 characters
-  EXPECT_EQ(ToLowerAscii(parsed->state.settings.TypedGameDir), std::string(97, 'b') + "\\");
+  EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_game_dir), std::string(97, 'b') + "\\");
   auto given = Parse({std::string(99, 'g') + "\\", std::string(99, 'm') + "\\"});
-  EXPECT_EQ(ToLowerAscii(given->state.settings.TypedMatchDir).size(), 100U);
-  EXPECT_EQ(ToLowerAscii(given->state.settings.TypedGameDir).size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->state.settings.typed_match_dir).size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->state.settings.typed_game_dir).size(), 100U);
 }
 
 // The usage screen, asked for: nothing is said beside it.
@@ -273,8 +273,8 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
     EXPECT_EQ(line.refusal, c.rule);
   }
   auto accepted = Parse({"a", "b", "/no1"});
-  EXPECT_EQ(ToLowerAscii(accepted->state.settings.TypedMatchDir), "b\\");
-  EXPECT_EQ(ToLowerAscii(accepted->state.settings.TypedGameDir), "a\\");
+  EXPECT_EQ(ToLowerAscii(accepted->state.settings.typed_match_dir), "b\\");
+  EXPECT_EQ(ToLowerAscii(accepted->state.settings.typed_game_dir), "a\\");
 }
 
 TEST(ParseCommandLine, ShowUsageEndsWith255AfterTheScreen) {
@@ -333,8 +333,8 @@ TEST(ParseCommandLine, LongFormsOfTheSwitches) {
     EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
     EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
     EXPECT_EQ(s.BreakFreeMode, c.break_free_mode);
-    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
-    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_match_dir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_game_dir), c.game_dir);
   }
 }
 
@@ -359,18 +359,18 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
       ParseCommandLine(parsed->state, {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
   ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
   const Settings& s = parsed->state.settings;
-  EXPECT_TRUE(s.NoWait);
-  EXPECT_TRUE(s.Strict);
+  EXPECT_TRUE(s.no_wait);
+  EXPECT_TRUE(s.strict);
   EXPECT_FALSE(s.OneEngineTow);
   EXPECT_EQ(s.BreakFreeMode, 0);
-  EXPECT_EQ(s.TypedGameDir, "-bf4\\");
-  EXPECT_EQ(s.TypedMatchDir, "?\\");
+  EXPECT_EQ(s.typed_game_dir, "-bf4\\");
+  EXPECT_EQ(s.typed_match_dir, "?\\");
   EXPECT_EQ(line.directory_count, 2U);
   EXPECT_TRUE(line.directories.empty());  // meant as directories: no warning for them
   const CommandLine dir = ParseCommandLine(parsed->state, {"--report-dir=r", "--", "--help"});
   ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal;
-  EXPECT_EQ(parsed->state.settings.ReportDir, "r");
-  EXPECT_EQ(parsed->state.settings.TypedMatchDir, "--help\\");
+  EXPECT_EQ(parsed->state.settings.report_dir, "r");
+  EXPECT_EQ(parsed->state.settings.typed_match_dir, "--help\\");
 }
 
 TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {
@@ -378,7 +378,7 @@ TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {
   quiet->state.platform = quiet->platform.Services();
   const CommandLine line = ParseCommandLine(quiet->state, {"--quiet", "-Bf4x", "/no1", "Game1"});
   ASSERT_EQ(line.action, CommandLineAction::kRun);
-  EXPECT_TRUE(quiet->state.settings.Quiet);
+  EXPECT_TRUE(quiet->state.settings.quiet);
   EXPECT_EQ(line.directories, (std::vector<std::string>{"-Bf4x", "Game1"}));
 }
 
@@ -403,11 +403,11 @@ TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
     SCOPED_TRACE(c.parameters.front());
     auto parsed = Parse(c.parameters);
     const Settings& s = parsed->state.settings;
-    EXPECT_EQ(s.DryRun, c.dry_run);
-    EXPECT_EQ(s.ReportFile, c.report);
+    EXPECT_EQ(s.dry_run, c.dry_run);
+    EXPECT_EQ(s.report_file, c.report);
     EXPECT_EQ(s.BreakFreeMode, c.mode);
-    EXPECT_EQ(ToLowerAscii(s.TypedMatchDir), c.match_dir);
-    EXPECT_EQ(ToLowerAscii(s.TypedGameDir), c.game_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_match_dir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(s.typed_game_dir), c.game_dir);
   }
 }
 
@@ -418,7 +418,7 @@ TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
     parsed->state.platform = parsed->platform.Services();
     EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowVersion);
   }
-  EXPECT_EQ(ToLowerAscii(Parse({"game1"})->state.settings.TypedMatchDir), "game1\\");
+  EXPECT_EQ(ToLowerAscii(Parse({"game1"})->state.settings.typed_match_dir), "game1\\");
 }
 
 }  // namespace

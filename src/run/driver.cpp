@@ -24,8 +24,8 @@ namespace {
 // Whether the run gathers its report: for --report and --report-dir, and
 // for the page of --picture, which is made from it.
 bool Reported(const Settings& settings) {
-  return !settings.ReportFile.empty() || !settings.ReportDir.empty() ||
-         !settings.PictureFile.empty();
+  return !settings.report_file.empty() || !settings.report_dir.empty() ||
+         !settings.picture_file.empty();
 }
 
 // The report's text so far goes to its file, and the text is dropped unless
@@ -63,7 +63,7 @@ class RunSink final : public DecisionSink {
     if (Reported(state_.settings)) {
       AppendReportLine(state_.report, decision);
       // The page of --picture is made from the whole text.
-      if (state_.report.size() >= kReportPieceSize && state_.settings.PictureFile.empty()) {
+      if (state_.report.size() >= kReportPieceSize && state_.settings.picture_file.empty()) {
         WriteReportPiece(state_);
       }
       ++state_.report_decisions;
@@ -89,7 +89,7 @@ void StartReport(RunState& state) {
   run.one_engine_tow = settings.OneEngineTow;
   run.tow_cloaked_ships = settings.TowCloakedShips;
   run.break_free_mode = settings.BreakFreeMode;
-  run.dry_run = settings.DryRun;
+  run.dry_run = settings.dry_run;
   run.ship_file = state.files_read.ship_path;
   run.hull_file = state.files_read.hull_path;
   if (state.log != kNoFile) run.log_file = state.platform.files->FullPath(state.log);
@@ -103,8 +103,8 @@ void StartReport(RunState& state) {
   state.report.reserve(kReportPieceSize + kReportPieceSize / 4);
   state.report += ReportRunRecord(run);
   state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
-  if (settings.ReportFile.empty()) return;  // gathered for the page alone
-  const PreparedReport report = OpenReport(*state.platform.files, settings.ReportFile);
+  if (settings.report_file.empty()) return;  // gathered for the page alone
+  const PreparedReport report = OpenReport(*state.platform.files, settings.report_file);
   state.new_report = report.file;
   if (report.file == kNoFile) {
     state.report_failed = true;
@@ -121,21 +121,21 @@ RunStatus PrepareReportFile(RunState& state) {
   FileSystem& files = *state.platform.files;
   // A dry run saves nothing, so only the file read is hashed.
   ReadAndSaved prints;
-  if (state.settings.DryRun) {
+  if (state.settings.dry_run) {
     prints.read = ReadFingerprintOf(state.files_read.frame, state.game.ships, state.report_changes);
   } else {
     prints = FingerprintsOf(state.files_read.frame, state.game.ships, state.report_changes);
   }
   const std::string read = HashText(prints.read.hash);
   state.report +=
-      ReportEndRecord(state.report_decisions, state.settings.DryRun ? nullptr : &prints.saved);
+      ReportEndRecord(state.report_decisions, state.settings.dry_run ? nullptr : &prints.saved);
   const bool written = state.report_read_hash_at < state.report_written;
   if (!written) {
     state.report.replace(static_cast<size_t>(state.report_read_hash_at - state.report_written),
                          read.size(), read);
   }
-  if (state.settings.ReportFile.empty()) return {};
-  WriteReportPiece(state, !state.settings.PictureFile.empty());
+  if (state.settings.report_file.empty()) return {};
+  WriteReportPiece(state, !state.settings.picture_file.empty());
   if (written && !state.report_failed &&
       !files.WriteAt(state.new_report, state.report_read_hash_at,
                      std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
@@ -191,7 +191,7 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text
 RunStatus TellPassedOver(RunState& state, const std::vector<PassedOver>& passed) {
   for (const PassedOver& place : passed) {
     const std::string name(place.name);
-    if (state.settings.Strict) {
+    if (state.settings.strict) {
       return {place.name == kShipFileName ? kOpenShipFile : kOpenHullFile,
               "cannot open " + name + ": " + FileErrorText(place.why) +
                   "; --strict refuses to take the next one found, " + place.taken};
@@ -221,10 +221,10 @@ RunStatus LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = fal
 // places leaves the directories as they are, for the undo to refuse it.
 void TakeGameFromReport(Settings& settings, const ReportedPlaces& places) {
   if (places.ship_file.empty() || places.log_file.empty()) return;
-  settings.TypedMatchDir = DirectoryPartOf(places.log_file);
-  settings.TypedGameDir = DirectoryPartOf(places.ship_file);
-  if (settings.TypedGameDir == settings.TypedMatchDir && !places.hull_file.empty()) {
-    settings.TypedGameDir = DirectoryPartOf(places.hull_file);
+  settings.typed_match_dir = DirectoryPartOf(places.log_file);
+  settings.typed_game_dir = DirectoryPartOf(places.ship_file);
+  if (settings.typed_game_dir == settings.typed_match_dir && !places.hull_file.empty()) {
+    settings.typed_game_dir = DirectoryPartOf(places.hull_file);
   }
 }
 
@@ -238,12 +238,12 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   std::string unread;
   bool read = false;
   // Named in full, as every path of a reason is.
-  const std::string report = state.platform.files->AbsolutePath(settings.UndoReport);
+  const std::string report = state.platform.files->AbsolutePath(settings.undo_report);
   auto refused_unread = [&report, &unread]() -> RunStatus {
     return {kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread};
   };
   if (!directories_given) {
-    read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
     if (!read) return refused_unread();
     TakeGameFromReport(settings, PlacesOfReport(text));
   }
@@ -253,13 +253,13 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
   if (status.code == kOpenShipFile) {
     // Where the game was, as the report says, if it can be read.
-    if (!read) read = ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread);
+    if (!read) read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
     const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
     if (!named.empty()) status.reason += "; the report names " + named;
     return status;
   }
   if (status.Failed()) return status;
-  if (!read && !ReadWholeFile(*state.platform.files, settings.UndoReport, text, unread)) {
+  if (!read && !ReadWholeFile(*state.platform.files, settings.undo_report, text, unread)) {
     return refused_unread();
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
@@ -267,7 +267,7 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   status = OpenLog(state);
   // A ship is said to be restored once ship.hst is saved: an undo whose save
   // fails has its log and screen end with the failure alone.
-  if (!status.Failed() && !settings.DryRun) status = SaveShips(state);
+  if (!status.Failed() && !settings.dry_run) status = SaveShips(state);
   for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
     status = WriteLogLine(
         state, "Ship " + IntToText(undo.ships[i], 0) + " restored as it was before the run.");
@@ -275,7 +275,7 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   }
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
-  if (settings.DryRun) {
+  if (settings.dry_run) {
     state.platform.console->WriteDiagnostic(DryRunSummary(state.decisions, true, false));
   }
   return {};
@@ -284,7 +284,7 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
 // The page of --from-report, from that report alone: no game file, log or
 // lock is touched.
 RunStatus PictureOfReport(RunState& state) {
-  const std::string& path = state.settings.FromReport;
+  const std::string& path = state.settings.from_report;
   std::string text;
   std::string unread;
   if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
@@ -314,7 +314,7 @@ RunStatus StartRun(RunState& state) {
   RunStatus status = TakeGameLock(state);
   if (status.Failed()) return status;
   const Settings& settings = state.settings;
-  const bool strict = settings.Strict;
+  const bool strict = settings.strict;
   if (!strict) status = OpenLog(state);
   if (status.Failed()) return status;
   const bool reported = Reported(settings);
@@ -323,7 +323,7 @@ RunStatus StartRun(RunState& state) {
   // Named by the time the log tells, once the game is locked, so that no
   // other run of the game takes the name meanwhile; a run of another game
   // that does leaves the report the next suffix as it is put in place.
-  if (!status.Failed() && !settings.ReportDir.empty()) status = NameReportInDirectory(state);
+  if (!status.Failed() && !settings.report_dir.empty()) status = NameReportInDirectory(state);
   if (status.Failed()) return status;
   if (reported) StartReport(state);
   return {};
@@ -338,7 +338,7 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
   if (!swapped.empty()) warnings.push_back(std::move(swapped));
   if (warnings.empty()) return {};
   Console& console = *state.platform.console;
-  if (state.settings.Strict) return ShowUsage(console, "--strict: " + warnings.front());
+  if (state.settings.strict) return ShowUsage(console, "--strict: " + warnings.front());
   for (const std::string& warning : warnings) {
     console.WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + warning);
   }
@@ -350,15 +350,15 @@ RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
 // ship.hst changes, or once every position is resolved in a dry run.
 RunStatus Run(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
-  if (settings.ReportFile == kReportToStandardOutput ||
-      settings.PictureFile == kReportToStandardOutput) {
+  if (settings.report_file == kReportToStandardOutput ||
+      settings.picture_file == kReportToStandardOutput) {
     state.platform.console->UseStandardError();  // standard output is the report's alone
   }
   RunStatus checked = CheckDirectories(state, line);
   if (checked.Failed()) return checked;
-  state.screen_quiet = settings.Quiet;
-  if (!settings.UndoReport.empty()) return UndoFromReport(state, line.directory_count > 0);
-  if (!settings.FromReport.empty()) return PictureOfReport(state);
+  state.screen_quiet = settings.quiet;
+  if (!settings.undo_report.empty()) return UndoFromReport(state, line.directory_count > 0);
+  if (!settings.from_report.empty()) return PictureOfReport(state);
   RunStatus status = StartRun(state);
   if (!status.Failed()) status = VisitPositions(state);
   if (!status.Failed()) status = PrepareReportFile(state);
@@ -366,13 +366,13 @@ RunStatus Run(RunState& state, const CommandLine& line) {
   // The report and the page go in place while the log is open, so that one
   // that cannot be put there is the log's last word; in a real run the save
   // puts them there before ship.hst changes.
-  if (!status.Failed() && settings.DryRun) status = CommitPictureFile(state);
-  if (!status.Failed()) status = settings.DryRun ? CommitReportFile(state) : SaveShips(state);
+  if (!status.Failed() && settings.dry_run) status = CommitPictureFile(state);
+  if (!status.Failed()) status = settings.dry_run ? CommitReportFile(state) : SaveShips(state);
   if (!status.Failed()) status = FinishLog(state);
   if (status.Failed()) return status;
-  if (settings.DryRun) {
+  if (settings.dry_run) {
     state.platform.console->WriteDiagnostic(DryRunSummary(
-        state.decisions, false, !settings.ReportFile.empty(), !settings.PictureFile.empty()));
+        state.decisions, false, !settings.report_file.empty(), !settings.picture_file.empty()));
   }
   return {};
 }

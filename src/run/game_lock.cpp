@@ -7,7 +7,7 @@
 
 RunStatus TakeGameLock(RunState& state) {
   GameLock& lock = *state.platform.lock;
-  LockStatus status = lock.LockGame(state.settings.TypedMatchDir);
+  LockStatus status = lock.LockGame(state.settings.typed_match_dir);
   if (status == LockStatus::kRefused)
     return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
   if (status != LockStatus::kBusy) return {};
@@ -19,7 +19,7 @@ RunStatus TakeGameLock(RunState& state) {
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
-    status = lock.LockGame(state.settings.TypedMatchDir);
+    status = lock.LockGame(state.settings.typed_match_dir);
     if (status == LockStatus::kRefused) {
       return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
     }

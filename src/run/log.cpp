@@ -9,13 +9,13 @@ RunStatus OpenLog(RunState& state) {
   // A dry run shows the log on the screen only, but fails where the real
   // run could not make it.
   FileSystem& files = *state.platform.files;
-  const bool dry_run = state.settings.DryRun;
+  const bool dry_run = state.settings.dry_run;
   if (dry_run) {
-    if (!files.CanCreateText(state.settings.TypedMatchDir, kLogFileName)) {
+    if (!files.CanCreateText(state.settings.typed_match_dir, kLogFileName)) {
       return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), true)};
     }
   } else {
-    state.log = files.CreateText(state.settings.TypedMatchDir, kLogFileName);
+    state.log = files.CreateText(state.settings.typed_match_dir, kLogFileName);
     if (state.log == kNoFile) {
       return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), false)};
     }

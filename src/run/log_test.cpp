@@ -43,7 +43,7 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
   for (const Case& c : cases) {
     TestRun run;
     run.platform->clock.now = c.now;
-    run.state->settings.TypedMatchDir = run.dir.path() + "/";
+    run.state->settings.typed_match_dir = run.dir.path() + "/";
     EXPECT_FALSE(OpenLog(*run.state).Failed());
     EXPECT_TRUE(CloseLog(*run.state));
     EXPECT_EQ(run.LogText(),
@@ -59,7 +59,7 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
 // A log opened in the scratch directory.
 std::unique_ptr<TestRun> OpenedLog() {
   auto run = std::make_unique<TestRun>();
-  run->state->settings.TypedMatchDir = run->dir.path() + "/";
+  run->state->settings.typed_match_dir = run->dir.path() + "/";
   if (OpenLog(*run->state).Failed()) ADD_FAILURE() << "the log did not open";
   return run;
 }
@@ -101,7 +101,7 @@ TEST(WriteLogLine, AFailedLargeWriteEndsTheRunWith16AtOnce) {
 
 TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
   TestRun run;
-  run.state->settings.TypedMatchDir = run.dir.path() + "/";
+  run.state->settings.typed_match_dir = run.dir.path() + "/";
   EXPECT_FALSE(OpenLog(*run.state).Failed());
   std::string expected =
       "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\r\n"
@@ -126,7 +126,7 @@ TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
 
 TEST(Log, ClosingWritesWhatIsLeft) {
   TestRun run;
-  run.state->settings.TypedMatchDir = run.dir.path() + "/";
+  run.state->settings.typed_match_dir = run.dir.path() + "/";
   EXPECT_FALSE(OpenLog(*run.state).Failed());
   EXPECT_FALSE(WriteLogLine(*run.state, "Ship 2 trying to tow itself.").Failed());
   EXPECT_TRUE(CloseLog(*run.state));

@@ -19,7 +19,7 @@ std::string PageFailureReason(const FileError& error, bool names_game_file) {
 RunStatus PreparePage(RunState& state, const std::string& page) {
   // Written as a report is: the same temporary files, streams and refusals.
   const PreparedReport prepared =
-      PrepareReport(*state.platform.files, state.settings.PictureFile, page);
+      PrepareReport(*state.platform.files, state.settings.picture_file, page);
   if (prepared.file == kNoFile) {
     return {kWritePictureFile, PageFailureReason(prepared.error, prepared.names_game_file)};
   }
@@ -30,10 +30,10 @@ RunStatus PreparePage(RunState& state, const std::string& page) {
 }  // namespace
 
 RunStatus PreparePictureFile(RunState& state) {
-  if (state.settings.PictureFile.empty()) return {};
-  const PictureOutcome picture = PictureFromReport(state.report, state.settings.Player);
+  if (state.settings.picture_file.empty()) return {};
+  const PictureOutcome picture = PictureFromReport(state.report, state.settings.player);
   if (!picture.made) {
-    return {kWritePictureFile, "cannot make the page: " + state.settings.PictureFile +
+    return {kWritePictureFile, "cannot make the page: " + state.settings.picture_file +
                                    ": the run's own report: " + picture.refusal};
   }
   return PreparePage(state, picture.page);
@@ -53,11 +53,11 @@ RunStatus CommitPictureFile(RunState& state) {
 }
 
 RunStatus WritePictureOfReport(RunState& state, const std::string& report_text) {
-  const PictureOutcome picture = PictureFromReport(report_text, state.settings.Player);
+  const PictureOutcome picture = PictureFromReport(report_text, state.settings.player);
   if (!picture.made) {
     // Named in full, as every path of a reason is.
     return {kReportUnusable, "cannot make the page: " +
-                                 state.platform.files->AbsolutePath(state.settings.FromReport) +
+                                 state.platform.files->AbsolutePath(state.settings.from_report) +
                                  ": " + picture.refusal};
   }
   RunStatus status = PreparePage(state, picture.page);

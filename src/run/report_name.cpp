@@ -40,9 +40,9 @@ std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started,
 RunStatus NameReportInDirectory(RunState& state) {
   Settings& settings = state.settings;
   for (int suffix = 1; suffix <= kMostReportSuffixes; ++suffix) {
-    const std::string name = ReportNameInDirectory(settings.ReportDir, state.started, suffix);
+    const std::string name = ReportNameInDirectory(settings.report_dir, state.started, suffix);
     if (!state.platform.files->EntryExists(name)) {
-      settings.ReportFile = name;
+      settings.report_file = name;
       state.report_suffix = suffix;
       return {};
     }
@@ -54,17 +54,17 @@ ReplaceStatus CommitReportUnderFreeName(RunState& state) {
   Settings& settings = state.settings;
   for (;;) {
     const ReplaceStatus put =
-        state.platform.files->CommitAsNewFile(state.new_report, settings.ReportFile);
+        state.platform.files->CommitAsNewFile(state.new_report, settings.report_file);
     if (put != ReplaceStatus::kTaken || state.report_suffix >= kMostReportSuffixes) return put;
     ++state.report_suffix;
-    settings.ReportFile =
-        ReportNameInDirectory(settings.ReportDir, state.started, state.report_suffix);
+    settings.report_file =
+        ReportNameInDirectory(settings.report_dir, state.started, state.report_suffix);
   }
 }
 
 std::string EveryReportNameTaken(const RunState& state) {
   return "cannot write the report: " +
-         ReportNameInDirectory(state.settings.ReportDir, state.started, 1) +
+         ReportNameInDirectory(state.settings.report_dir, state.started, 1) +
          ": it and every name with a suffix up to -" + std::to_string(kMostReportSuffixes) +
          " are taken";
 }

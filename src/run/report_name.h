@@ -16,7 +16,7 @@ inline constexpr int kMostReportSuffixes = 999;
 // ".jsonl" from 2 on.
 std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started, int suffix);
 
-// Names the report (settings.ReportFile) by the first suffix that nothing
+// Names the report (settings.report_file) by the first suffix that nothing
 // has yet.
 [[nodiscard]] RunStatus NameReportInDirectory(RunState& state);
 

@@ -54,17 +54,17 @@ TEST(ReportName, ANameTakenAfterItWasChosenGivesTheNextFreeOne) {
   RunState state;
   state.platform.files = &files;
   state.started = kStarted;
-  state.settings.ReportDir = "r";
+  state.settings.report_dir = "r";
   files.taken = {"r/skyhaul-20270102-131500.jsonl"};
   ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.ReportFile, "r/skyhaul-20270102-131500-2.jsonl");
+  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-2.jsonl");
   files.taken.insert({"r/skyhaul-20270102-131500-2.jsonl", "r/skyhaul-20270102-131500-3.jsonl"});
   EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kDone);
   const std::vector<std::string> tried = {"r/skyhaul-20270102-131500-2.jsonl",
                                           "r/skyhaul-20270102-131500-3.jsonl",
                                           "r/skyhaul-20270102-131500-4.jsonl"};
   EXPECT_EQ(files.tried, tried);
-  EXPECT_EQ(state.settings.ReportFile, tried.back());
+  EXPECT_EQ(state.settings.report_file, tried.back());
 }
 
 TEST(ReportName, EveryNameTakenEndsTheTries) {
@@ -72,13 +72,13 @@ TEST(ReportName, EveryNameTakenEndsTheTries) {
   RunState state;
   state.platform.files = &files;
   state.started = kStarted;
-  state.settings.ReportDir = "r";
+  state.settings.report_dir = "r";
   for (int suffix = 1; suffix <= 998; ++suffix) {
     files.taken.insert(ReportNameInDirectory("r", kStarted, suffix));
   }
   ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.ReportFile, "r/skyhaul-20270102-131500-999.jsonl");
-  files.taken.insert(state.settings.ReportFile);
+  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-999.jsonl");
+  files.taken.insert(state.settings.report_file);
   EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kTaken);
   EXPECT_EQ(files.tried.size(), 1U);
   const RunStatus none = NameReportInDirectory(state);

@@ -60,7 +60,7 @@ RunStatus CommitReportFile(RunState& state) {
   FileSystem& files = *state.platform.files;
   // A report of --report-dir takes the place of nothing.
   const ReplaceStatus put = !files.Sync(state.new_report) ? ReplaceStatus::kFailed
-                            : state.settings.ReportDir.empty()
+                            : state.settings.report_dir.empty()
                                 ? files.CommitReplacement(kNoFile, state.new_report)
                                 : CommitReportUnderFreeName(state);
   if (put == ReplaceStatus::kTaken) return {kWriteReportFile, EveryReportNameTaken(state)};
