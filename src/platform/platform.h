@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/status.h"
+
 // Text console: lines written at the cursor. The console models an
 // 80-column screen whose cursor wraps after the last column. Where the
 // screen is no terminal, text may be gathered and shown in large writes; it
@@ -114,60 +116,12 @@ enum class LockStatus : uint8_t {
   kRefused,      // its place is held by another program, still after a wait: the run ends
 };
 
-// The system's number for why a step failed: errno on POSIX, GetLastError()
-// on Windows; 0 where the system gave none.
-using SystemError = int;
-
-// The system's own words for `error`: strerror, or FormatMessage on Windows.
-std::string SystemErrorText(SystemError error);
-
 // Where a host finds the program's manual on this system.
 std::string_view DocumentationPlace();
 
 // The help's example of a host's command line, in this system's own paths:
 // lines parted by '\n'.
 std::string_view HostCommandExample();
-
-// What was wrong with a file, or with the place it was to be, beside what
-// the system's error says.
-enum class FileProblem : uint8_t {
-  kNone,
-  kSystem,       // the system refused the step; `error` says why
-  kMissing,      // no entry of that name
-  kNoDirectory,  // the directory it was to be made in is missing
-  kReadOnly,     // present, but no one may write it (no write permission, read-only attribute)
-  kNotWritable,  // present, but this process may not write it; `error` says why
-  kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
-  kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
-  kHeld,                  // another run holds it
-  kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
-  kStalled,               // a stream that took nothing for a few seconds: its reader reads nothing
-  kNotGiven,              // names a descriptor the process was not started with, open for writing
-  // A link that this system opens, removes and renames only as what it leads
-  // to (`leads_to`; empty where it leads nowhere), which is never touched.
-  kLinkElsewhere,
-  kInUse,         // another program holds it open, still after the wait for it
-  kNotTried,      // passed over: the file of that name in an earlier place is in use
-  kGameLock,      // the game's lock, which this run holds
-  kTakesNothing,  // a device that takes nothing written (the console's input)
-};
-
-// How a reason names standard output, where a path would stand.
-inline constexpr std::string_view kStandardOutputName = "standard output";
-
-// Why a step on a file failed, kept by the file system where it failed:
-// the problem, the system's error number where there is one, and the path
-// as it was tried, absolute.
-struct FileError {
-  FileError(FileProblem problem_ = FileProblem::kNone, SystemError error_ = 0,
-            std::string path_ = {}, std::string leads_to_ = {})
-      : problem(problem_), error(error_), path(std::move(path_)), leads_to(std::move(leads_to_)) {}
-
-  FileProblem problem;
-  SystemError error;
-  std::string path;
-  std::string leads_to;  // for kLinkElsewhere: the absolute path of what the link leads to
-};
 
 // Files, named by a directory in DOS form as the user typed it ("c:\games\",
 // empty for the current directory) and a bare file name: each implementation

@@ -1,0 +1,73 @@
+// How a step ended, returned with the call that took it, in every layer:
+// what went wrong, the system's error, the path it went wrong at and, once a
+// layer that knows what the step was for has said so, the exit code of a run
+// that ends with it. A call that gives a value gives a Result: the value and
+// the step's Status together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The system's number for why a step failed: errno on POSIX, GetLastError()
+// on Windows; 0 where the system gave none.
+using SystemError = int;
+
+// The system's own words for `error`: strerror, or FormatMessage on Windows.
+std::string SystemErrorText(SystemError error);
+
+// What was wrong with a file, or with the place it was to be, beside what
+// the system's error says.
+enum class FileProblem : uint8_t {
+  kNone,
+  kSystem,       // the system refused the step; `error` says why
+  kMissing,      // no entry of that name
+  kNoDirectory,  // the directory it was to be made in is missing
+  kReadOnly,     // present, but no one may write it (no write permission, read-only attribute)
+  kNotWritable,  // present, but this process may not write it; `error` says why
+  kNotRegular,   // present, but no regular file: a directory, a device, a FIFO
+  kDirectoryNotWritable,  // no entry may be made or removed in its directory; `error` says why
+  kHeld,                  // another run holds it
+  kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
+  kStalled,               // a stream that took nothing for a few seconds: its reader reads nothing
+  kNotGiven,              // names a descriptor the process was not started with, open for writing
+  // A link that this system opens, removes and renames only as what it leads
+  // to (`leads_to`; empty where it leads nowhere), which is never touched.
+  kLinkElsewhere,
+  kInUse,         // another program holds it open, still after the wait for it
+  kNotTried,      // passed over: the file of that name in an earlier place is in use
+  kGameLock,      // the game's lock, which this run holds
+  kTakesNothing,  // a device that takes nothing written (the console's input)
+};
+
+// How a reason names standard output, where a path would stand.
+inline constexpr std::string_view kStandardOutputName = "standard output";
+
+struct Status {
+  Status(FileProblem problem_ = FileProblem::kNone, SystemError error_ = 0, std::string path_ = {},
+         std::string leads_to_ = {})
+      : problem(problem_), error(error_), path(std::move(path_)), leads_to(std::move(leads_to_)) {}
+
+  FileProblem problem;
+  SystemError error;
+  std::string path;      // as it was tried, absolute; empty where the step had none
+  std::string leads_to;  // for kLinkElsewhere: the absolute path of what the link leads to
+  // The exit code of a run that ends with this failure (its list is
+  // files/exit_codes.h), given by the layer that knows what the step was
+  // for; 0 while no layer has.
+  int16_t code = 0;
+
+  bool ok() const { return problem == FileProblem::kNone && code == 0; }
+};
+
+// Transitional name, until every layer says Status.
+using FileError = Status;
+
+template <typename T>
+struct Result {
+  T value{};
+  Status status;
+
+  bool ok() const { return status.ok(); }
+};
