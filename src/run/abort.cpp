@@ -20,11 +20,11 @@ inline constexpr int kToneMilliseconds = 200;
 RunStatus EndFor(RunState& state, const RunStatus& failure) {
   // A failed run leaves no report.
   if (state.new_report != kNoFile) {
-    state.platform.files->DiscardReplacement(state.new_report);
+    state.platform.versions->DiscardNewVersion(state.new_report);
     state.new_report = kNoFile;
   }
   if (state.new_picture != kNoFile) {
-    state.platform.files->DiscardReplacement(state.new_picture);
+    state.platform.versions->DiscardNewVersion(state.new_picture);
     state.new_picture = kNoFile;
   }
   Console& console = *state.platform.console;

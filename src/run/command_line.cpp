@@ -179,8 +179,8 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   // the only record that takes its run back; by the text of both paths, so
   // that ./r.jsonl and r.jsonl are one file.
   if (!options.from_report.empty()) {
-    FileSystem& files = *state.platform.files;
-    if (files.AbsolutePath(options.picture) == files.AbsolutePath(options.from_report)) {
+    FileNames& names = *state.platform.names;
+    if (names.AbsolutePath(options.picture) == names.AbsolutePath(options.from_report)) {
       std::vector<std::string> named{options.picture};
       if (options.from_report != options.picture) named.push_back(options.from_report);
       return Refused("--picture and --from-report name the same file: " + QuotedList(named));
@@ -381,7 +381,7 @@ std::vector<std::string> SwitchLikeDirectories(RunState& state,
                              ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
                               (parameter[1] >= 'A' && parameter[1] <= 'Z')) &&
                              parameter.find_first_of("/\\", 1) == std::string::npos;
-    if (!switch_like || state.platform.files->DirectoryExists(parameter)) continue;
+    if (!switch_like || state.platform.names->DirectoryExists(parameter)) continue;
     const std::string meant = SwitchMeant(parameter);
     warnings.push_back(
         "'" + parameter + "' is taken as a directory" +
@@ -392,10 +392,10 @@ std::vector<std::string> SwitchLikeDirectories(RunState& state,
 
 std::string SwappedDirectories(RunState& state) {
   const Settings& settings = state.settings;
-  FileSystem& files = *state.platform.files;
-  if (!files.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
-  auto shown = [&files](const std::string& dos_dir) {
-    std::string path = files.DirectoryPath(dos_dir);
+  FileNames& names = *state.platform.names;
+  if (!names.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
+  auto shown = [&names](const std::string& dos_dir) {
+    std::string path = names.DirectoryPath(dos_dir);
     while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
       path.pop_back();
     }

@@ -43,6 +43,10 @@ std::string FileProblemText(const FileError& error) {
              "program";
     case FileProblem::kGameLock: return "the game's lock, which this run holds";
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
+    // What the system said is the reason of each of these.
+    case FileProblem::kRefused:
+    case FileProblem::kTaken:
+    case FileProblem::kUnavailable:
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }

@@ -33,16 +33,15 @@ bool Reported(const Settings& settings) {
 // for the moment the report would be put in place, so that the run fails
 // where it would have with the whole text at once.
 void WriteReportPiece(RunState& state, bool keep = false) {
-  FileSystem& files = *state.platform.files;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.report.data()),
                                        state.report.size());
-  if (!state.report_failed && state.new_report != kNoFile &&
-      files.Write(state.new_report, bytes) != static_cast<int64_t>(bytes.size())) {
-    state.report_failed = true;
-    state.report_error = files.FailureOf(state.new_report);
-    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
-    files.DiscardReplacement(state.new_report);
-    state.new_report = kNoFile;
+  if (!state.report_failed && state.new_report != kNoFile) {
+    if (Status written = state.platform.files->Write(state.new_report, bytes); !written.ok()) {
+      state.report_failed = true;
+      state.report_error = std::move(written);
+      state.platform.versions->DiscardNewVersion(state.new_report);
+      state.new_report = kNoFile;
+    }
   }
   if (keep) return;
   state.report_written += bytes.size();
@@ -104,7 +103,7 @@ void StartReport(RunState& state) {
   state.report += ReportRunRecord(run);
   state.report_read_hash_at = state.report.size() - kRunRecordHashEnd;
   if (settings.report_file.empty()) return;  // gathered for the page alone
-  const PreparedReport report = OpenReport(*state.platform.files, settings.report_file);
+  const PreparedReport report = OpenReport(state.platform, settings.report_file);
   state.new_report = report.file;
   if (report.file == kNoFile) {
     state.report_failed = true;
@@ -118,7 +117,7 @@ void StartReport(RunState& state) {
 // ship.hst's own head and tail around the new records.
 RunStatus PrepareReportFile(RunState& state) {
   if (!Reported(state.settings)) return {};
-  FileSystem& files = *state.platform.files;
+  OpenFiles& files = *state.platform.files;
   // A dry run saves nothing, so only the file read is hashed.
   ReadAndSaved prints;
   if (state.settings.dry_run) {
@@ -136,14 +135,16 @@ RunStatus PrepareReportFile(RunState& state) {
   }
   if (state.settings.report_file.empty()) return {};
   WriteReportPiece(state, !state.settings.picture_file.empty());
-  if (written && !state.report_failed &&
-      !files.WriteAt(state.new_report, state.report_read_hash_at,
-                     std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
-    state.report_failed = true;
-    state.report_error = files.FailureOf(state.new_report);
-    if (state.report_error.path.empty()) state.report_error.path = files.FullPath(state.new_report);
-    files.DiscardReplacement(state.new_report);
-    state.new_report = kNoFile;
+  if (written && !state.report_failed) {
+    if (Status patched =
+            files.WriteAt(state.new_report, state.report_read_hash_at,
+                          std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()));
+        !patched.ok()) {
+      state.report_failed = true;
+      state.report_error = std::move(patched);
+      state.platform.versions->DiscardNewVersion(state.new_report);
+      state.new_report = kNoFile;
+    }
   }
   if (state.report_failed) {
     return {kWriteReportFile,
@@ -157,33 +158,35 @@ RunStatus PrepareReportFile(RunState& state) {
 
 // The whole text of the file at `path`; false, with why in `reason`, where
 // it cannot be read or is larger than any report of a run.
-bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
+bool ReadWholeFile(const Platform& platform, const std::string& path, std::string& text,
                    std::string& reason) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
-  FileHandle file = files.OpenToRead(path);
-  if (file == kNoFile) {
-    reason = FileProblemText(files.FailureOf(kNoFile));
+  const Result<FileHandle> opened = platform.text_files->OpenToRead(path);
+  if (!opened.ok()) {
+    reason = FileProblemText(opened.status);
     return false;
   }
-  bool read = true;
+  OpenFiles& files = *platform.files;
+  const FileHandle file = opened.value;
+  Status read;
   text.clear();
-  while (read && text.size() <= kLargestReport) {
+  while (read.ok() && text.size() <= kLargestReport) {
     const size_t had = text.size();
     text.resize(had + kChunkSize);
-    const int64_t got = files.Read(
+    const Result<size_t> got = files.Read(
         file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data() + had), kChunkSize));
-    read = got >= 0;
-    text.resize(had + static_cast<size_t>(got < 0 ? 0 : got));
-    if (got < static_cast<int64_t>(kChunkSize)) break;
+    read = got.status;
+    text.resize(had + (got.ok() ? got.value : 0));
+    if (!got.ok() || got.value < kChunkSize) break;
   }
-  if (!read) reason = FileProblemText(files.FailureOf(file));
-  const bool closed = files.Close(file);
-  if (read && !closed) reason = FileProblemText(files.FailureOf(file));
-  if (read && closed && text.size() > kLargestReport) {
+  const Status closed = files.Close(file);
+  if (!read.ok()) reason = FileProblemText(read);
+  if (read.ok() && !closed.ok()) reason = FileProblemText(closed);
+  if (read.ok() && closed.ok() && text.size() > kLargestReport) {
     reason = "it is larger than any report of a run";
     return false;
   }
-  return read && closed;
+  return read.ok() && closed.ok();
 }
 
 // The places passed over for a game file found after them, each a warning;
@@ -206,9 +209,11 @@ RunStatus TellPassedOver(RunState& state, const std::vector<PassedOver>& passed)
 // Loads the game's files, telling of the places passed over.
 RunStatus LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false) {
   std::vector<PassedOver> passed;
-  FileOutcome loaded = ships_alone ? LoadShipFile(*state.platform.files, state.settings.Places(),
+  GameFiles& game_files = *state.platform.game_files;
+  OpenFiles& files = *state.platform.files;
+  FileOutcome loaded = ships_alone ? LoadShipFile(game_files, files, state.settings.Places(),
                                                   state.game.ships, facts, &passed)
-                                   : LoadGameFiles(*state.platform.files, state.settings.Places(),
+                                   : LoadGameFiles(game_files, files, state.settings.Places(),
                                                    state.game, facts, &passed);
   if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
   return TellPassedOver(state, passed);
@@ -238,12 +243,12 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   std::string unread;
   bool read = false;
   // Named in full, as every path of a reason is.
-  const std::string report = state.platform.files->AbsolutePath(settings.undo_report);
+  const std::string report = state.platform.names->AbsolutePath(settings.undo_report);
   auto refused_unread = [&report, &unread]() -> RunStatus {
     return {kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread};
   };
   if (!directories_given) {
-    read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
+    read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
     if (!read) return refused_unread();
     TakeGameFromReport(settings, PlacesOfReport(text));
   }
@@ -253,13 +258,13 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
   if (status.code == kOpenShipFile) {
     // Where the game was, as the report says, if it can be read.
-    if (!read) read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
+    if (!read) read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
     const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
     if (!named.empty()) status.reason += "; the report names " + named;
     return status;
   }
   if (status.Failed()) return status;
-  if (!read && !ReadWholeFile(*state.platform.files, settings.undo_report, text, unread)) {
+  if (!read && !ReadWholeFile(state.platform, settings.undo_report, text, unread)) {
     return refused_unread();
   }
   UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
@@ -287,8 +292,8 @@ RunStatus PictureOfReport(RunState& state) {
   const std::string& path = state.settings.from_report;
   std::string text;
   std::string unread;
-  if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
-    return {kReportUnusable, "cannot make the page: " + state.platform.files->AbsolutePath(path) +
+  if (!ReadWholeFile(state.platform, path, text, unread)) {
+    return {kReportUnusable, "cannot make the page: " + state.platform.names->AbsolutePath(path) +
                                  ": the report cannot be read: " + unread};
   }
   return WritePictureOfReport(state, text);

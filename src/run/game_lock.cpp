@@ -7,10 +7,11 @@
 
 RunStatus TakeGameLock(RunState& state) {
   GameLock& lock = *state.platform.lock;
-  LockStatus status = lock.LockGame(state.settings.typed_match_dir);
-  if (status == LockStatus::kRefused)
-    return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
-  if (status != LockStatus::kBusy) return {};
+  // Held by another program: the run ends. Held by another run: waited for.
+  // None to be had there: the run goes on without it.
+  Status status = lock.LockGame(state.settings.typed_match_dir);
+  if (status.problem == FileProblem::kInUse) return {kOpenLogFile, LockFailureReason(status, 0)};
+  if (status.problem != FileProblem::kHeld) return {};
   Console& console = *state.platform.console;
   if (!state.screen_quiet) {
     console.WriteLine(
@@ -20,12 +21,11 @@ RunStatus TakeGameLock(RunState& state) {
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     state.platform.speaker->Delay(kLockPollMilliseconds);
     status = lock.LockGame(state.settings.typed_match_dir);
-    if (status == LockStatus::kRefused) {
-      return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
+    if (status.problem == FileProblem::kInUse) {
+      return {kOpenLogFile, LockFailureReason(status, 0)};
     }
-    if (status != LockStatus::kBusy) return {};
+    if (status.problem != FileProblem::kHeld) return {};
   }
-  const FileError held = lock.FailureOfLock();
   if (!state.screen_quiet) console.WriteLine("The other run did not end within 60 seconds.");
-  return {kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000)};
+  return {kOpenLogFile, LockFailureReason(status, kLockWaitMilliseconds / 1000)};
 }

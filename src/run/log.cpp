@@ -8,17 +8,17 @@
 RunStatus OpenLog(RunState& state) {
   // A dry run shows the log on the screen only, but fails where the real
   // run could not make it.
-  FileSystem& files = *state.platform.files;
+  TextFiles& files = *state.platform.text_files;
   const bool dry_run = state.settings.dry_run;
   if (dry_run) {
-    if (!files.CanCreateText(state.settings.typed_match_dir, kLogFileName)) {
-      return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), true)};
+    if (Status could = files.CanCreateText(state.settings.typed_match_dir, kLogFileName);
+        !could.ok()) {
+      return {kOpenLogFile, LogFailureReason(kOpenLogFile, could, true)};
     }
   } else {
-    state.log = files.CreateText(state.settings.typed_match_dir, kLogFileName);
-    if (state.log == kNoFile) {
-      return {kOpenLogFile, LogFailureReason(kOpenLogFile, files.FailureOf(kNoFile), false)};
-    }
+    Result<FileHandle> made = files.CreateText(state.settings.typed_match_dir, kLogFileName);
+    if (!made.ok()) return {kOpenLogFile, LogFailureReason(kOpenLogFile, made.status, false)};
+    state.log = made.value;
   }
   RunStatus written = WriteLogLine(state, ProgramCreditLine());
   if (written.Failed()) return written;
@@ -39,28 +39,19 @@ namespace {
 // Lines gathered go to the file once this much has come.
 inline constexpr size_t kLogWrite = size_t{32} * 1024;
 
-// Why the last operation on the log failed, as the file system says.
-FileError LogFailure(RunState& state, FileHandle log) {
-  FileError error = state.platform.files->FailureOf(log);
-  if (error.path.empty()) error.path = state.platform.files->FullPath(log);
-  return error;
-}
-
-// Writes the lines gathered and forgets them; false when the log reports a
-// failure.
-bool WriteGathered(RunState& state) {
-  if (state.log == kNoFile || state.log_lines.empty()) return true;
+// Writes the lines gathered and forgets them; the failure the log reports.
+Status WriteGathered(RunState& state) {
+  if (state.log == kNoFile || state.log_lines.empty()) return {};
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(state.log_lines.data()),
                                  state.log_lines.size());
-  const bool written =
-      state.platform.files->Write(state.log, bytes) == static_cast<int64_t>(bytes.size());
+  Status written = state.platform.files->Write(state.log, bytes);
   state.log_lines.clear();
   return written;
 }
 
 // The failure of a write of the lines gathered.
-RunStatus WriteFailure(RunState& state) {
-  return {kWriteLogFile, LogFailureReason(kWriteLogFile, LogFailure(state, state.log), false)};
+RunStatus WriteFailure(const Status& why) {
+  return {kWriteLogFile, LogFailureReason(kWriteLogFile, why, false)};
 }
 
 }  // namespace
@@ -71,31 +62,29 @@ RunStatus WriteLogLine(RunState& state, std::string_view text) {
   if (state.log_lines.capacity() < kLogWrite) state.log_lines.reserve(kLogWrite);
   state.log_lines += text;
   state.log_lines += "\r\n";
-  if (state.log_lines.size() >= kLogWrite && !WriteGathered(state)) return WriteFailure(state);
+  if (state.log_lines.size() < kLogWrite) return {};
+  if (Status written = WriteGathered(state); !written.ok()) return WriteFailure(written);
   return {};
 }
 
 RunStatus FlushLog(RunState& state) {
   state.platform.console->Flush();
-  if (!WriteGathered(state)) return WriteFailure(state);
+  if (Status written = WriteGathered(state); !written.ok()) return WriteFailure(written);
   return {};
 }
 
-bool CloseLog(RunState& state, FileError* why) {
-  if (state.log == kNoFile) return true;
-  bool closed = WriteGathered(state);
+Status CloseLog(RunState& state) {
+  if (state.log == kNoFile) return {};
+  Status closed = WriteGathered(state);
   FileHandle log = state.log;
-  if (!closed && why != nullptr) *why = LogFailure(state, log);
   state.log = kNoFile;
-  if (!state.platform.files->Close(log)) {
-    if (closed && why != nullptr) *why = LogFailure(state, log);
-    closed = false;
-  }
-  return closed;
+  Status also = state.platform.files->Close(log);
+  return closed.ok() ? also : closed;
 }
 
 RunStatus FinishLog(RunState& state) {
-  FileError why;
-  if (!CloseLog(state, &why)) return {kCloseLogFile, LogFailureReason(kCloseLogFile, why, false)};
+  if (Status why = CloseLog(state); !why.ok()) {
+    return {kCloseLogFile, LogFailureReason(kCloseLogFile, why, false)};
+  }
   return {};
 }

@@ -25,9 +25,9 @@
 // the log; 16 when the log reports a failure.
 [[nodiscard]] RunStatus FlushLog(RunState& state);
 
-// Writes what is left and closes the log if it is open; false when either
-// failed, and then in `why`, where given, the first failure's reason.
-bool CloseLog(RunState& state, FileError* why = nullptr);
+// Writes what is left and closes the log if it is open; the first failure
+// of either.
+Status CloseLog(RunState& state);
 
 // CloseLog; 19, saying why, when it fails.
 [[nodiscard]] RunStatus FinishLog(RunState& state);

@@ -45,7 +45,7 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
     run.platform->clock.now = c.now;
     run.state->settings.typed_match_dir = run.dir.path() + "/";
     EXPECT_FALSE(OpenLog(*run.state).Failed());
-    EXPECT_TRUE(CloseLog(*run.state));
+    EXPECT_TRUE(CloseLog(*run.state).ok());
     EXPECT_EQ(run.LogText(),
               "Skyhaul is a host tool for VGA Planets with thanks to the game's "
               "author.\r\n" +
@@ -118,7 +118,7 @@ TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
   EXPECT_LT(ReadFileText(run.dir / "Skyhaul.log").size(), expected.size());
   EXPECT_FALSE(FlushLog(*run.state).Failed());
   EXPECT_EQ(ReadFileText(run.dir / "Skyhaul.log"), expected);
-  EXPECT_TRUE(CloseLog(*run.state));
+  EXPECT_TRUE(CloseLog(*run.state).ok());
   EXPECT_EQ(LogWrites(run.platform->files).size(), written_before_close + 1);
   EXPECT_EQ(ReadFileText(run.dir / "Skyhaul.log"), expected);
   EXPECT_GE(run.platform->console.flushes, 1);
@@ -129,7 +129,7 @@ TEST(Log, ClosingWritesWhatIsLeft) {
   run.state->settings.typed_match_dir = run.dir.path() + "/";
   EXPECT_FALSE(OpenLog(*run.state).Failed());
   EXPECT_FALSE(WriteLogLine(*run.state, "Ship 2 trying to tow itself.").Failed());
-  EXPECT_TRUE(CloseLog(*run.state));
+  EXPECT_TRUE(CloseLog(*run.state).ok());
   EXPECT_EQ(run.LogLines().back(), "Ship 2 trying to tow itself.");
   EXPECT_EQ(LogWrites(run.platform->files).size(), 1U);
 }

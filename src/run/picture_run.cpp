@@ -19,7 +19,7 @@ std::string PageFailureReason(const FileError& error, bool names_game_file) {
 RunStatus PreparePage(RunState& state, const std::string& page) {
   // Written as a report is: the same temporary files, streams and refusals.
   const PreparedReport prepared =
-      PrepareReport(*state.platform.files, state.settings.picture_file, page);
+      PrepareReport(state.platform, state.settings.picture_file, page);
   if (prepared.file == kNoFile) {
     return {kWritePictureFile, PageFailureReason(prepared.error, prepared.names_game_file)};
   }
@@ -41,13 +41,9 @@ RunStatus PreparePictureFile(RunState& state) {
 
 RunStatus CommitPictureFile(RunState& state) {
   if (state.new_picture == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  if (!files.Sync(state.new_picture) ||
-      files.CommitReplacement(kNoFile, state.new_picture) != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_picture);
-    if (error.path.empty()) error.path = files.FullPath(state.new_picture);
-    return {kWritePictureFile, PageFailureReason(error, false)};
-  }
+  Status put = state.platform.files->Sync(state.new_picture);
+  if (put.ok()) put = state.platform.versions->CommitNewVersion(state.new_picture);
+  if (!put.ok()) return {kWritePictureFile, PageFailureReason(put, false)};
   state.new_picture = kNoFile;
   return {};
 }
@@ -57,7 +53,7 @@ RunStatus WritePictureOfReport(RunState& state, const std::string& report_text) 
   if (!picture.made) {
     // Named in full, as every path of a reason is.
     return {kReportUnusable, "cannot make the page: " +
-                                 state.platform.files->AbsolutePath(state.settings.from_report) +
+                                 state.platform.names->AbsolutePath(state.settings.from_report) +
                                  ": " + picture.refusal};
   }
   RunStatus status = PreparePage(state, picture.page);

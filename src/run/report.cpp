@@ -349,33 +349,36 @@ std::string ReportLine(const Decision& d) {
   return out;
 }
 
-PreparedReport OpenReport(FileSystem& files, const std::string& path) {
+PreparedReport OpenReport(const Platform& platform, const std::string& path) {
   PreparedReport report;
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.error.path = files.AbsolutePath(path);
+    report.error.path = platform.names->AbsolutePath(path);
     report.names_game_file = true;
     return report;
   }
-  report.file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                : files.CreateNewVersion(path);
-  if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
+  NewVersions& versions = *platform.versions;
+  Result<FileHandle> made = path == kReportToStandardOutput
+                                ? versions.CreateStandardOutputVersion()
+                                : versions.CreateNewVersion(path);
+  report.file = made.ok() ? made.value : kNoFile;
+  report.error = std::move(made.status);
   return report;
 }
 
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
-  PreparedReport report = OpenReport(files, path);
+PreparedReport PrepareReport(const Platform& platform, const std::string& path,
+                             const std::string& text) {
+  PreparedReport report = OpenReport(platform, path);
   const FileHandle file = report.file;
   if (file == kNoFile) return report;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
+  if (Status written = platform.files->Write(file, bytes); !written.ok()) {
     report.file = kNoFile;
-    report.error = files.FailureOf(file);
-    if (report.error.path.empty()) report.error.path = files.FullPath(file);
-    files.DiscardReplacement(file);
+    report.error = std::move(written);
+    platform.versions->DiscardNewVersion(file);
     return report;
   }
-  files.StartWriteBack(file);
+  platform.files->StartWriteBack(file);
   return report;
 }

@@ -85,11 +85,12 @@ struct PreparedReport {
 // a path whose last name is ship.hst, hullspec.dat or Skyhaul.log, or that
 // of a run's temporary file (".NAME.skyhaul-N"), in any case. Sync, then
 // CommitReplacement, put it in place.
-PreparedReport OpenReport(FileSystem& files, const std::string& path);
+PreparedReport OpenReport(const Platform& platform, const std::string& path);
 
 // The same, with `text` written into it whole and its writing to the disk
 // started; Sync, then CommitReplacement, put it in place.
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text);
+PreparedReport PrepareReport(const Platform& platform, const std::string& path,
+                             const std::string& text);
 
 // The report's text is written as it grows, in pieces of this size, so that
 // it is never held whole.

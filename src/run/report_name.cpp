@@ -41,7 +41,7 @@ RunStatus NameReportInDirectory(RunState& state) {
   Settings& settings = state.settings;
   for (int suffix = 1; suffix <= kMostReportSuffixes; ++suffix) {
     const std::string name = ReportNameInDirectory(settings.report_dir, state.started, suffix);
-    if (!state.platform.files->EntryExists(name)) {
+    if (!state.platform.names->EntryExists(name)) {
       settings.report_file = name;
       state.report_suffix = suffix;
       return {};
@@ -50,12 +50,13 @@ RunStatus NameReportInDirectory(RunState& state) {
   return {kWriteReportFile, EveryReportNameTaken(state)};
 }
 
-ReplaceStatus CommitReportUnderFreeName(RunState& state) {
+Status CommitReportUnderFreeName(RunState& state) {
   Settings& settings = state.settings;
   for (;;) {
-    const ReplaceStatus put =
-        state.platform.files->CommitAsNewFile(state.new_report, settings.report_file);
-    if (put != ReplaceStatus::kTaken || state.report_suffix >= kMostReportSuffixes) return put;
+    Status put = state.platform.versions->CommitAsNewFile(state.new_report, settings.report_file);
+    if (put.problem != FileProblem::kTaken || state.report_suffix >= kMostReportSuffixes) {
+      return put;
+    }
     ++state.report_suffix;
     settings.report_file =
         ReportNameInDirectory(settings.report_dir, state.started, state.report_suffix);

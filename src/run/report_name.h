@@ -24,7 +24,7 @@ std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started,
 // has been taken since it was named (by a run of another game in the same
 // second), under the next suffix that is free; never in the place of
 // anything. kTaken where every suffix is.
-[[nodiscard]] ReplaceStatus CommitReportUnderFreeName(RunState& state);
+[[nodiscard]] Status CommitReportUnderFreeName(RunState& state);
 
 // Why a report has no name: every suffix is taken.
 std::string EveryReportNameTaken(const RunState& state);

@@ -47,7 +47,8 @@ RunStatus SaveShips(RunState& state) {
   ReportFirst report(state);
   // A run that read ship.hst's frame for its report saves it as read.
   const FileOutcome saved = SaveShipFile(
-      *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
+      *state.platform.game_files, *state.platform.files, *state.platform.guard,
+      state.settings.Places(), state.game.ships,
       state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
       state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
   if (saved.held_back) return std::move(report.Status());
@@ -57,18 +58,15 @@ RunStatus SaveShips(RunState& state) {
 
 RunStatus CommitReportFile(RunState& state) {
   if (state.new_report == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
   // A report of --report-dir takes the place of nothing.
-  const ReplaceStatus put = !files.Sync(state.new_report) ? ReplaceStatus::kFailed
-                            : state.settings.report_dir.empty()
-                                ? files.CommitReplacement(kNoFile, state.new_report)
-                                : CommitReportUnderFreeName(state);
-  if (put == ReplaceStatus::kTaken) return {kWriteReportFile, EveryReportNameTaken(state)};
-  if (put != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_report);
-    if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    return {kWriteReportFile, ReportFailureReason(error, false)};
+  Status put = state.platform.files->Sync(state.new_report);
+  if (put.ok()) {
+    put = state.settings.report_dir.empty()
+              ? state.platform.versions->CommitNewVersion(state.new_report)
+              : CommitReportUnderFreeName(state);
   }
+  if (put.problem == FileProblem::kTaken) return {kWriteReportFile, EveryReportNameTaken(state)};
+  if (!put.ok()) return {kWriteReportFile, ReportFailureReason(put, false)};
   state.new_report = kNoFile;
   return {};
 }

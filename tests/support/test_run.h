@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "run/run_state.h"
 #include "tools/fixture_games.h"
 #include "tools/game_writer.h"
