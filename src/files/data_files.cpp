@@ -114,11 +114,10 @@ FileOutcome LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlace
   const Result<size_t> got = ReadAt(files, file, positioned, room);
   const int16_t count = got.ok() ? ShipCountOf(static_cast<int64_t>(got.value)) : 0;
   if (count == 0) {
-    FileOutcome failure =
-        !got.ok() ? FailedAt(got.status, kReadShipFile)
-                  : TooShort(files, file, kReadShipFile,
-                             kShipFileHeadSize + static_cast<int64_t>(got.value),
-                             ShipFileSize(kStandardShipCount));
+    FileOutcome failure = !got.ok() ? FailedAt(got.status, kReadShipFile)
+                                    : TooShort(files, file, kReadShipFile,
+                                               kShipFileHeadSize + static_cast<int64_t>(got.value),
+                                               ShipFileSize(kStandardShipCount));
     files.Close(file);
     return failure;
   }
@@ -143,8 +142,8 @@ FileOutcome LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlace
                       std::vector<PassedOver>* passed_over) {
   Status positioned;
   std::vector<FileError> tried;
-  FileHandle file = OpenDataFile(game_files, files, places, kHullFileName, OpenMode::kRead, 0,
-                                 positioned, tried);
+  FileHandle file =
+      OpenDataFile(game_files, files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
   NotePassedOver(files, kHullFileName, file, tried, passed_over);
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
@@ -180,8 +179,8 @@ FileOutcome Outcome(Status status, FileFailure code, bool& refused) {
 }
 
 // The head, the records and the tail, from the frame the load read.
-FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships,
-                          const ShipFileFrame& frame, FileHandle replacement, bool& refused) {
+FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships, const ShipFileFrame& frame,
+                          FileHandle replacement, bool& refused) {
   for (const std::span<const uint8_t> part :
        {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
         std::span<const uint8_t>(frame.tail)}) {
@@ -199,8 +198,8 @@ FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships,
 // whatever followed the old records; read again from the file unless the
 // load kept them (`frame`).
 FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
-                            const ShipFileFrame* frame, FileHandle original,
-                            FileHandle replacement, bool& refused) {
+                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                            bool& refused) {
   if (frame != nullptr) return FillFromFrame(game_files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (Status sought = files.Seek(original, 0); !sought.ok()) {
@@ -231,8 +230,9 @@ FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipT
     Result<size_t> got = files.Read(original, chunk);
     if (!got.ok()) return FailedAt(std::move(got.status), kReadShipFile);
     if (got.value == 0) break;
-    if (FileOutcome failure = Outcome(game_files.WriteReplacement(replacement, chunk.first(got.value)),
-                                      kWriteShipFile, refused);
+    if (FileOutcome failure =
+            Outcome(game_files.WriteReplacement(replacement, chunk.first(got.value)),
+                    kWriteShipFile, refused);
         failure.Failed()) {
       return failure;
     }
@@ -267,20 +267,18 @@ class ChangeGate {
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
 FileOutcome ReplaceShipFile(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
-                            const ShipFileFrame* frame, FileHandle original,
-                            FileHandle replacement, ChangeGate& gate, bool& refused) {
+                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                            ChangeGate& gate, bool& refused) {
   FileOutcome failure =
       FillReplacement(game_files, files, ships, frame, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
   if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
   if (!failure.Failed() && gate.Open(failure)) {
-    failure =
-        Outcome(game_files.FinishReplacement(original, replacement), kWriteShipFile, refused);
+    failure = Outcome(game_files.FinishReplacement(original, replacement), kWriteShipFile, refused);
   }
   if (!failure.Failed()) {
-    failure =
-        Outcome(game_files.CommitReplacement(original, replacement), kCloseShipFile, refused);
+    failure = Outcome(game_files.CommitReplacement(original, replacement), kCloseShipFile, refused);
     if (!failure.Failed()) return failure;
   }
   game_files.DiscardReplacement(replacement);
@@ -342,8 +340,8 @@ FileOutcome RewriteShipFileInPlace(OpenFiles& files, RewriteGuard& guard, const 
 }  // namespace
 
 FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                        std::string_view name, OpenMode mode, uint16_t position,
-                        Status& positioned, std::vector<FileError>& tried) {
+                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
+                        std::vector<FileError>& tried) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
     Result<FileHandle> opened = game_files.OpenExisting(dir, name, mode);

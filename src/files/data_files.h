@@ -32,8 +32,8 @@ struct SearchPlaces {
 // whether the positioning worked; the caller reports a failure with its next
 // read or write. `tried` gets why each place that did not serve did not.
 FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                        std::string_view name, OpenMode mode, uint16_t position,
-                        Status& positioned, std::vector<FileError>& tried);
+                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
+                        std::vector<FileError>& tried);
 
 // Where the game's files were found, and the bytes of ship.hst around its
 // records: what a report tells of the files a run read.

@@ -17,7 +17,8 @@ TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
   GameFixture game = OverviewGame();
   game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code,
+            kNoFileFailure);
   EXPECT_EQ(GetField(run.game->ships[12], ShipField::WaypointDY), 40);
   EXPECT_EQ(GetField(run.game->ships[11], ShipField::TowTarget), 40);
   EXPECT_EQ(run.game->MaxEngines, 9);
@@ -33,7 +34,8 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   GameFixture game;
   game.hulls = {{1, -1}, {2, 0}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code,
+            kNoFileFailure);
   EXPECT_EQ(run.game->MaxEngines, 0);
 }
 
@@ -79,7 +81,8 @@ TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
     ASSERT_TRUE(
         WriteFileBytes(run.dir / "ship.hst", Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
     GameTables& game = *run.game;
-    EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), game).code, c.failure);
+    EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), game).code,
+              c.failure);
     if (c.failure != kNoFileFailure) continue;
     EXPECT_EQ(game.ships.count, c.count);
     EXPECT_EQ(GetField(game.ships[500], ShipField::Owner), 1);
@@ -115,7 +118,8 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       const std::string match_dir = run.dir.path() + "/";
       const SearchPlaces places{match_dir, ""};
       GameTables& game = *run.game;
-      ASSERT_EQ(LoadGameFiles(run.platform->files, run.platform->files, places, game).code, kNoFileFailure);
+      ASSERT_EQ(LoadGameFiles(run.platform->files, run.platform->files, places, game).code,
+                kNoFileFailure);
       ASSERT_EQ(game.ships.count, c.count);
       // Changes to ships 1 and 500, and to 999 where it is a ship; above the
       // count the table's records are junk that must not reach the file.
@@ -123,7 +127,9 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, run.platform->files, places, game.ships).code,
+      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, run.platform->files, places,
+                             game.ships)
+                    .code,
                 kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
@@ -283,7 +289,8 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
     FaultyFileSystem& files = run.platform->files;
     ASSERT_EQ(LoadGameFiles(files, files, run.Places(), *run.game).code, kNoFileFailure);
     SetField(run.game->ships[12], ShipField::Warp, 0);
-    ASSERT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+    ASSERT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code,
+              kNoFileFailure);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
     EXPECT_NE(after, before);
     EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_platform.h"
 #include "run/abort.h"
 #include "run/messages.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -18,8 +18,7 @@ std::string PageFailureReason(const FileError& error, bool names_game_file) {
 // Writes `page` beside its place; the page waits there to be put in place.
 RunStatus PreparePage(RunState& state, const std::string& page) {
   // Written as a report is: the same temporary files, streams and refusals.
-  const PreparedReport prepared =
-      PrepareReport(state.platform, state.settings.picture_file, page);
+  const PreparedReport prepared = PrepareReport(state.platform, state.settings.picture_file, page);
   if (prepared.file == kNoFile) {
     return {kWritePictureFile, PageFailureReason(prepared.error, prepared.names_game_file)};
   }

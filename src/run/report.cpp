@@ -357,9 +357,8 @@ PreparedReport OpenReport(const Platform& platform, const std::string& path) {
     return report;
   }
   NewVersions& versions = *platform.versions;
-  Result<FileHandle> made = path == kReportToStandardOutput
-                                ? versions.CreateStandardOutputVersion()
-                                : versions.CreateNewVersion(path);
+  Result<FileHandle> made = path == kReportToStandardOutput ? versions.CreateStandardOutputVersion()
+                                                            : versions.CreateNewVersion(path);
   report.file = made.ok() ? made.value : kNoFile;
   report.error = std::move(made.status);
   return report;

@@ -46,11 +46,11 @@ RunStatus SaveShips(RunState& state) {
   if (flushed.Failed()) return flushed;
   ReportFirst report(state);
   // A run that read ship.hst's frame for its report saves it as read.
-  const FileOutcome saved = SaveShipFile(
-      *state.platform.game_files, *state.platform.files, *state.platform.guard,
-      state.settings.Places(), state.game.ships,
-      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
-      state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
+  const FileOutcome saved =
+      SaveShipFile(*state.platform.game_files, *state.platform.files, *state.platform.guard,
+                   state.settings.Places(), state.game.ships,
+                   state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
+                   state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
   if (saved.held_back) return std::move(report.Status());
   if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
   return {};

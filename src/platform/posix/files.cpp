@@ -231,7 +231,7 @@ FileProblem CreationProblem(int error) {
   }
 }
 
-Status NativeFileState::Refusal(FileProblem problem, int error, const std::string& path) {
+Status NativeFileState::RefusedAt(FileProblem problem, int error, const std::string& path) {
   return {problem, error, AbsoluteHostPath(path)};
 }
 
@@ -401,7 +401,7 @@ Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_vie
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
   const Opened could = CouldOpenFreshLog(dir, path);
-  if (could.fd < 0) return Refusal(could.problem, could.error, path);
+  if (could.fd < 0) return RefusedAt(could.problem, could.error, path);
   return {};
 }
 
@@ -520,20 +520,20 @@ Status NativeFileSystem::LockGame(std::string_view dos_dir) {
     game_lock_path_ = MapDosDirectory(dos_dir, directories_);
     const std::string& dir = game_lock_path_;
     game_lock_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (game_lock_ < 0) return Refusal(FileProblem::kUnavailable, errno, game_lock_path_);
+    if (game_lock_ < 0) return RefusedAt(FileProblem::kUnavailable, errno, game_lock_path_);
   }
   if (::flock(game_lock_, LOCK_EX | LOCK_NB) == 0) {
     game_locked_ = true;
     return {};
   }
   if (errno == EWOULDBLOCK || errno == EINTR) {
-    return Refusal(FileProblem::kHeld, EWOULDBLOCK, game_lock_path_);
+    return RefusedAt(FileProblem::kHeld, EWOULDBLOCK, game_lock_path_);
   }
   // A file system without such locks (some network file systems).
   const int error = errno;
   ::close(game_lock_);
   game_lock_ = -1;
-  return Refusal(FileProblem::kUnavailable, error, game_lock_path_);
+  return RefusedAt(FileProblem::kUnavailable, error, game_lock_path_);
 }
 
 NativeFileSystem::~NativeFileSystem() {

@@ -13,8 +13,8 @@
 
 #include "native_platform.h"
 #include "tests/support/child_process_posix.h"
-#include "tests/support/entries_posix.h"
 #include "tests/support/directory_reads_posix.h"
+#include "tests/support/entries_posix.h"
 #include "tools/test_files.h"
 
 namespace {
@@ -559,7 +559,8 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     ASSERT_TRUE(files.Close(ship).ok());
     FileHandle hulls = files.OpenExisting(match_dir, "hullspec.dat", OpenMode::kRead).value;
     EXPECT_EQ(hulls == kNoFile, c.hulls_in_parent);
-    if (hulls == kNoFile) hulls = files.OpenExisting(game_dir, "hullspec.dat", OpenMode::kRead).value;
+    if (hulls == kNoFile)
+      hulls = files.OpenExisting(game_dir, "hullspec.dat", OpenMode::kRead).value;
     ASSERT_NE(hulls, kNoFile);
     ASSERT_TRUE(files.Close(hulls).ok());
     ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kReadWrite).value;

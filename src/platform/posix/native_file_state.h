@@ -33,9 +33,9 @@ struct NativeFileState {
 
   FileHandle Register(int fd, std::string path, std::string replaces = {});
   // Why an open, a creation or a check failed at `path`.
-  static Status Refusal(FileProblem problem, int error, const std::string& path);
+  static Status RefusedAt(FileProblem problem, int error, const std::string& path);
   static Result<FileHandle> Refuse(FileProblem problem, int error, const std::string& path) {
-    return {kNoFile, Refusal(problem, error, path)};
+    return {kNoFile, RefusedAt(problem, error, path)};
   }
   // The failure of an operation on `file`, with the system's `error`.
   Status Failed(FileHandle file, int error);

@@ -16,16 +16,12 @@ TEST(ReplaceProblemOf, ThePlaceOrTheData) {
       {EBUSY, FileProblem::kRefused},   // a rename onto a mounted file
       {EPERM, FileProblem::kRefused},   // a sticky directory, an owner that may not be given
       {EACCES, FileProblem::kRefused},  // a rename the security policy refuses
-      {EROFS, FileProblem::kRefused},
-      {ENOSPC, FileProblem::kRefused},  // no room for the copy
-      {EDQUOT, FileProblem::kRefused},
-      {EFBIG, FileProblem::kRefused},       // the file-size limit
+      {EROFS, FileProblem::kRefused},      {ENOSPC, FileProblem::kRefused},  // no room for the copy
+      {EDQUOT, FileProblem::kRefused},     {EFBIG, FileProblem::kRefused},   // the file-size limit
       {EOPNOTSUPP, FileProblem::kRefused},  // an attribute the copy cannot hold
-      {E2BIG, FileProblem::kRefused},
-      {EIO, FileProblem::kSystem},
+      {E2BIG, FileProblem::kRefused},      {EIO, FileProblem::kSystem},
       {ENOENT, FileProblem::kSystem},  // the copy is gone
-      {EBADF, FileProblem::kSystem},
-      {EINVAL, FileProblem::kSystem},
+      {EBADF, FileProblem::kSystem},       {EINVAL, FileProblem::kSystem},
       {0, FileProblem::kSystem},
   };
   for (const Case& c : cases) {

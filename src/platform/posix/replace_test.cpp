@@ -51,7 +51,8 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   NativeFileSystem saving{Guard()};  // two runs at work on the same file, through other games
   NativeFileSystem also_saving{Guard()};
   FileHandle busy_original = saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
-  FileHandle other_original = also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle other_original =
+      also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(busy_original, kNoFile);
   ASSERT_NE(other_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
@@ -89,7 +90,8 @@ TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   ASSERT_EQ(::chmod((dir / ".ship.hst.skyhaul-1").c_str(), 0666), 0);
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
@@ -124,7 +126,8 @@ TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
     ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   ::close(held.back());  // that run ends: its name is free again
@@ -142,7 +145,8 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
   ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0604), 0);
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);

@@ -97,12 +97,11 @@ std::string AbsoluteHostPath(const std::string& path) {
   return FullPathOf(path.empty() ? "." : path);
 }
 
-Status NativeFileState::Refusal(FileProblem problem, unsigned long error,
-                                const std::string& path) {
+Status NativeFileState::RefusedAt(FileProblem problem, unsigned long error, const std::string& path) {
   return {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
 }
 
-Status NativeFileState::LinkRefusal(const std::string& path, const std::string& leads_to) {
+Status NativeFileState::LinkRefusedAt(const std::string& path, const std::string& leads_to) {
   return {FileProblem::kLinkElsewhere, 0, AbsoluteHostPath(path), leads_to};
 }
 
@@ -322,28 +321,29 @@ Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_vie
   const DWORD dir_attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    return Refusal(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error, path);
+    return RefusedAt(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error,
+                   path);
   }
   if ((dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return Refusal(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
+    return RefusedAt(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
   }
   const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};
-    return Refusal(FileProblem::kSystem, error, path);
+    return RefusedAt(FileProblem::kSystem, error, path);
   }
   // A link is removed, whatever it leads to, where it can be removed alone.
   const Entry entry(path);
   if (entry.kind() == EntryKind::kHiddenLink) {
-    return LinkRefusal(path, entry.leads_to());
+    return LinkRefusedAt(path, entry.leads_to());
   }
   if (entry.kind() == EntryKind::kLink) return {};
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Refusal(FileProblem::kNotRegular, 0, path);
+    return RefusedAt(FileProblem::kNotRegular, 0, path);
   }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Refusal(FileProblem::kReadOnly, 0, path);
+    return RefusedAt(FileProblem::kReadOnly, 0, path);
   }
   return {};
 }

@@ -40,23 +40,29 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
         files.OpenExisting(dir.path() + "\\", "ship.hst", mode).value;  // names ignore case here
     ASSERT_NE(ship, kNoFile);
     uint8_t bytes[3] = {};
-    EXPECT_EQ(files.Read(ship, bytes), 3);
+    const Result<size_t> read = files.Read(ship, bytes);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value, 3U);
     // Only the open for writing may write.
     ASSERT_TRUE(files.Seek(ship, 0).ok());
-    EXPECT_EQ(files.Write(ship, Bytes("x")), mode == OpenMode::kReadWrite ? 1 : -1);
+    EXPECT_EQ(files.Write(ship, Bytes("x")).ok(), mode == OpenMode::kReadWrite);
     EXPECT_TRUE(files.Close(ship).ok());
     ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode).value, kNoFile);
-    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kNotRegular);
+    const Result<FileHandle> directory =
+        files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode);
+    EXPECT_EQ(directory.value, kNoFile);
+    EXPECT_EQ(directory.status.problem, FileProblem::kNotRegular);
     // Read-only for every user, as on DOS, even where the system would let
     // this process write it (Wine as root).
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst", mode).value, kNoFile);
-    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kReadOnly);
+    const Result<FileHandle> read_only = files.OpenExisting(dir.path() + "\\", "ship.hst", mode);
+    EXPECT_EQ(read_only.value, kNoFile);
+    EXPECT_EQ(read_only.status.problem, FileProblem::kReadOnly);
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
     // Missing, at the path as tried, absolute.
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "Skyhaul.log", mode).value, kNoFile);
-    const FileError missing = files.FailureOf(kNoFile);
+    const Result<FileHandle> absent = files.OpenExisting(dir.path() + "\\", "Skyhaul.log", mode);
+    EXPECT_EQ(absent.value, kNoFile);
+    const Status& missing = absent.status;
     EXPECT_EQ(missing.problem, FileProblem::kMissing);
     EXPECT_EQ(missing.path.substr(1, 2), ":\\") << missing.path;
     EXPECT_EQ(missing.path.substr(missing.path.size() - 12), "\\Skyhaul.log") << missing.path;
@@ -106,7 +112,7 @@ TEST(Win32FileSystem, TellsWhetherTheLogCouldBeMade) {
     ASSERT_TRUE(c.make(dir));
     const int entries = EntriesBeside(dir);
     NativeFileSystem files{Guard()};
-    EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log"), c.can);
+    EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log").ok(), c.can);
     EXPECT_EQ(EntriesBeside(dir), entries);
     ::SetFileAttributesA((dir / "Skyhaul.log").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -117,7 +123,8 @@ TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
     NativeFileSystem files{Guard()};
-    FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
+    FileHandle original =
+        files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
     ASSERT_NE(replacement, kNoFile);
@@ -183,7 +190,8 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_EQ(EntriesBeside(dir), 5);
 
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesBeside(dir), 5);  // without the lock nothing goes
@@ -204,7 +212,8 @@ TEST(Win32FileSystem, AKilledRunsNameIsTakenOver) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
@@ -221,7 +230,8 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
     GTEST_SKIP() << "no hard links here";
   }
   NativeFileSystem files{Guard()};
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   EXPECT_TRUE(files.Close(original).ok());

@@ -26,15 +26,15 @@ struct NativeFileState {
 
   FileHandle Register(void* handle, std::string path, std::string replaces = {});
   // Why an open, a creation, a check or a lock failed at `path`.
-  static Status Refusal(FileProblem problem, unsigned long error, const std::string& path);
+  static Status RefusedAt(FileProblem problem, unsigned long error, const std::string& path);
   static Result<FileHandle> Refuse(FileProblem problem, unsigned long error,
                                    const std::string& path) {
-    return {kNoFile, Refusal(problem, error, path)};
+    return {kNoFile, RefusedAt(problem, error, path)};
   }
   // Why a link at `path`, leading to `leads_to`, is left alone.
-  static Status LinkRefusal(const std::string& path, const std::string& leads_to);
+  static Status LinkRefusedAt(const std::string& path, const std::string& leads_to);
   static Result<FileHandle> RefuseLink(const std::string& path, const std::string& leads_to) {
-    return {kNoFile, LinkRefusal(path, leads_to)};
+    return {kNoFile, LinkRefusedAt(path, leads_to)};
   }
   // The failure of an operation on `file`, with the system's `error`.
   Status Failed(FileHandle file, unsigned long error);

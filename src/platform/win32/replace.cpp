@@ -178,8 +178,7 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   const DWORD kept =
       info.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  return CreateTemporaryBeside(target, BaseNameOf(target),
-                               kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)
+  return CreateTemporaryBeside(target, BaseNameOf(target), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)
       .value;
 }
 
@@ -389,7 +388,8 @@ Result<FileHandle> NativeFileState::OpenStream(const std::string& path) {
 Result<FileHandle> NativeFileSystem::CreateStandardOutputVersion() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) {
-    return {kNoFile, {FileProblem::kSystem, ERROR_INVALID_HANDLE, std::string(kStandardOutputName)}};
+    return {kNoFile,
+            {FileProblem::kSystem, ERROR_INVALID_HANDLE, std::string(kStandardOutputName)}};
   }
   // A handle of its own, so that closing it leaves standard output open.
   HANDLE own = nullptr;
@@ -454,14 +454,14 @@ Status NativeFileSystem::LockGame(std::string_view dos_dir) {
   const auto without = [&](const std::string& why) {
     Warn("skyhaul: warning: " + FullPathOf(path) + ": " + why +
          "; the run goes on without the game's lock");
-    return Refusal(FileProblem::kUnavailable, 0, path);
+    return RefusedAt(FileProblem::kUnavailable, 0, path);
   };
-  const Status no_folder = Refusal(FileProblem::kUnavailable, ERROR_PATH_NOT_FOUND, path);
+  const Status no_folder = RefusedAt(FileProblem::kUnavailable, ERROR_PATH_NOT_FOUND, path);
   DWORD in_use_for = 0;
   Status in_use_failure;
   const auto in_use = [&](DWORD error) {
     if (in_use_for >= kInUseWaitMilliseconds) {
-      in_use_failure = Refusal(FileProblem::kInUse, error, path);
+      in_use_failure = RefusedAt(FileProblem::kInUse, error, path);
       return true;
     }
     ::Sleep(kInUsePollMilliseconds);
@@ -546,7 +546,7 @@ Status NativeFileSystem::LockGame(std::string_view dos_dir) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-    return Refusal(FileProblem::kHeld, error, path);
+    return RefusedAt(FileProblem::kHeld, error, path);
   }
   return without(SystemReason(error));
 }
