@@ -174,8 +174,7 @@ bool NothingPending(const std::optional<Comment>& pending, const char* complaint
 // Whether a comment of the document is one of the marks of its examples.
 bool IsExampleMark(const std::string& body) {
   const std::string mark = Trim(body);
-  return StartsWith(mark, "example") || mark == "synopsis" || mark == "output" ||
-         mark == "stderr";
+  return StartsWith(mark, "example") || mark == "synopsis" || mark == "output" || mark == "stderr";
 }
 
 // Takes the block that a comment introduced, or complains of a block that
