@@ -1,7 +1,6 @@
 #include "run/diagnostics.h"
 
-#include "files/data_files.h"
-#include "run/log.h"
+#include "files/game_files.h"
 
 namespace {
 
@@ -113,9 +112,9 @@ std::string FilesFailureReason(const FileOutcome& outcome, bool saving) {
 std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
   const std::string log(kLogFileName);
   std::string what;
-  if (code == 15) {
+  if (code == kOpenLogFile) {
     what = dry_run ? "a real run could not create " + log : "cannot create " + log;
-  } else if (code == 16) {
+  } else if (code == kWriteLogFile) {
     what = "cannot write " + log;
   } else {
     what = "cannot close " + log;

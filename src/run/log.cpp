@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/game_files.h"
 #include "run/diagnostics.h"
 #include "run/messages.h"
 

@@ -31,5 +31,3 @@ bool CloseLog(RunState& state, FileError* why = nullptr);
 
 // CloseLog; 19, saying why, when it fails.
 [[nodiscard]] RunStatus FinishLog(RunState& state);
-
-inline constexpr std::string_view kLogFileName = "Skyhaul.log";

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "files/game_files.h"
 #include "run/json_reader.h"
 #include "run/picture_template.h"
 #include "run/report.h"
@@ -628,9 +629,9 @@ void RunRecordOf(const PageRun& run, int player, std::string& out) {
     Row(out, "Dry run",
         run.dry_run ? "yes: nothing but the report and the page was written" : "no");
     Row(out, "Ships", Num(run.ship_count));
-    Row(out, "ship.hst", run.ship_file);
-    Row(out, "hullspec.dat", run.hull_file);
-    Row(out, "Skyhaul.log", run.log_file.empty() ? "none (dry run)" : run.log_file);
+    Row(out, kShipFileName, run.ship_file);
+    Row(out, kHullFileName, run.hull_file);
+    Row(out, kLogFileName, run.log_file.empty() ? "none (dry run)" : run.log_file);
     Row(out, "ship.hst as read", run.read);
     Row(out, "ship.hst as written", run.saved.empty() ? "not written" : run.saved);
   }

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "files/data_files.h"
-#include "run/log.h"
+#include "files/game_files.h"
 #include "run/messages.h"
 #include "run/utf8.h"
 
