@@ -3,22 +3,9 @@
 #include <cctype>
 #include <optional>
 
-namespace {
+#include "tools/test_files.h"
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return lines;
-}
+namespace {
 
 std::string Trim(std::string_view text) {
   size_t begin = text.find_first_not_of(" \t");
@@ -531,7 +518,7 @@ bool IsProgramName(std::string_view word) {
 bool ExtractExamples(std::string_view text, DocFormat format, std::vector<DocExample>& examples,
                      std::string& error) {
   examples.clear();
-  std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ScreenLines(std::string(text));
   switch (format) {
     case DocFormat::kMarkdown: return ExtractMarkdown(lines, examples, error);
     case DocFormat::kRoff: return ExtractRoff(lines, examples, error);

@@ -410,13 +410,9 @@ std::vector<std::string> EventsOfTrace(const std::string& trace) {
     text = FileExists(trace) ? ReadFileText(trace) : std::string();
   }
   std::vector<std::string> events;
-  for (size_t at = 0; at < text.size();) {
-    size_t next = text.find('\n', at);
-    if (next == std::string::npos) next = text.size();
-    const std::string line = text.substr(at, next - at);
+  for (const std::string& line : SplitLines(text)) {
     const size_t end = line.rfind("--- ", 0) == 0 ? line.find(' ', 4) : line.find('(');
     if (!line.empty() && line[0] != '+') events.push_back(line.substr(0, end));
-    at = next + 1;
   }
   return events;
 }
