@@ -97,7 +97,8 @@ std::string AbsoluteHostPath(const std::string& path) {
   return FullPathOf(path.empty() ? "." : path);
 }
 
-Status NativeFileState::RefusedAt(FileProblem problem, unsigned long error, const std::string& path) {
+Status NativeFileState::RefusedAt(FileProblem problem, unsigned long error,
+                                  const std::string& path) {
   return {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
 }
 
@@ -322,7 +323,7 @@ Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_vie
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     return RefusedAt(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error,
-                   path);
+                     path);
   }
   if ((dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return RefusedAt(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
