@@ -197,7 +197,7 @@ bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {
 }
 
 Status FaultyFileSystem::LockGame(std::string_view dos_dir) {
-  const Status held{FileProblem::kHeld, kInjectedSystemError, std::string(dos_dir)};
+  Status held{FileProblem::kHeld, kInjectedSystemError, std::string(dos_dir)};
   if (lock_busy_tries > 0) {
     --lock_busy_tries;
     return held;
