@@ -8,6 +8,7 @@
 #include <span>
 
 #include "files/game_files.h"
+#include "platform/temporary_names.h"
 #include "run/messages.h"
 #include "run/report_fields.h"
 #include "run/utf8.h"
@@ -52,16 +53,6 @@ std::string JsonPathMembers(std::string_view name, std::string_view path) {
   return out + "\"";
 }
 
-// A run's temporary files are called ".NAME.skyhaul-N": the next run would
-// take a report of such a name for the remains of a killed run.
-bool IsTemporaryFileName(std::string_view lower) {
-  constexpr std::string_view kMark = ".skyhaul-";
-  const size_t mark = lower.rfind(kMark);
-  if (lower.empty() || lower[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
-  const std::string_view number = lower.substr(mark + kMark.size());
-  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 bool IsGameFileName(std::string_view name) {
   // Windows drops trailing dots and blanks from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
@@ -69,7 +60,9 @@ bool IsGameFileName(std::string_view name) {
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
     if (lower == ToLowerAscii(std::string(game_file))) return true;
   }
-  return IsTemporaryFileName(lower);
+  // The next run would take a report of a temporary file's name for the
+  // remains of a killed run.
+  return IsTemporaryName(lower);
 }
 
 // Whether the last name of `path` is that of a file the game is made of, or

@@ -7,11 +7,8 @@
 // It stays open and locked until it is renamed or removed, and a name is
 // removed only while it still is the file this run made.
 //
-// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
-// that no running process holds; NAME is the file's own (ship.hst), or
-// "report" for a new version of a file of any name. The remains of a killed
-// run therefore lie under one of those names, where the next run finds them
-// without listing the directory, however many files it holds.
+// Its name is the first of the temporary names (temporary_names.h) that no
+// running process holds.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,23 +24,18 @@
 #include "file_attributes.h"
 #include "host_names.h"
 #include "native_platform.h"
+#include "platform/read_pieces.h"
+#include "platform/temporary_names.h"
 #include "replace_failure.h"
 #include "signals.h"
 #include "stream_place.h"
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
-// The NAME of a new version's temporary file: one of its own would make a
-// name 11 characters longer than the file's, too long for the longest.
-constexpr std::string_view kNewVersionName = "report";
-
 // The path of the temporary file number `number` (1 to kTemporaryNames)
 // named after `name`, beside `target`.
 std::string TemporaryPath(const std::string& target, std::string_view name, int number) {
-  return DirectoryOf(target) + "/." + std::string(name) + std::string(kTemporaryMark) +
-         std::to_string(number);
+  return DirectoryOf(target) + "/" + TemporaryName(name, number);
 }
 
 // The file a path leads to, through any symbolic links; empty if none.
@@ -150,23 +142,36 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// Copies the first `size` bytes of `from` over the start of `to`.
+// Copies the first `size` bytes of `from` over the start of `to`; false,
+// with errno of the step that failed, where that fails.
 bool CopyInto(int from, int to, off_t size) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
-  for (off_t at = 0; at < size;) {
-    const ssize_t got = ::pread(from, buffer.get(), kChunkSize, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::pwrite(to, buffer.get() + put, static_cast<size_t>(got - put), at + put);
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+  off_t read_at = 0;
+  off_t written_at = 0;
+  // Each piece is filled, but for the last: `from` ends at `size`.
+  const auto read = [from, size, &read_at](std::span<uint8_t> piece) -> Result<size_t> {
+    size_t got = 0;
+    while (got < piece.size() && read_at < size) {
+      const ssize_t n = ::pread(from, piece.data() + got, piece.size() - got, read_at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      put += n;
+      if (n <= 0) return {got, {FileProblem::kSystem, n < 0 ? errno : 0}};  // shorter than `size`
+      got += static_cast<size_t>(n);
+      read_at += n;
     }
-    at += got;
-  }
-  return true;
+    return {got, {}};
+  };
+  const auto write = [to, &written_at](std::span<const uint8_t> piece) -> Status {
+    for (size_t put = 0; put < piece.size();) {
+      const ssize_t n = ::pwrite(to, piece.data() + put, piece.size() - put, written_at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return {FileProblem::kSystem, n < 0 ? errno : 0};
+      put += static_cast<size_t>(n);
+      written_at += n;
+    }
+    return {};
+  };
+  return ReadPieces(std::span<uint8_t>(buffer.get(), kChunkSize), read, write).ok();
 }
 
 }  // namespace

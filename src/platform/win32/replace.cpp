@@ -4,10 +4,9 @@
 // whatever of its name can be deleted is the remains of a run that was
 // killed.
 //
-// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
-// that no running process holds, so that those remains are found without
-// listing the folder; NAME is the file's own (ship.hst), or "report" for a
-// new version of a file of any name.
+// Its name is the first of the temporary names (temporary_names.h) that no
+// running process holds, so that those remains are found without listing the
+// folder.
 #include <aclapi.h>
 #include <windows.h>
 
@@ -19,15 +18,10 @@
 #include "entries.h"
 #include "names.h"
 #include "native_platform.h"
+#include "platform/temporary_names.h"
 #include "stream_write.h"
 
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
-// The NAME of a new version's temporary file: one of its own would make a
-// name 11 characters longer than the file's, too long for the longest.
-constexpr std::string_view kNewVersionName = "report";
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -42,7 +36,7 @@ std::string BaseNameOf(const std::string& path) {
 // The path of the temporary file number `number` (1 to kTemporaryNames)
 // named after `name`, beside `target`.
 std::string TemporaryPath(const std::string& target, const std::string& name, int number) {
-  return DirectoryOf(target) + "\\." + name + std::string(kTemporaryMark) + std::to_string(number);
+  return DirectoryOf(target) + "\\" + TemporaryName(name, number);
 }
 
 // Deletes `path` if it is a file (a read-only one too) or a link of Windows'
