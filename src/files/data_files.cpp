@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_pieces.h"
+
 namespace {
 
 // The ships a file holds, given the bytes that follow its head: 999 when
@@ -63,12 +65,10 @@ void NotePassedOver(OpenFiles& files, std::string_view name, FileHandle file,
 Status ReadToEnd(OpenFiles& files, FileHandle file, std::vector<uint8_t>& bytes) {
   constexpr size_t kChunkSize = size_t{4} * 1024;
   std::array<uint8_t, kChunkSize> chunk;  // only what a read puts there is kept
-  for (;;) {
-    const Result<size_t> got = files.Read(file, chunk);
-    if (!got.ok()) return got.status;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got.value));
-    if (got.value < kChunkSize) return {};
-  }
+  return ReadPieces(files, file, chunk, [&bytes](std::span<const uint8_t> part) {
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    return Status{};
+  });
 }
 
 // The head and the tail of the open ship.hst around the `count` records of
@@ -225,19 +225,15 @@ FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipT
   // Not zeroed: only what a read puts there is written.
   constexpr size_t kChunkSize = size_t{64} * 1024;
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-  const std::span<uint8_t> chunk(buffer.get(), kChunkSize);
-  for (;;) {
-    Result<size_t> got = files.Read(original, chunk);
-    if (!got.ok()) return FailedAt(std::move(got.status), kReadShipFile);
-    if (got.value == 0) break;
-    if (FileOutcome failure =
-            Outcome(game_files.WriteReplacement(replacement, chunk.first(got.value)),
-                    kWriteShipFile, refused);
-        failure.Failed()) {
-      return failure;
-    }
-    if (got.value < chunk.size()) break;
-  }
+  FileOutcome written;
+  Status read = ReadPieces(files, original, std::span<uint8_t>(buffer.get(), kChunkSize),
+                           [&](std::span<const uint8_t> part) {
+                             Status put = game_files.WriteReplacement(replacement, part);
+                             written = Outcome(put, kWriteShipFile, refused);
+                             return put;
+                           });
+  if (written.Failed()) return written;
+  if (!read.ok()) return FailedAt(std::move(read), kReadShipFile);
   return {};
 }
 

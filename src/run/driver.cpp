@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/data_files.h"
+#include "platform/read_pieces.h"
 #include "run/abort.h"
 #include "run/command_line.h"
 #include "run/diagnostics.h"
@@ -83,25 +84,27 @@ bool ReadWholeFile(const Platform& platform, const std::string& path, std::strin
   }
   OpenFiles& files = *platform.files;
   const FileHandle file = opened.value;
-  Status read;
   text.clear();
-  while (read.ok() && text.size() <= kLargestReport) {
-    const size_t had = text.size();
-    text.resize(had + kChunkSize);
-    const Result<size_t> got = files.Read(
-        file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data() + had), kChunkSize));
-    read = got.status;
-    text.resize(had + (got.ok() ? got.value : 0));
-    if (!got.ok() || got.value < kChunkSize) break;
-  }
+  // Read no further than one piece beyond the largest report.
+  bool too_large = false;
+  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+  const Status read =
+      ReadPieces(files, file, std::span<uint8_t>(piece.get(), kChunkSize),
+                 [&text, &too_large](std::span<const uint8_t> part) {
+                   text.append(reinterpret_cast<const char*>(part.data()), part.size());
+                   too_large = text.size() > kLargestReport;
+                   return too_large ? Status(FileProblem::kSystem) : Status{};
+                 });
   const Status closed = files.Close(file);
-  if (!read.ok()) reason = FileProblemText(read);
-  if (read.ok() && !closed.ok()) reason = FileProblemText(closed);
-  if (read.ok() && closed.ok() && text.size() > kLargestReport) {
+  const bool whole = read.ok() || too_large;
+  if (!whole) {
+    reason = FileProblemText(read);
+  } else if (!closed.ok()) {
+    reason = FileProblemText(closed);
+  } else if (too_large) {
     reason = "it is larger than any report of a run";
-    return false;
   }
-  return read.ok() && closed.ok();
+  return whole && closed.ok() && !too_large;
 }
 
 // The places passed over for a game file found after them, each a warning;

@@ -29,6 +29,7 @@ struct Opened {
 };
 
 Opened Refused(FileProblem problem, int error) { return {-1, problem, error}; }
+Opened Refused(const Status& refusal) { return {-1, refusal.problem, refusal.error}; }
 
 // Why the game file at `path`, which could not be opened, does not serve:
 // what is there tells more than the open's refusal (a directory opened for
@@ -39,7 +40,7 @@ Opened WhyNotOpened(const std::string& path, int error) {
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return Refused(FileProblem::kNotRegular, error);
     if ((info.st_mode & 0222) == 0) return Refused(FileProblem::kReadOnly, error);
-    if (const int refusal = WriteRefusal(path)) return Refused(FileProblem::kNotWritable, refusal);
+    if (Status may = WriteAccess(path); !may.ok()) return Refused(may);
   }
   return Refused(FileProblem::kSystem, error);
 }
@@ -65,8 +66,8 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
     opened = Refused(FileProblem::kNotRegular, 0);
   } else if ((info.st_mode & 0222) == 0) {
     opened = Refused(FileProblem::kReadOnly, 0);
-  } else if (const int refusal = WriteRefusal(path)) {
-    opened = Refused(FileProblem::kNotWritable, refusal);
+  } else if (Status may = WriteAccess(path); !may.ok()) {
+    opened = Refused(may);
   }
   if (opened.fd < 0) ::close(fd);
   return opened;
@@ -133,9 +134,7 @@ Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
     }
     if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
       // A log this user may not write stays as it is.
-      if (const int refusal = WriteRefusal(path)) {
-        return Refused(FileProblem::kNotWritable, refusal);
-      }
+      if (Status may = WriteAccess(path); !may.ok()) return Refused(may);
       if (::unlink(path.c_str()) == 0) {
         made_anew = just_removed = true;
         permissions = entry.st_mode & 0777;
@@ -169,17 +168,17 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
   const Opened could{0, FileProblem::kNone, 0};
   if (::lstat(path.c_str(), &entry) != 0) {
     if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
-    const int refusal = AddEntryRefusal(dir);
-    return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
+    const Status may = AddEntryAccess(dir);
+    return may.ok() ? could : Refused(may);
   }
   if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
-    const int refusal = WriteRefusal(path);
-    return refusal == 0 ? could : Refused(FileProblem::kNotWritable, refusal);
+    const Status may = WriteAccess(path);
+    return may.ok() ? could : Refused(may);
   }
   // No directory is ever removed for the log.
   if (S_ISDIR(entry.st_mode)) return Refused(FileProblem::kNotRegular, EISDIR);
-  const int refusal = RemoveEntryRefusal(dir, path, entry);
-  return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
+  const Status may = RemoveEntryAccess(dir, path, entry);
+  return may.ok() ? could : Refused(may);
 }
 
 }  // namespace
