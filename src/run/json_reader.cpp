@@ -7,6 +7,8 @@
 
 namespace {
 
+// The most arrays and objects a value may be inside: the text's own value
+// is at depth 0.
 constexpr int kMaxDepth = 64;
 
 class Reader {

@@ -29,6 +29,8 @@ struct JsonValue {
 };
 
 // Reads `text` as exactly one JSON value, blanks around it allowed; false for
-// anything else, such as a value nested deeper than 64 levels, a string that
-// is no valid UTF-8 or an object with two members of one name.
+// anything else, such as a value inside more than 64 arrays and objects (65
+// of them nested in one another are taken, the innermost empty, and 66
+// refused), a string that is no valid UTF-8 or an object with two members of
+// one name.
 bool ParseJson(std::string_view text, JsonValue& value);

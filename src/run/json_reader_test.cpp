@@ -54,6 +54,44 @@ TEST(ParseJson, RefusesWhatIsNoSingleJsonValue) {
   EXPECT_FALSE(v.integral);
 }
 
+// A value is taken inside at most 64 arrays and objects: 65 of them nested in
+// one another, the innermost empty, and 64 around a number; one more is
+// refused.
+TEST(ParseJson, TakesAValueInsideAtMost64ArraysAndObjects) {
+  auto arrays = [](int count, const std::string& inside) {
+    return std::string(static_cast<size_t>(count), '[') + inside +
+           std::string(static_cast<size_t>(count), ']');
+  };
+  // `count` objects, each the member "a" of the one around it.
+  auto objects = [](int count, const std::string& inside) {
+    std::string text = inside.empty() ? "{}" : "{\"a\":" + inside + "}";
+    for (int i = 1; i < count; ++i) text = "{\"a\":" + text + "}";
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {arrays(65, ""), true},
+      {arrays(66, ""), false},
+      {arrays(64, "1"), true},
+      {arrays(65, "1"), false},
+      {arrays(64, "\"s\""), true},
+      {arrays(65, "\"s\""), false},
+      {objects(65, ""), true},
+      {objects(66, ""), false},
+      {objects(64, "null"), true},
+      {objects(65, "null"), false},
+      {arrays(32, objects(33, "")), true},
+      {arrays(33, objects(33, "")), false},
+  };
+  for (const Case& c : cases) {
+    JsonValue v;
+    EXPECT_EQ(ParseJson(c.text, v), c.taken) << c.text;
+  }
+}
+
 // Each escape JSON has, alone and between other text, as the bytes it stands for.
 TEST(ParseJson, ResolvesEveryEscape) {
   struct Case {
