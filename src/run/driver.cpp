@@ -262,15 +262,15 @@ RunStatus UndoFromReport(RunState& state, bool directories_given) {
   if (!read && !ReadWholeFile(*state.platform.files, settings.undo_report, text, unread)) {
     return refused_unread();
   }
-  UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
-  if (!undo.done) return {kUndoRefused, "undo: " + report + ": " + undo.refusal};
+  const Result<std::vector<int16_t>> undo = UndoRun(text, state.files_read, state.game.ships);
+  if (!undo.ok()) return {undo.status.code, "undo: " + report + ": " + undo.status.reason};
   status = OpenLog(state);
   // A ship is said to be restored once ship.hst is saved: an undo whose save
   // fails has its log and screen end with the failure alone.
   if (!status.Failed() && !settings.dry_run) status = SaveShips(state);
-  for (size_t i = 0; i < undo.ships.size() && !status.Failed(); ++i) {
+  for (size_t i = 0; i < undo.value.size() && !status.Failed(); ++i) {
     status = WriteLogLine(
-        state, "Ship " + IntToText(undo.ships[i], 0) + " restored as it was before the run.");
+        state, "Ship " + IntToText(undo.value[i], 0) + " restored as it was before the run.");
     ++state.decisions;
   }
   if (!status.Failed()) status = FinishLog(state);
