@@ -40,6 +40,9 @@ enum class FileProblem : uint8_t {
   kNotTried,      // passed over: the file of that name in an earlier place is in use
   kGameLock,      // the game's lock, which this run holds
   kTakesNothing,  // a device that takes nothing written (the console's input)
+  // A name no report or page takes: that of a game file, of the log or of a
+  // run's temporary file.
+  kGameFileName,
 };
 
 // How a reason names standard output, where a path would stand.

@@ -43,6 +43,8 @@ std::string FileProblemText(const FileError& error) {
              "program";
     case FileProblem::kGameLock: return "the game's lock, which this run holds";
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
+    case FileProblem::kGameFileName:
+      return "the name of a game file, of the log or of a run's temporary file";
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
@@ -150,8 +152,8 @@ std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
          "): " + why;
 }
 
-std::string ReportFailureReason(const FileError& error, bool names_game_file) {
-  if (names_game_file) {
+std::string ReportFailureReason(const Status& error) {
+  if (error.problem == FileProblem::kGameFileName) {
     return "cannot write the report: " + error.path +
            ": a report never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a "
            "run's temporary file";

@@ -373,30 +373,30 @@ std::string ReportLine(const Decision& d) {
   return out;
 }
 
-PreparedReport OpenReport(FileSystem& files, const std::string& path) {
-  PreparedReport report;
+Result<FileHandle> OpenReport(FileSystem& files, const std::string& path) {
+  Result<FileHandle> report{kNoFile, {}};
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.error.path = files.AbsolutePath(path);
-    report.names_game_file = true;
+    report.status = Status(FileProblem::kGameFileName, 0, files.AbsolutePath(path));
     return report;
   }
-  report.file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                : files.CreateNewVersion(path);
-  if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
+  report.value = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
+                                                 : files.CreateNewVersion(path);
+  if (report.value == kNoFile) report.status = files.FailureOf(kNoFile);
   return report;
 }
 
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
-  PreparedReport report = OpenReport(files, path);
-  const FileHandle file = report.file;
+Result<FileHandle> PrepareReport(FileSystem& files, const std::string& path,
+                                 const std::string& text) {
+  Result<FileHandle> report = OpenReport(files, path);
+  const FileHandle file = report.value;
   if (file == kNoFile) return report;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
   if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
-    report.file = kNoFile;
-    report.error = files.FailureOf(file);
-    if (report.error.path.empty()) report.error.path = files.FullPath(file);
+    report.value = kNoFile;
+    report.status = files.FailureOf(file);
+    if (report.status.path.empty()) report.status.path = files.FullPath(file);
     files.DiscardReplacement(file);
     return report;
   }
