@@ -78,8 +78,10 @@ TEST(ParseJson, TakesAValueInsideAtMost64ArraysAndObjects) {
   };
   // `count` objects, each the member "a" of the one around it.
   auto objects = [](int count, const std::string& inside) {
-    std::string text = inside.empty() ? "{}" : "{\"a\":" + inside + "}";
-    for (int i = 1; i < count; ++i) text = "{\"a\":" + text + "}";
+    std::string text;
+    for (int i = 1; i < count; ++i) text += "{\"a\":";
+    text += inside.empty() ? "{}" : "{\"a\":" + inside + "}";
+    text.append(static_cast<size_t>(count - 1), '}');
     return text;
   };
   struct Case {
