@@ -18,33 +18,30 @@ int16_t ShipCountOf(int64_t record_bytes) {
 
 // The failure `code` of a step on `file`, with why the file system says it
 // failed there.
-FileOutcome FailedAt(FileSystem& files, FileHandle file, FileFailure code) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.error = files.FailureOf(file);
-  if (outcome.error.path.empty()) outcome.error.path = files.FullPath(file);
-  return outcome;
+Status FailedAt(FileSystem& files, FileHandle file, FileFailure code) {
+  Status failure = files.FailureOf(file);
+  if (failure.path.empty()) failure.path = files.FullPath(file);
+  failure.code = code;
+  return failure;
 }
 
 // A file found in none of the places.
-FileOutcome NotFound(FileFailure code, std::vector<FileError> tried) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.places = std::move(tried);
-  if (!outcome.places.empty()) outcome.error = outcome.places.front();
-  return outcome;
+Status NotFound(FileFailure code, std::vector<Status> tried) {
+  Status failure;
+  if (!tried.empty()) failure = tried.front();
+  failure.places = std::move(tried);
+  failure.code = code;
+  return failure;
 }
 
 // A file shorter than its records: `length` bytes of the `needed`.
-FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64_t length,
-                     int64_t needed) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.error.path = files.FullPath(file);
-  outcome.detail = FileFailureDetail::kTooShort;
-  outcome.length = length;
-  outcome.needed = needed;
-  return outcome;
+Status TooShort(FileSystem& files, FileHandle file, FileFailure code, int64_t length,
+                int64_t needed) {
+  Status failure(FileProblem::kTooShort, 0, files.FullPath(file));
+  failure.length = length;
+  failure.needed = needed;
+  failure.code = code;
+  return failure;
 }
 
 // The places `tried` before `file` was found that held a file of `name`.
@@ -87,8 +84,8 @@ bool ReadFrame(FileSystem& files, FileHandle file, std::span<const uint8_t> read
          ReadToEnd(files, file, frame.tail);
 }
 
-FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+Status LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+                 GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize,
@@ -101,9 +98,9 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
   const int64_t got = positioned ? files.Read(file, room) : -1;
   const int16_t count = ShipCountOf(got);
   if (count == 0) {
-    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadShipFile)
-                                  : TooShort(files, file, kReadShipFile, kShipFileHeadSize + got,
-                                             ShipFileSize(kStandardShipCount));
+    Status failure = got < 0 ? FailedAt(files, file, kReadShipFile)
+                             : TooShort(files, file, kReadShipFile, kShipFileHeadSize + got,
+                                        ShipFileSize(kStandardShipCount));
     files.Close(file);
     return failure;
   }
@@ -112,7 +109,7 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
     facts->ship_path = files.FullPath(file);
     if (!ReadFrame(files, file, room.first(static_cast<size_t>(got)), room.size(), count,
                    facts->frame)) {
-      FileOutcome failure = FailedAt(files, file, kReadShipFile);
+      Status failure = FailedAt(files, file, kReadShipFile);
       files.Close(file);
       return failure;
     }
@@ -121,8 +118,8 @@ FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& 
   return {};
 }
 
-FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+Status LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
+                 GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   bool positioned = false;
   std::vector<FileError> tried;
   FileHandle file =
@@ -133,8 +130,8 @@ FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   const int64_t got = positioned ? files.Read(file, records) : -1;
   if (got != kHullFileSize) {
-    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadHullFile)
-                                  : TooShort(files, file, kReadHullFile, got, kHullFileSize);
+    Status failure = got < 0 ? FailedAt(files, file, kReadHullFile)
+                             : TooShort(files, file, kReadHullFile, got, kHullFileSize);
     files.Close(file);
     return failure;
   }
@@ -154,22 +151,22 @@ FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
 // code of a step that failed. A step the place refused sets `refused`:
 // ship.hst is then untouched and still open, and the records go into it in
 // place instead.
-FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, FileHandle on,
-                    bool& refused) {
+Status Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, FileHandle on,
+               bool& refused) {
   if (status == ReplaceStatus::kRefused) refused = true;
-  return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
+  return status == ReplaceStatus::kDone ? Status{} : FailedAt(files, on, code);
 }
 
 // The head, the records and the tail, from the frame the load read.
-FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipFileFrame& frame,
-                          FileHandle replacement, bool& refused) {
+Status FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipFileFrame& frame,
+                     FileHandle replacement, bool& refused) {
   for (const std::span<const uint8_t> part :
        {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
         std::span<const uint8_t>(frame.tail)}) {
     if (part.empty()) continue;
-    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
-                                      kWriteShipFile, replacement, refused);
-        failure.Failed()) {
+    if (Status failure = Outcome(files, files.WriteReplacement(replacement, part), kWriteShipFile,
+                                 replacement, refused);
+        !failure.ok()) {
       return failure;
     }
   }
@@ -179,21 +176,21 @@ FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipF
 // Fills the replacement: the old file's head, then the table's records, then
 // whatever followed the old records; read again from the file unless the
 // load kept them (`frame`).
-FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
-                            FileHandle original, FileHandle replacement, bool& refused) {
+Status FillReplacement(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                       FileHandle original, FileHandle replacement, bool& refused) {
   if (frame != nullptr) return FillFromFrame(files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
     return FailedAt(files, original, kReadShipFile);
   }
-  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, head),
-                                    kWriteShipFile, replacement, refused);
-      failure.Failed()) {
+  if (Status failure = Outcome(files, files.WriteReplacement(replacement, head), kWriteShipFile,
+                               replacement, refused);
+      !failure.ok()) {
     return failure;
   }
-  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, ships.RecordBytes()),
-                                    kWriteShipFile, replacement, refused);
-      failure.Failed()) {
+  if (Status failure = Outcome(files, files.WriteReplacement(replacement, ships.RecordBytes()),
+                               kWriteShipFile, replacement, refused);
+      !failure.ok()) {
     return failure;
   }
   if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
@@ -208,9 +205,9 @@ FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, const Shi
     if (got < 0) return FailedAt(files, original, kReadShipFile);
     if (got == 0) break;
     std::span<const uint8_t> part(chunk.data(), static_cast<size_t>(got));
-    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
-                                      kWriteShipFile, replacement, refused);
-        failure.Failed()) {
+    if (Status failure = Outcome(files, files.WriteReplacement(replacement, part), kWriteShipFile,
+                                 replacement, refused);
+        !failure.ok()) {
       return failure;
     }
     if (got < static_cast<int64_t>(chunk.size())) break;
@@ -227,11 +224,11 @@ class ChangeGate {
   // Whether something must come before ship.hst changes.
   bool Waits() const { return before_ != nullptr && !asked_; }
   // Whether ship.hst may change now; else the save's held-back outcome.
-  bool Open(FileOutcome& held) {
+  bool Open(Status& held) {
     if (asked_) return ready_;
     asked_ = true;
     ready_ = before_ == nullptr || before_->Ready();
-    if (!ready_) held.held_back = true;
+    if (!ready_) held = Status(FileProblem::kHeldBack);
     return ready_;
   }
 
@@ -243,21 +240,21 @@ class ChangeGate {
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
-                            FileHandle original, FileHandle replacement, ChangeGate& gate,
-                            bool& refused) {
-  FileOutcome failure = FillReplacement(files, ships, frame, original, replacement, refused);
+Status ReplaceShipFile(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
+                       FileHandle original, FileHandle replacement, ChangeGate& gate,
+                       bool& refused) {
+  Status failure = FillReplacement(files, ships, frame, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
-  if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
-  if (!failure.Failed() && gate.Open(failure)) {
+  if (failure.ok() && gate.Waits()) files.StartWriteBack(replacement);
+  if (failure.ok() && gate.Open(failure)) {
     failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
                       replacement, refused);
   }
-  if (!failure.Failed()) {
+  if (failure.ok()) {
     failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
                       replacement, refused);
-    if (!failure.Failed()) return failure;
+    if (failure.ok()) return failure;
   }
   files.DiscardReplacement(replacement);
   if (!refused) files.Close(original);
@@ -279,32 +276,30 @@ class RewriteInPlace {
 // The records go into ship.hst where it is, with one write: they lie
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
-FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
-                                   FileHandle file, bool positioned, ChangeGate& gate) {
+Status RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
+                              FileHandle file, bool positioned, ChangeGate& gate) {
   // Records written at an unknown position would damage the file.
   if (!positioned) {
-    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
+    Status failure = FailedAt(files, file, kWriteShipFile);
     files.Close(file);
     return failure;
   }
   const int64_t size = ShipFileSize(ships.count);
   if (!guard.SizeLimitAllows(static_cast<uint64_t>(size))) {
-    FileOutcome failure;
-    failure.code = kWriteShipFile;
-    failure.error.path = files.FullPath(file);
-    failure.detail = FileFailureDetail::kSizeLimit;
+    Status failure(FileProblem::kSizeLimit, 0, files.FullPath(file));
     failure.length = size;
+    failure.code = kWriteShipFile;
     files.Close(file);
     return failure;
   }
-  if (FileOutcome held; !gate.Open(held)) {
+  if (Status held; !gate.Open(held)) {
     files.Close(file);
     return held;
   }
   const RewriteInPlace rewrite(guard);
   const std::span<const uint8_t> records = ships.RecordBytes();
   if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
-    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
+    Status failure = FailedAt(files, file, kWriteShipFile);
     files.Close(file);
     return failure;
   }
@@ -331,23 +326,22 @@ FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::stri
   return kNoFile;
 }
 
-FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
-  if (FileOutcome failure = LoadShips(files, places, game.ships, facts, passed_over);
-      failure.Failed()) {
+Status LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
+                     GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+  if (Status failure = LoadShips(files, places, game.ships, facts, passed_over); !failure.ok()) {
     return failure;
   }
   return LoadHulls(files, places, game, facts, passed_over);
 }
 
-FileOutcome LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                         GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+Status LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
+                    GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   return LoadShips(files, places, ships, facts, passed_over);
 }
 
-FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change,
-                         const ShipFileFrame* frame) {
+Status SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
+                    const ShipTable& ships, BeforeShipFileChange* before_change,
+                    const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
   bool positioned = false;
   std::vector<FileError> tried;
@@ -358,7 +352,7 @@ FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPla
   FileHandle replacement = files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, frame, file, replacement, gate, refused);
+    Status failure = ReplaceShipFile(files, ships, frame, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }

@@ -62,8 +62,7 @@ std::unique_ptr<HeardRun> LoadedRun() {
   run.Write(OverviewGame());
   run.state->settings.typed_match_dir = run.dir.path() + "/";
   if (OpenLog(*run.state).Failed()) ADD_FAILURE() << "the log did not open";
-  if (LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game).code !=
-      kNoFileFailure) {
+  if (!LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game).ok()) {
     ADD_FAILURE() << "the game did not load";
   }
   return heard;

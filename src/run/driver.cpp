@@ -206,11 +206,11 @@ RunStatus TellPassedOver(RunState& state, const std::vector<PassedOver>& passed)
 // Loads the game's files, telling of the places passed over.
 RunStatus LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false) {
   std::vector<PassedOver> passed;
-  FileOutcome loaded = ships_alone ? LoadShipFile(*state.platform.files, state.settings.Places(),
-                                                  state.game.ships, facts, &passed)
-                                   : LoadGameFiles(*state.platform.files, state.settings.Places(),
-                                                   state.game, facts, &passed);
-  if (loaded.Failed()) return {loaded.code, FilesFailureReason(loaded, false)};
+  const Status loaded = ships_alone ? LoadShipFile(*state.platform.files, state.settings.Places(),
+                                                   state.game.ships, facts, &passed)
+                                    : LoadGameFiles(*state.platform.files, state.settings.Places(),
+                                                    state.game, facts, &passed);
+  if (!loaded.ok()) return {loaded.code, FilesFailureReason(loaded, false)};
   return TellPassedOver(state, passed);
 }
 
@@ -299,10 +299,10 @@ RunStatus PictureOfReport(RunState& state) {
 RunStatus VisitPositions(RunState& state) {
   RunSink sink(state);
   auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
-  const TowFailure failure = ResolveAllPositions(*resolution);
+  const Status failure = ResolveAllPositions(*resolution);
   if (sink.Stopped()) return sink.Failure();
-  if (failure != kNoTowFailure) {
-    return {failure, TowFailureReason(failure, resolution->x, resolution->y)};
+  if (!failure.ok()) {
+    return {failure.code, TowFailureReason(failure, resolution->x, resolution->y)};
   }
   return {};
 }

@@ -46,12 +46,12 @@ RunStatus SaveShips(RunState& state) {
   if (flushed.Failed()) return flushed;
   ReportFirst report(state);
   // A run that read ship.hst's frame for its report saves it as read.
-  const FileOutcome saved = SaveShipFile(
+  const Status saved = SaveShipFile(
       *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
       state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
       state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
-  if (saved.held_back) return std::move(report.Status());
-  if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
+  if (saved.problem == FileProblem::kHeldBack) return std::move(report.Status());
+  if (!saved.ok()) return {saved.code, FilesFailureReason(saved, true)};
   return {};
 }
 
