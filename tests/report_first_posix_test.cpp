@@ -45,8 +45,7 @@ nlohmann::json EndRecordOf(const std::string& path) {
   return end;
 }
 
-// A game under `root`: root/game/game1 holds ship.hst and hullspec.dat, and
-// the report lies where `layout` says.
+// The traced game under `root`, and the report where `layout` says.
 struct Scene {
   std::string game;
   std::string match;
@@ -57,17 +56,12 @@ struct Scene {
 
 Scene MakeScene(const ScratchDir& root, Layout layout) {
   Scene scene;
-  scene.game = root / "game";
-  scene.match = scene.game + "/game1";
+  TracedGame made;
+  MakeTracedGame(root, layout == Layout::kShipFileInPlace, made);
+  scene.game = made.game;
+  scene.match = made.match;
   scene.report =
       layout == Layout::kReportElsewhere ? root / "report.jsonl" : scene.match + "/report.jsonl";
-  EXPECT_TRUE(MakeDirectory(scene.game));
-  EXPECT_TRUE(MakeDirectory(scene.match));
-  WriteGameInto(OverviewGame(), scene.match);
-  if (layout == Layout::kShipFileInPlace) {
-    EXPECT_EQ(::link((scene.match + "/ship.hst").c_str(), (scene.match + "/second-name").c_str()),
-              0);
-  }
   if (layout == Layout::kReportInPlace) {
     if (std::string why = OwnMounts(); !why.empty()) {
       scene.skip = why;

@@ -14,11 +14,9 @@
 
 #include "files/exit_codes.h"
 #include "files/fingerprint.h"
+#include "files/game_files.h"
 #include "files/records.h"
 #include "platform/platform.h"
-
-inline constexpr std::string_view kShipFileName = "ship.hst";
-inline constexpr std::string_view kHullFileName = "hullspec.dat";
 
 // The first two places searched, each empty or ending in '\' or ':', as the
 // user typed them: the file system tries a name as typed before it matches

@@ -40,8 +40,11 @@ enum class FileProblem : uint8_t {
   kNotTried,      // passed over: the file of that name in an earlier place is in use
   kGameLock,      // the game's lock, which this run holds
   kTakesNothing,  // a device that takes nothing written (the console's input)
-  kTooShort,      // the file holds `length` bytes, fewer than the `needed` it must hold
-  kSizeLimit,     // the process may not write a file of `length` bytes
+  // A name no report or page takes: that of a game file, of the log or of a
+  // run's temporary file.
+  kGameFileName,
+  kTooShort,   // the file holds `length` bytes, fewer than the `needed` it must hold
+  kSizeLimit,  // the process may not write a file of `length` bytes
   // Not changed, as what had to come first could not be done: the caller
   // that asked for it knows why.
   kHeldBack,
@@ -68,9 +71,22 @@ struct Status {
   // files/exit_codes.h), given by the layer that knows what the step was
   // for; 0 while no layer has.
   int16_t code = 0;
+  // For standard error, after "skyhaul: ", where the step ends the run: what
+  // failed, where and why, in the words of the layer that gave the code;
+  // empty where the failure has said all on the screen.
+  std::string reason;
 
   bool ok() const { return problem == FileProblem::kNone && code == 0; }
 };
+
+// The end of a run with the exit code `code`, saying `reason` on standard
+// error.
+inline Status RunFailure(int16_t code, std::string reason) {
+  Status status;
+  status.code = code;
+  status.reason = std::move(reason);
+  return status;
+}
 
 // Transitional name, until every layer says Status.
 using FileError = Status;

@@ -143,8 +143,8 @@ CommandLine Refused(std::string rule) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed) {
-  Settings& settings = state.settings;
+CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+                             const std::vector<std::string>& typed) {
   LongOptions options;
   const std::vector<std::string> parameters = TakeLongOptions(typed, options);
   CommandLine line;
@@ -179,7 +179,6 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   // the only record that takes its run back; by the text of both paths, so
   // that ./r.jsonl and r.jsonl are one file.
   if (!options.from_report.empty()) {
-    FileSystem& files = *state.platform.files;
     if (files.AbsolutePath(options.picture) == files.AbsolutePath(options.from_report)) {
       std::vector<std::string> named{options.picture};
       if (options.from_report != options.picture) named.push_back(options.from_report);
@@ -266,7 +265,7 @@ CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& ty
   return line;
 }
 
-RunStatus ShowUsage(Console& console, const std::string& refusal) {
+Status ShowUsage(Console& console, const std::string& refusal) {
   const std::string name(kProgramName);
   console.WriteLine("");
   console.WriteLine(ProgramCreditLine());
@@ -298,7 +297,7 @@ RunStatus ShowUsage(Console& console, const std::string& refusal) {
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");
-  return {kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal};
+  return RunFailure(kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal);
 }
 
 void ShowHelp(Console& console) {
@@ -373,7 +372,7 @@ std::string SwitchMeant(const std::string& parameter) {
 
 }  // namespace
 
-std::vector<std::string> SwitchLikeDirectories(RunState& state,
+std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
                                                const std::vector<std::string>& directories) {
   std::vector<std::string> warnings;
   for (const std::string& parameter : directories) {
@@ -381,7 +380,7 @@ std::vector<std::string> SwitchLikeDirectories(RunState& state,
                              ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
                               (parameter[1] >= 'A' && parameter[1] <= 'Z')) &&
                              parameter.find_first_of("/\\", 1) == std::string::npos;
-    if (!switch_like || state.platform.files->DirectoryExists(parameter)) continue;
+    if (!switch_like || files.DirectoryExists(parameter)) continue;
     const std::string meant = SwitchMeant(parameter);
     warnings.push_back(
         "'" + parameter + "' is taken as a directory" +
@@ -390,9 +389,7 @@ std::vector<std::string> SwitchLikeDirectories(RunState& state,
   return warnings;
 }
 
-std::string SwappedDirectories(RunState& state) {
-  const Settings& settings = state.settings;
-  FileSystem& files = *state.platform.files;
+std::string SwappedDirectories(FileSystem& files, const Settings& settings) {
   if (!files.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
   auto shown = [&files](const std::string& dos_dir) {
     std::string path = files.DirectoryPath(dos_dir);

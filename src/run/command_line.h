@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
-#include "run/run_status.h"
+#include "platform/platform.h"
+#include "platform/status.h"
+#include "run/settings.h"
 
 inline constexpr size_t kMaxDirectoryLength = 100;
 
@@ -36,23 +37,25 @@ struct CommandLine {
 // directly. A request for help, or a command line it refuses (among them one
 // whose directories, so brought, are longer than 100 characters, and one
 // with an unknown "--" option) is an action of its own; nothing is shown.
-CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
+// `files` tells where two paths name one file.
+CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+                             const std::vector<std::string>& typed);
 
 // The usage screen, to the console only; returns the run's end with -1
 // (exit code 255), its reason `refusal` after "command line refused: "
 // unless that is empty.
-[[nodiscard]] RunStatus ShowUsage(Console& console, const std::string& refusal);
+[[nodiscard]] Status ShowUsage(Console& console, const std::string& refusal);
 
 // The help of --help: the DOS switches and every long option, a line each.
 void ShowHelp(Console& console);
 
 // A warning, without "skyhaul: warning: ", for each of `directories` that
 // looks like a switch (a '/' or '-', then a letter, and no further
-// separator) and names no existing directory, with the switch it may have
-// meant.
-std::vector<std::string> SwitchLikeDirectories(RunState& state,
+// separator) and names no existing directory in `files`, with the switch it
+// may have meant.
+std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
                                                const std::vector<std::string>& directories);
 
 // A warning, as above, where the match directory is the parent of the game
 // directory: the two look swapped. Empty where they do not.
-std::string SwappedDirectories(RunState& state);
+std::string SwappedDirectories(FileSystem& files, const Settings& settings);

@@ -1,7 +1,6 @@
 #include "run/diagnostics.h"
 
-#include "files/data_files.h"
-#include "run/log.h"
+#include "files/game_files.h"
 
 namespace {
 
@@ -47,6 +46,8 @@ std::string FileProblemText(const FileError& error) {
              "program";
     case FileProblem::kGameLock: return "the game's lock, which this run holds";
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
+    case FileProblem::kGameFileName:
+      return "the name of a game file, of the log or of a run's temporary file";
     case FileProblem::kTooShort:
       return "it holds " + Bytes(error.length) + ", fewer than the " +
              std::to_string(error.needed) + " it must hold";
@@ -101,9 +102,9 @@ std::string FilesFailureReason(const Status& failure, bool saving) {
 std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
   const std::string log(kLogFileName);
   std::string what;
-  if (code == 15) {
+  if (code == kOpenLogFile) {
     what = dry_run ? "a real run could not create " + log : "cannot create " + log;
-  } else if (code == 16) {
+  } else if (code == kWriteLogFile) {
     what = "cannot write " + log;
   } else {
     what = "cannot close " + log;
@@ -138,8 +139,8 @@ std::string TowFailureReason(const Status& failure, int16_t x, int16_t y) {
          "): " + why;
 }
 
-std::string ReportFailureReason(const FileError& error, bool names_game_file) {
-  if (names_game_file) {
+std::string ReportFailureReason(const Status& error) {
+  if (error.problem == FileProblem::kGameFileName) {
     return "cannot write the report: " + error.path +
            ": a report never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a "
            "run's temporary file";

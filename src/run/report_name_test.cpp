@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/exit_codes.h"
 #include "platform/file_system_wrapper.h"
 #include "platform/native_file_system.h"
 
@@ -51,37 +52,34 @@ TEST(ReportName, IsTheRunsStartWithItsSuffix) {
 
 TEST(ReportName, ANameTakenAfterItWasChosenGivesTheNextFreeOne) {
   TakenNames files;
-  RunState state;
-  state.platform.files = &files;
-  state.started = kStarted;
-  state.settings.report_dir = "r";
   files.taken = {"r/skyhaul-20270102-131500.jsonl"};
-  ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-2.jsonl");
+  const Result<ReportName> named = NameReportInDirectory(files, "r", kStarted);
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(named.value.path, "r/skyhaul-20270102-131500-2.jsonl");
+  ReportName name = named.value;
   files.taken.insert({"r/skyhaul-20270102-131500-2.jsonl", "r/skyhaul-20270102-131500-3.jsonl"});
-  EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kDone);
+  EXPECT_EQ(CommitReportUnderFreeName(files, kNoFile, "r", kStarted, name), ReplaceStatus::kDone);
   const std::vector<std::string> tried = {"r/skyhaul-20270102-131500-2.jsonl",
                                           "r/skyhaul-20270102-131500-3.jsonl",
                                           "r/skyhaul-20270102-131500-4.jsonl"};
   EXPECT_EQ(files.tried, tried);
-  EXPECT_EQ(state.settings.report_file, tried.back());
+  EXPECT_EQ(name.path, tried.back());
+  EXPECT_EQ(name.suffix, 4);
 }
 
 TEST(ReportName, EveryNameTakenEndsTheTries) {
   TakenNames files;
-  RunState state;
-  state.platform.files = &files;
-  state.started = kStarted;
-  state.settings.report_dir = "r";
   for (int suffix = 1; suffix <= 998; ++suffix) {
     files.taken.insert(ReportNameInDirectory("r", kStarted, suffix));
   }
-  ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-999.jsonl");
-  files.taken.insert(state.settings.report_file);
-  EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kTaken);
+  const Result<ReportName> named = NameReportInDirectory(files, "r", kStarted);
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(named.value.path, "r/skyhaul-20270102-131500-999.jsonl");
+  ReportName name = named.value;
+  files.taken.insert(name.path);
+  EXPECT_EQ(CommitReportUnderFreeName(files, kNoFile, "r", kStarted, name), ReplaceStatus::kTaken);
   EXPECT_EQ(files.tried.size(), 1U);
-  const RunStatus none = NameReportInDirectory(state);
+  const Status none = NameReportInDirectory(files, "r", kStarted).status;
   EXPECT_EQ(none.code, kWriteReportFile);
   EXPECT_EQ(none.reason,
             "cannot write the report: r/skyhaul-20270102-131500.jsonl: it and every name with a "

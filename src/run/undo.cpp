@@ -5,6 +5,7 @@
 #include "files/fingerprint.h"
 #include "run/json_reader.h"
 #include "run/report.h"
+#include "run/report_fields.h"
 #include "run/utf8.h"
 #include "tow/decision.h"
 
@@ -32,8 +33,8 @@ bool ReadInt16(const JsonValue* value, int16_t& out) {
 
 bool ReadFingerprint(const JsonValue* value, Fingerprint& print) {
   if (value == nullptr) return false;
-  const JsonValue* size = value->Find("size");
-  const JsonValue* hash = value->Find("hash");
+  const JsonValue* size = value->Find(kFieldSize);
+  const JsonValue* hash = value->Find(kFieldHash);
   if (size == nullptr || !size->integral || size->integer < 0 || hash == nullptr ||
       hash->type != JsonValue::Type::kString) {
     return false;
@@ -48,10 +49,10 @@ bool IsTrue(const JsonValue* value) {
 
 }  // namespace
 
-bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path) {
+bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path) {
   const JsonValue* shown = record.Find(name);
   if (shown == nullptr || shown->type != JsonValue::Type::kString) return false;
-  const JsonValue* hex = record.Find(name + "_bytes");
+  const JsonValue* hex = record.Find(std::string(name).append(kPathBytesSuffix));
   if (hex == nullptr) {
     path = shown->text;
     return true;
@@ -86,19 +87,20 @@ struct ReadReport {
 // The changes of the decision on line `number`, or why it is none.
 std::string ReadDecision(const JsonValue& line, size_t number, int16_t ship_count,
                          std::vector<FieldChange>& changes) {
-  const JsonValue* record = line.Find("record");
-  const JsonValue* listed = line.Find("changes");
-  if (record == nullptr || !record->IsString("decision") || listed == nullptr ||
+  const JsonValue* record = line.Find(kFieldRecord);
+  const JsonValue* listed = line.Find(kFieldChanges);
+  if (record == nullptr || !record->IsString(kRecordDecision) || listed == nullptr ||
       listed->type != JsonValue::Type::kArray) {
     return "line " + std::to_string(number) + " is no decision";
   }
   for (const JsonValue& item : listed->items) {
     FieldChange change;
-    const JsonValue* field = item.Find("field");
-    if (!ReadInt16(item.Find("ship"), change.ship) || change.ship < 1 || change.ship > ship_count ||
-        field == nullptr || field->type != JsonValue::Type::kString ||
-        !FieldNamed(field->text, change.field) || !ReadInt16(item.Find("before"), change.before) ||
-        !ReadInt16(item.Find("after"), change.after)) {
+    const JsonValue* field = item.Find(kFieldField);
+    if (!ReadInt16(item.Find(kFieldShip), change.ship) || change.ship < 1 ||
+        change.ship > ship_count || field == nullptr || field->type != JsonValue::Type::kString ||
+        !FieldNamed(field->text, change.field) ||
+        !ReadInt16(item.Find(kFieldBefore), change.before) ||
+        !ReadInt16(item.Find(kFieldAfter), change.after)) {
       return "line " + std::to_string(number) + " holds a change that is none";
     }
     changes.push_back(change);
@@ -137,32 +139,32 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
       return report;
     }
   }
-  if (lines == 0 || !run.Find("record") || !run.Find("record")->IsString("run")) {
+  if (lines == 0 || !run.Find(kFieldRecord) || !run.Find(kFieldRecord)->IsString(kRecordRun)) {
     report.refusal = "it does not begin with the record of a run";
     return report;
   }
-  const JsonValue* schema = run.Find("schema");
+  const JsonValue* schema = run.Find(kFieldSchema);
   if (schema == nullptr || !schema->integral || schema->integer != kReportSchema) {
     report.refusal = "its schema is not " + std::to_string(kReportSchema);
     return report;
   }
-  if (run.Find("dry_run") == nullptr || IsTrue(run.Find("dry_run"))) {
+  if (run.Find(kFieldDryRun) == nullptr || IsTrue(run.Find(kFieldDryRun))) {
     report.refusal = "it is the report of a dry run, which wrote nothing";
     return report;
   }
-  const JsonValue* count = run.Find("ship_count");
-  if (!ReadReportedPath(run, "ship_file", report.ship_file) ||
-      !ReadFingerprint(run.Find("ship_file_read"), report.read) || count == nullptr ||
+  const JsonValue* count = run.Find(kFieldShipCount);
+  if (!ReadReportedPath(run, kFieldShipFile, report.ship_file) ||
+      !ReadFingerprint(run.Find(kFieldShipFileRead), report.read) || count == nullptr ||
       !count->integral) {
     report.refusal = "its record of the run is incomplete";
     return report;
   }
-  if (lines < 2 || !end.Find("record") || !end.Find("record")->IsString("end")) {
+  if (lines < 2 || !end.Find(kFieldRecord) || !end.Find(kFieldRecord)->IsString(kRecordEnd)) {
     report.refusal = "it has no record of the run's end: the run did not finish";
     return report;
   }
-  if (!IsTrue(end.Find("ship_file_written")) ||
-      !ReadFingerprint(end.Find("ship_file_saved"), report.saved)) {
+  if (!IsTrue(end.Find(kFieldShipFileWritten)) ||
+      !ReadFingerprint(end.Find(kFieldShipFileSaved), report.saved)) {
     report.refusal = "its run did not write ship.hst";
     return report;
   }
@@ -171,7 +173,7 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
                      " ships, this one has " + std::to_string(ship_count);
     return report;
   }
-  const JsonValue* decisions = end.Find("decisions");
+  const JsonValue* decisions = end.Find(kFieldDecisions);
   if (decisions == nullptr || !decisions->integral ||
       decisions->integer != static_cast<int64_t>(lines - 2)) {
     report.refusal = "it does not hold the decisions its end record counts";

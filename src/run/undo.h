@@ -25,7 +25,7 @@ inline constexpr size_t kLongestReportLine = size_t{256} * 1024;
 // A path of the report's first line: `name`, or where that is no UTF-8, the
 // bytes of `name`_bytes, which must be what `name` shows of them; false where
 // it holds neither as it should.
-bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path);
+bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path);
 
 struct UndoOutcome {
   bool done = false;
