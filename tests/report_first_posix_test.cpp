@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,8 @@ enum class Layout {
 // The end record of the report at `path`, or null where it has none.
 nlohmann::json EndRecordOf(const std::string& path) {
   if (!FileExists(path)) return nullptr;
-  std::istringstream lines(ReadFileText(path));
   nlohmann::json end = nullptr;
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : SplitLines(ReadFileText(path))) {
     const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     if (record.is_object() && record.value("record", "") == "end") end = record;
   }
@@ -181,26 +179,9 @@ TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
   game.hulls = {{15, 2}};
   for (int16_t tower = 1; tower < 999; tower += 2) {
     const auto at = static_cast<int16_t>(1000 + tower);
-    game.ships.push_back({.number = tower,
-                          .owner = 1,
-                          .x = at,
-                          .y = at,
-                          .warp = 5,
-                          .engine = 5,
-                          .hull = 15,
-                          .mission = 7,
-                          .tow = static_cast<int16_t>(tower + 1),
-                          .fuel = 100});
-    game.ships.push_back({.number = static_cast<int16_t>(tower + 1),
-                          .owner = 2,
-                          .x = at,
-                          .y = at,
-                          .warp = 8,
-                          .dx = 30,
-                          .dy = 40,
-                          .engine = 7,
-                          .hull = 15,
-                          .fuel = 100});
+    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
+      game.ships.push_back(ship);
+    }
   }
   for (const char* report : {"report.jsonl", "-"}) {
     SCOPED_TRACE(report);
@@ -212,9 +193,8 @@ TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
     const std::string text =
         std::string(report) == "-" ? result.screen : ReadFileText(dir / "report.jsonl");
     EXPECT_GT(text.size(), size_t{100000});
-    std::istringstream lines(text);
     std::vector<nlohmann::json> records;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : SplitLines(text)) {
       records.push_back(nlohmann::json::parse(line, nullptr, false));
       ASSERT_TRUE(records.back().is_object()) << line;
     }

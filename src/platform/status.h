@@ -33,6 +33,7 @@ enum class FileProblem : uint8_t {
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
   kStalled,               // a stream that took nothing for a few seconds: its reader reads nothing
   kNotGiven,              // names a descriptor the process was not started with, open for writing
+  kNotJson,               // text that is no JSON (RFC 8259), or nests deeper than it is read
   // A link that this system opens, removes and renames only as what it leads
   // to (`leads_to`; empty where it leads nowhere), which is never touched.
   kLinkElsewhere,

@@ -31,6 +31,7 @@ std::string FileProblemText(const FileError& error) {
       return "it took nothing for " + std::to_string(kStreamPatienceSeconds) + " seconds";
     case FileProblem::kNotGiven:
       return "no descriptor that Skyhaul was started with, open for writing";
+    case FileProblem::kNotJson: return "its text is no JSON";
     case FileProblem::kLinkElsewhere:
       if (error.leads_to.empty()) {
         return "present, but a link that leads nowhere, which this system can neither open nor "

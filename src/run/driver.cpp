@@ -178,14 +178,16 @@ Status UndoFromReport(RunState& state, bool directories_given) {
   if (!read && !ReadWholeFile(*state.platform.files, settings.undo_report, text, unread)) {
     return refused_unread();
   }
-  UndoOutcome undo = UndoRun(text, state.files_read, state.game.ships);
-  if (!undo.done) return RunFailure(kUndoRefused, "undo: " + report + ": " + undo.refusal);
+  const Result<std::vector<int16_t>> undo = UndoRun(text, state.files_read, state.game.ships);
+  if (!undo.ok()) {
+    return RunFailure(undo.status.code, "undo: " + report + ": " + undo.status.reason);
+  }
   status = state.log.Open(settings.typed_match_dir, settings.dry_run, *state.platform.clock);
   // A ship is said to be restored once ship.hst is saved: an undo whose save
   // fails has its log and screen end with the failure alone.
   if (status.ok() && !settings.dry_run) status = SaveShips(state);
-  for (size_t i = 0; i < undo.ships.size() && status.ok(); ++i) {
-    status = state.log.WriteLine("Ship " + IntToText(undo.ships[i], 0) +
+  for (size_t i = 0; i < undo.value.size() && status.ok(); ++i) {
+    status = state.log.WriteLine("Ship " + IntToText(undo.value[i], 0) +
                                  " restored as it was before the run.");
     ++state.decisions;
   }

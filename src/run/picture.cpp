@@ -195,12 +195,12 @@ ReadOutcome ReadReportText(std::string_view text) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    JsonValue value;
-    if (!ParseJson(line, value) || value.type != JsonValue::Type::kObject) {
+    Result<JsonValue> parsed = ParseJson(line);
+    if (!parsed.ok() || parsed.value.type != JsonValue::Type::kObject) {
       out.refusal = "line " + std::to_string(lines.size() + 1) + " is no JSON object";
       return out;
     }
-    lines.push_back(std::move(value));
+    lines.push_back(std::move(parsed.value));
   }
   if (lines.empty() || lines.front().Find(kFieldRecord) == nullptr ||
       !lines.front().Find(kFieldRecord)->IsString(kRecordRun)) {

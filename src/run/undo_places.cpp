@@ -6,10 +6,12 @@
 
 ReportedPlaces PlacesOfReport(std::string_view report_text) {
   ReportedPlaces places;
-  JsonValue run;
   // A first line longer than any a run writes is no report's, and is not read.
   const std::string_view first = report_text.substr(0, report_text.find('\n'));
-  if (first.size() > kLongestReportLine || !ParseJson(first, run)) return places;
+  if (first.size() > kLongestReportLine) return places;
+  const Result<JsonValue> parsed = ParseJson(first);
+  if (!parsed.ok()) return places;
+  const JsonValue& run = parsed.value;
   const JsonValue* record = run.Find(kFieldRecord);
   if (record == nullptr || !record->IsString(kRecordRun)) return places;
   for (auto [key, slot] : {std::pair{std::string_view(kFieldShipFile), &places.ship_file},

@@ -43,11 +43,16 @@ TEST(UndoRun, UndoesTheChangesLastFirst) {
       ReportRunRecord(run) + ReportLine(ChangesOfShip7({{7, ShipField::Warp, 5, 3}})) +
       ReportLine(ChangesOfShip7({{7, ShipField::Warp, 3, 0}, {7, ShipField::Mission, 7, 0}})) +
       ReportEndRecord(2, &saved);
-  UndoOutcome outcome = UndoRun(report, now, ships);
-  ASSERT_TRUE(outcome.done) << outcome.refusal;
+  const Result<std::vector<int16_t>> undone = UndoRun(report, now, ships);
+  ASSERT_TRUE(undone.ok()) << undone.status.reason;
   EXPECT_EQ(GetField(ships[7], ShipField::Warp), 5);
   EXPECT_EQ(GetField(ships[7], ShipField::Mission), 7);
-  EXPECT_EQ(outcome.ships, std::vector<int16_t>{7});
+  EXPECT_EQ(undone.value, std::vector<int16_t>{7});
+  // Taken back once, the file is no longer the one the run saved.
+  const Result<std::vector<int16_t>> again = UndoRun(report, now, ships);
+  EXPECT_EQ(again.status.code, 26);
+  EXPECT_EQ(again.status.reason, "ship.hst is no longer the file that run saved");
+  EXPECT_EQ(GetField(ships[7], ShipField::Warp), 5);
 }
 
 }  // namespace
