@@ -54,7 +54,11 @@ std::string FileProblemText(const FileError& error) {
              std::to_string(error.needed) + " it must hold";
     case FileProblem::kSizeLimit:
       return "the file-size limit of this process is below its " + Bytes(error.length);
-    case FileProblem::kHeldBack:
+    // What the system said is the reason of each of these.
+    case FileProblem::kRefused:
+    case FileProblem::kTaken:
+    case FileProblem::kUnavailable:
+    case FileProblem::kHeldBack:  // the step that asked for it tells why
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
