@@ -40,6 +40,13 @@ enum class FileProblem : uint8_t {
   kNotTried,      // passed over: the file of that name in an earlier place is in use
   kGameLock,      // the game's lock, which this run holds
   kTakesNothing,  // a device that takes nothing written (the console's input)
+  // A step of replacing a file that the place refuses, though the file may
+  // still be written where it is; `error` says why.
+  kRefused,
+  // Something already has the name a file was to be put under, and it stays;
+  // the file still waits where it was made.
+  kTaken,
+  kUnavailable,  // no lock can be had there: no such directory, or no locks on its file system
   // A name no report or page takes: that of a game file, of the log or of a
   // run's temporary file.
   kGameFileName,

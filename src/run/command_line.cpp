@@ -143,7 +143,7 @@ CommandLine Refused(std::string rule) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed) {
   LongOptions options;
   const std::vector<std::string> parameters = TakeLongOptions(typed, options);
@@ -179,7 +179,7 @@ CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
   // the only record that takes its run back; by the text of both paths, so
   // that ./r.jsonl and r.jsonl are one file.
   if (!options.from_report.empty()) {
-    if (files.AbsolutePath(options.picture) == files.AbsolutePath(options.from_report)) {
+    if (names.AbsolutePath(options.picture) == names.AbsolutePath(options.from_report)) {
       std::vector<std::string> named{options.picture};
       if (options.from_report != options.picture) named.push_back(options.from_report);
       return Refused("--picture and --from-report name the same file: " + QuotedList(named));
@@ -372,7 +372,7 @@ std::string SwitchMeant(const std::string& parameter) {
 
 }  // namespace
 
-std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
+std::vector<std::string> SwitchLikeDirectories(FileNames& names,
                                                const std::vector<std::string>& directories) {
   std::vector<std::string> warnings;
   for (const std::string& parameter : directories) {
@@ -380,7 +380,7 @@ std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
                              ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
                               (parameter[1] >= 'A' && parameter[1] <= 'Z')) &&
                              parameter.find_first_of("/\\", 1) == std::string::npos;
-    if (!switch_like || files.DirectoryExists(parameter)) continue;
+    if (!switch_like || names.DirectoryExists(parameter)) continue;
     const std::string meant = SwitchMeant(parameter);
     warnings.push_back(
         "'" + parameter + "' is taken as a directory" +
@@ -389,10 +389,10 @@ std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
   return warnings;
 }
 
-std::string SwappedDirectories(FileSystem& files, const Settings& settings) {
-  if (!files.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
-  auto shown = [&files](const std::string& dos_dir) {
-    std::string path = files.DirectoryPath(dos_dir);
+std::string SwappedDirectories(FileNames& names, const Settings& settings) {
+  if (!names.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
+  auto shown = [&names](const std::string& dos_dir) {
+    std::string path = names.DirectoryPath(dos_dir);
     while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
       path.pop_back();
     }

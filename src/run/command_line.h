@@ -38,7 +38,7 @@ struct CommandLine {
 // whose directories, so brought, are longer than 100 characters, and one
 // with an unknown "--" option) is an action of its own; nothing is shown.
 // `files` tells where two paths name one file.
-CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed);
 
 // The usage screen, to the console only; returns the run's end with -1
@@ -53,9 +53,9 @@ void ShowHelp(Console& console);
 // looks like a switch (a '/' or '-', then a letter, and no further
 // separator) and names no existing directory in `files`, with the switch it
 // may have meant.
-std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
+std::vector<std::string> SwitchLikeDirectories(FileNames& names,
                                                const std::vector<std::string>& directories);
 
 // A warning, as above, where the match directory is the parent of the game
 // directory: the two look swapped. Empty where they do not.
-std::string SwappedDirectories(FileSystem& files, const Settings& settings);
+std::string SwappedDirectories(FileNames& names, const Settings& settings);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
 #include "run/abort.h"
 #include "run/messages.h"
 #include "run/run_state.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

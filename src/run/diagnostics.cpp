@@ -45,6 +45,10 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
     case FileProblem::kGameFileName:
       return "the name of a game file, of the log or of a run's temporary file";
+    // What the system said is the reason of each of these.
+    case FileProblem::kRefused:
+    case FileProblem::kTaken:
+    case FileProblem::kUnavailable:
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }

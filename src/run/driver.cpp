@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/data_files.h"
+#include "platform/read_pieces.h"
 #include "run/abort.h"
 #include "run/command_line.h"
 #include "run/diagnostics.h"
@@ -73,33 +74,37 @@ void StartReport(RunState& state) {
 
 // The whole text of the file at `path`; false, with why in `reason`, where
 // it cannot be read or is larger than any report of a run.
-bool ReadWholeFile(FileSystem& files, const std::string& path, std::string& text,
+bool ReadWholeFile(const Platform& platform, const std::string& path, std::string& text,
                    std::string& reason) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
-  FileHandle file = files.OpenToRead(path);
-  if (file == kNoFile) {
-    reason = FileProblemText(files.FailureOf(kNoFile));
+  const Result<FileHandle> opened = platform.text_files->OpenToRead(path);
+  if (!opened.ok()) {
+    reason = FileProblemText(opened.status);
     return false;
   }
-  bool read = true;
+  OpenFiles& files = *platform.files;
+  const FileHandle file = opened.value;
   text.clear();
-  while (read && text.size() <= kLargestReport) {
-    const size_t had = text.size();
-    text.resize(had + kChunkSize);
-    const int64_t got = files.Read(
-        file, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data() + had), kChunkSize));
-    read = got >= 0;
-    text.resize(had + static_cast<size_t>(got < 0 ? 0 : got));
-    if (got < static_cast<int64_t>(kChunkSize)) break;
-  }
-  if (!read) reason = FileProblemText(files.FailureOf(file));
-  const bool closed = files.Close(file);
-  if (read && !closed) reason = FileProblemText(files.FailureOf(file));
-  if (read && closed && text.size() > kLargestReport) {
+  // Read no further than one piece beyond the largest report.
+  bool too_large = false;
+  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+  const Status read =
+      ReadPieces(files, file, std::span<uint8_t>(piece.get(), kChunkSize),
+                 [&text, &too_large](std::span<const uint8_t> part) {
+                   text.append(reinterpret_cast<const char*>(part.data()), part.size());
+                   too_large = text.size() > kLargestReport;
+                   return too_large ? Status(FileProblem::kSystem) : Status{};
+                 });
+  const Status closed = files.Close(file);
+  const bool whole = read.ok() || too_large;
+  if (!whole) {
+    reason = FileProblemText(read);
+  } else if (!closed.ok()) {
+    reason = FileProblemText(closed);
+  } else if (too_large) {
     reason = "it is larger than any report of a run";
-    return false;
   }
-  return read && closed;
+  return whole && closed.ok() && !too_large;
 }
 
 // The places passed over for a game file found after them, each a warning;
@@ -122,9 +127,11 @@ Status TellPassedOver(RunState& state, const std::vector<PassedOver>& passed) {
 // Loads the game's files, telling of the places passed over.
 Status LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false) {
   std::vector<PassedOver> passed;
-  FileOutcome loaded = ships_alone ? LoadShipFile(*state.platform.files, state.settings.Places(),
+  GameFiles& game_files = *state.platform.game_files;
+  OpenFiles& files = *state.platform.files;
+  FileOutcome loaded = ships_alone ? LoadShipFile(game_files, files, state.settings.Places(),
                                                   state.game.ships, facts, &passed)
-                                   : LoadGameFiles(*state.platform.files, state.settings.Places(),
+                                   : LoadGameFiles(game_files, files, state.settings.Places(),
                                                    state.game, facts, &passed);
   if (loaded.Failed()) return RunFailure(loaded.code, FilesFailureReason(loaded, false));
   return TellPassedOver(state, passed);
@@ -154,12 +161,12 @@ Status UndoFromReport(RunState& state, bool directories_given) {
   std::string unread;
   bool read = false;
   // Named in full, as every path of a reason is.
-  const std::string report = state.platform.files->AbsolutePath(settings.undo_report);
+  const std::string report = state.platform.names->AbsolutePath(settings.undo_report);
   auto refused_unread = [&report, &unread]() -> Status {
     return RunFailure(kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread);
   };
   if (!directories_given) {
-    read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
+    read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
     if (!read) return refused_unread();
     TakeGameFromReport(settings, PlacesOfReport(text));
   }
@@ -169,13 +176,13 @@ Status UndoFromReport(RunState& state, bool directories_given) {
   status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
   if (status.code == kOpenShipFile) {
     // Where the game was, as the report says, if it can be read.
-    if (!read) read = ReadWholeFile(*state.platform.files, settings.undo_report, text, unread);
+    if (!read) read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
     const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
     if (!named.empty()) status.reason += "; the report names " + named;
     return status;
   }
   if (!status.ok()) return status;
-  if (!read && !ReadWholeFile(*state.platform.files, settings.undo_report, text, unread)) {
+  if (!read && !ReadWholeFile(state.platform, settings.undo_report, text, unread)) {
     return refused_unread();
   }
   const Result<std::vector<int16_t>> undo = UndoRun(text, state.files_read, state.game.ships);
@@ -206,9 +213,9 @@ Status PictureOfReport(RunState& state) {
   const std::string& path = settings.from_report;
   std::string text;
   std::string unread;
-  if (!ReadWholeFile(*state.platform.files, path, text, unread)) {
+  if (!ReadWholeFile(state.platform, path, text, unread)) {
     return RunFailure(kReportUnusable,
-                      "cannot make the page: " + state.platform.files->AbsolutePath(path) +
+                      "cannot make the page: " + state.platform.names->AbsolutePath(path) +
                           ": the report cannot be read: " + unread);
   }
   return state.page.WriteFromReport(settings.picture_file, path, text, settings.player);
@@ -256,11 +263,11 @@ Status StartRun(RunState& state) {
 // The warnings of the command line, each on standard error; with --strict,
 // the first refuses it.
 Status CheckDirectories(RunState& state, const CommandLine& line) {
-  FileSystem& files = *state.platform.files;
-  std::vector<std::string> warnings = SwitchLikeDirectories(files, line.directories);
+  FileNames& names = *state.platform.names;
+  std::vector<std::string> warnings = SwitchLikeDirectories(names, line.directories);
   // Only a game directory given can have been swapped with the match directory.
   std::string swapped =
-      line.directory_count >= 2 ? SwappedDirectories(files, state.settings) : std::string();
+      line.directory_count >= 2 ? SwappedDirectories(names, state.settings) : std::string();
   if (!swapped.empty()) warnings.push_back(std::move(swapped));
   if (warnings.empty()) return {};
   Console& console = *state.platform.console;
@@ -311,7 +318,7 @@ Status Run(RunState& state, const CommandLine& line) {
 }  // namespace
 
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
-  const CommandLine line = ParseCommandLine(state.settings, *state.platform.files, parameters);
+  const CommandLine line = ParseCommandLine(state.settings, *state.platform.names, parameters);
   Console& console = *state.platform.console;
   switch (line.action) {
     case CommandLineAction::kShowHelp: ShowHelp(console); return 0;

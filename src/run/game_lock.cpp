@@ -7,11 +7,13 @@
 
 Status TakeGameLock(const Platform& platform, std::string_view dos_dir, bool quiet) {
   GameLock& lock = *platform.lock;
-  LockStatus status = lock.LockGame(dos_dir);
-  if (status == LockStatus::kRefused) {
-    return RunFailure(kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0));
+  // Held by another program: the run ends. Held by another run: waited for.
+  // None to be had there: the run goes on without it.
+  Status status = lock.LockGame(dos_dir);
+  if (status.problem == FileProblem::kInUse) {
+    return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
   }
-  if (status != LockStatus::kBusy) return {};
+  if (status.problem != FileProblem::kHeld) return {};
   Console& console = *platform.console;
   if (!quiet) {
     console.WriteLine(
@@ -21,12 +23,11 @@ Status TakeGameLock(const Platform& platform, std::string_view dos_dir, bool qui
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     platform.speaker->Delay(kLockPollMilliseconds);
     status = lock.LockGame(dos_dir);
-    if (status == LockStatus::kRefused) {
-      return RunFailure(kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0));
+    if (status.problem == FileProblem::kInUse) {
+      return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
     }
-    if (status != LockStatus::kBusy) return {};
+    if (status.problem != FileProblem::kHeld) return {};
   }
-  const FileError held = lock.FailureOfLock();
   if (!quiet) console.WriteLine("The other run did not end within 60 seconds.");
-  return RunFailure(kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000));
+  return RunFailure(kOpenLogFile, LockFailureReason(status, kLockWaitMilliseconds / 1000));
 }

@@ -12,16 +12,15 @@ Status Log::Open(std::string_view dos_dir, bool dry_run, Clock& clock) {
   // A dry run shows the log on the screen only, but fails where the real
   // run could not make it.
   if (dry_run) {
-    if (!files_.CanCreateText(dos_dir, kLogFileName)) {
-      return RunFailure(kOpenLogFile,
-                        LogFailureReason(kOpenLogFile, files_.FailureOf(kNoFile), true));
+    if (Status could = text_files_.CanCreateText(dos_dir, kLogFileName); !could.ok()) {
+      return RunFailure(kOpenLogFile, LogFailureReason(kOpenLogFile, could, true));
     }
   } else {
-    file_ = files_.CreateText(dos_dir, kLogFileName);
-    if (file_ == kNoFile) {
-      return RunFailure(kOpenLogFile,
-                        LogFailureReason(kOpenLogFile, files_.FailureOf(kNoFile), false));
+    Result<FileHandle> made = text_files_.CreateText(dos_dir, kLogFileName);
+    if (!made.ok()) {
+      return RunFailure(kOpenLogFile, LogFailureReason(kOpenLogFile, made.status, false));
     }
+    file_ = made.value;
   }
   Status written = WriteLine(ProgramCreditLine());
   if (!written.ok()) return written;
@@ -43,26 +42,18 @@ inline constexpr size_t kLogWrite = size_t{32} * 1024;
 
 }  // namespace
 
-// Why the last operation on the log failed, as the file system says.
-Status Log::Failure(FileHandle file) const {
-  Status error = files_.FailureOf(file);
-  if (error.path.empty()) error.path = files_.FullPath(file);
-  return error;
-}
-
-// Writes the lines gathered and forgets them; false when the log reports a
-// failure.
-bool Log::WriteGathered() {
-  if (file_ == kNoFile || lines_.empty()) return true;
+// Writes the lines gathered and forgets them; the failure the log reports.
+Status Log::WriteGathered() {
+  if (file_ == kNoFile || lines_.empty()) return {};
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(lines_.data()), lines_.size());
-  const bool written = files_.Write(file_, bytes) == static_cast<int64_t>(bytes.size());
+  Status written = files_.Write(file_, bytes);
   lines_.clear();
   return written;
 }
 
 // The failure of a write of the lines gathered.
-Status Log::WriteFailure() const {
-  return RunFailure(kWriteLogFile, LogFailureReason(kWriteLogFile, Failure(file_), false));
+Status Log::WriteFailure(const Status& why) {
+  return RunFailure(kWriteLogFile, LogFailureReason(kWriteLogFile, why, false));
 }
 
 Status Log::WriteLine(std::string_view text) {
@@ -71,28 +62,25 @@ Status Log::WriteLine(std::string_view text) {
   if (lines_.capacity() < kLogWrite) lines_.reserve(kLogWrite);
   lines_ += text;
   lines_ += "\r\n";
-  if (lines_.size() >= kLogWrite && !WriteGathered()) return WriteFailure();
+  if (lines_.size() < kLogWrite) return {};
+  if (Status written = WriteGathered(); !written.ok()) return WriteFailure(written);
   return {};
 }
 
 Status Log::Flush() {
   console_.Flush();
-  if (!WriteGathered()) return WriteFailure();
+  if (Status written = WriteGathered(); !written.ok()) return WriteFailure(written);
   return {};
 }
 
 Status Log::Close() {
   if (file_ == kNoFile) return {};
   const FileHandle file = file_;
-  bool closed = WriteGathered();
-  Status why;
-  if (!closed) why = Failure(file);
+  Status why = WriteGathered();
   file_ = kNoFile;
-  if (!files_.Close(file)) {
-    if (closed) why = Failure(file);
-    closed = false;
-  }
-  if (closed) return {};
+  Status closed = files_.Close(file);
+  if (why.ok()) why = std::move(closed);
+  if (why.ok()) return {};
   return RunFailure(kCloseLogFile, LogFailureReason(kCloseLogFile, why, false));
 }
 

@@ -15,7 +15,8 @@
 
 class Log {
  public:
-  Log(Console& console, FileSystem& files) : console_(console), files_(files) {}
+  Log(Console& console, TextFiles& text_files, OpenFiles& files)
+      : console_(console), text_files_(text_files), files_(files) {}
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
@@ -47,12 +48,12 @@ class Log {
   std::string Path() const;
 
  private:
-  Status Failure(FileHandle file) const;
-  bool WriteGathered();
-  Status WriteFailure() const;
+  Status WriteGathered();
+  static Status WriteFailure(const Status& why);
 
   Console& console_;
-  FileSystem& files_;
+  TextFiles& text_files_;
+  OpenFiles& files_;
   FileHandle file_ = kNoFile;
   std::string lines_;  // lines for the file, not yet written
   bool quiet_ = false;

@@ -21,9 +21,8 @@ std::string PageFailureReason(const Status& error) {
 // Writes `page` beside its place; the page waits there to be put in place.
 Status PageFile::Prepare(const std::string& path, const std::string& page) {
   // Written as a report is: the same temporary files, streams and refusals.
-  const Result<FileHandle> prepared = PrepareReport(files_, path, page);
-  if (prepared.value == kNoFile)
-    return RunFailure(kWritePictureFile, PageFailureReason(prepared.status));
+  const Result<FileHandle> prepared = PrepareReport(platform_, path, page);
+  if (!prepared.ok()) return RunFailure(kWritePictureFile, PageFailureReason(prepared.status));
   file_ = prepared.value;
   return {};
 }
@@ -40,18 +39,16 @@ Status PageFile::PrepareForRun(const std::string& path, const std::string& repor
 
 Status PageFile::Commit() {
   if (file_ == kNoFile) return {};
-  if (!files_.Sync(file_) || files_.CommitReplacement(kNoFile, file_) != ReplaceStatus::kDone) {
-    Status error = files_.FailureOf(file_);
-    if (error.path.empty()) error.path = files_.FullPath(file_);
-    return RunFailure(kWritePictureFile, PageFailureReason(error));
-  }
+  Status put = platform_.files->Sync(file_);
+  if (put.ok()) put = platform_.versions->CommitNewVersion(file_);
+  if (!put.ok()) return RunFailure(kWritePictureFile, PageFailureReason(put));
   file_ = kNoFile;
   return {};
 }
 
 void PageFile::Discard() {
   if (file_ == kNoFile) return;
-  files_.DiscardReplacement(file_);
+  platform_.versions->DiscardNewVersion(file_);
   file_ = kNoFile;
 }
 
@@ -60,8 +57,9 @@ Status PageFile::WriteFromReport(const std::string& path, const std::string& rep
   const PictureOutcome picture = PictureFromReport(report_text, player);
   if (!picture.made) {
     // Named in full, as every path of a reason is.
-    return RunFailure(kReportUnusable, "cannot make the page: " + files_.AbsolutePath(report_path) +
-                                           ": " + picture.refusal);
+    return RunFailure(kReportUnusable,
+                      "cannot make the page: " + platform_.names->AbsolutePath(report_path) + ": " +
+                          picture.refusal);
   }
   Status status = Prepare(path, picture.page);
   if (status.ok()) status = Commit();

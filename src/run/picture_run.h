@@ -11,7 +11,7 @@
 
 class PageFile {
  public:
-  explicit PageFile(FileSystem& files) : files_(files) {}
+  explicit PageFile(const Platform& platform) : platform_(platform) {}
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
@@ -41,6 +41,6 @@ class PageFile {
  private:
   Status Prepare(const std::string& path, const std::string& page);
 
-  FileSystem& files_;
+  const Platform& platform_;
   FileHandle file_ = kNoFile;  // the page, written, waiting to be put in place
 };

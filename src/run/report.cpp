@@ -8,6 +8,7 @@
 #include <span>
 
 #include "files/game_files.h"
+#include "platform/temporary_names.h"
 #include "run/messages.h"
 #include "run/report_fields.h"
 #include "run/utf8.h"
@@ -52,16 +53,6 @@ std::string JsonPathMembers(std::string_view name, std::string_view path) {
   return out + "\"";
 }
 
-// A run's temporary files are called ".NAME.skyhaul-N": the next run would
-// take a report of such a name for the remains of a killed run.
-bool IsTemporaryFileName(std::string_view lower) {
-  constexpr std::string_view kMark = ".skyhaul-";
-  const size_t mark = lower.rfind(kMark);
-  if (lower.empty() || lower[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
-  const std::string_view number = lower.substr(mark + kMark.size());
-  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 bool IsGameFileName(std::string_view name) {
   // Windows drops trailing dots and blanks from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
@@ -69,7 +60,9 @@ bool IsGameFileName(std::string_view name) {
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
     if (lower == ToLowerAscii(std::string(game_file))) return true;
   }
-  return IsTemporaryFileName(lower);
+  // The next run would take a report of a temporary file's name for the
+  // remains of a killed run.
+  return IsTemporaryName(lower);
 }
 
 // Whether the last name of `path` is that of a file the game is made of, or
@@ -373,33 +366,26 @@ std::string ReportLine(const Decision& d) {
   return out;
 }
 
-Result<FileHandle> OpenReport(FileSystem& files, const std::string& path) {
-  Result<FileHandle> report{kNoFile, {}};
+Result<FileHandle> OpenReport(const Platform& platform, const std::string& path) {
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.status = Status(FileProblem::kGameFileName, 0, files.AbsolutePath(path));
-    return report;
+    return {kNoFile, Status(FileProblem::kGameFileName, 0, platform.names->AbsolutePath(path))};
   }
-  report.value = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                 : files.CreateNewVersion(path);
-  if (report.value == kNoFile) report.status = files.FailureOf(kNoFile);
-  return report;
+  return path == kReportToStandardOutput ? platform.versions->CreateStandardOutputVersion()
+                                         : platform.versions->CreateNewVersion(path);
 }
 
-Result<FileHandle> PrepareReport(FileSystem& files, const std::string& path,
+Result<FileHandle> PrepareReport(const Platform& platform, const std::string& path,
                                  const std::string& text) {
-  Result<FileHandle> report = OpenReport(files, path);
+  Result<FileHandle> report = OpenReport(platform, path);
   const FileHandle file = report.value;
-  if (file == kNoFile) return report;
+  if (!report.ok()) return report;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
-    report.value = kNoFile;
-    report.status = files.FailureOf(file);
-    if (report.status.path.empty()) report.status.path = files.FullPath(file);
-    files.DiscardReplacement(file);
-    return report;
+  if (Status written = platform.files->Write(file, bytes); !written.ok()) {
+    platform.versions->DiscardNewVersion(file);
+    return {kNoFile, std::move(written)};
   }
-  files.StartWriteBack(file);
+  platform.files->StartWriteBack(file);
   return report;
 }

@@ -78,12 +78,12 @@ inline constexpr std::string_view kReportToStandardOutput = "-";
 // piece by piece; kNoFile, with why, when that fails, with nothing left
 // behind, and for a path whose last name is ship.hst, hullspec.dat or
 // Skyhaul.log, or that of a run's temporary file (".NAME.skyhaul-N"), in any
-// case (kGameFileName). Sync, then CommitReplacement, put it in place.
-Result<FileHandle> OpenReport(FileSystem& files, const std::string& path);
+// case (kGameFileName). Sync, then CommitNewVersion, put it in place.
+Result<FileHandle> OpenReport(const Platform& platform, const std::string& path);
 
 // The same, with `text` written into it whole and its writing to the disk
-// started; Sync, then CommitReplacement, put it in place.
-Result<FileHandle> PrepareReport(FileSystem& files, const std::string& path,
+// started; Sync, then CommitNewVersion, put it in place.
+Result<FileHandle> PrepareReport(const Platform& platform, const std::string& path,
                                  const std::string& text);
 
 // The report's text is written as it grows, in pieces of this size, so that

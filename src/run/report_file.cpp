@@ -7,7 +7,7 @@
 #include "run/diagnostics.h"
 
 Status ReportFile::NameInDirectory(const std::string& dir, const LocalDateTime& started) {
-  Result<ReportName> named = NameReportInDirectory(files_, dir, started);
+  Result<ReportName> named = NameReportInDirectory(*platform_.names, dir, started);
   if (!named.ok()) return named.status;
   name_ = std::move(named.value);
   dir_ = dir;
@@ -22,20 +22,19 @@ void ReportFile::Start(const ReportRun& run, bool keep_whole) {
   text_ += ReportRunRecord(run);
   read_hash_at_ = text_.size() - kRunRecordHashEnd;
   if (name_.path.empty()) return;  // gathered for the page alone
-  const Result<FileHandle> report = OpenReport(files_, name_.path);
-  file_ = report.value;
-  if (file_ == kNoFile) {
+  const Result<FileHandle> report = OpenReport(platform_, name_.path);
+  file_ = report.ok() ? report.value : kNoFile;
+  if (!report.ok()) {
     failed_ = true;
     failure_ = report.status;
   }
 }
 
 // The first failure of a write is kept, and the report dropped.
-void ReportFile::Fail(FileHandle file) {
+void ReportFile::Fail(Status why) {
   failed_ = true;
-  failure_ = files_.FailureOf(file);
-  if (failure_.path.empty()) failure_.path = files_.FullPath(file);
-  files_.DiscardReplacement(file);
+  failure_ = std::move(why);
+  platform_.versions->DiscardNewVersion(file_);
   file_ = kNoFile;
 }
 
@@ -46,9 +45,10 @@ void ReportFile::Fail(FileHandle file) {
 void ReportFile::WritePiece(bool keep) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text_.data()),
                                        text_.size());
-  if (!failed_ && file_ != kNoFile &&
-      files_.Write(file_, bytes) != static_cast<int64_t>(bytes.size())) {
-    Fail(file_);
+  if (!failed_ && file_ != kNoFile) {
+    if (Status written = platform_.files->Write(file_, bytes); !written.ok()) {
+      Fail(std::move(written));
+    }
   }
   if (keep) return;
   written_ += bytes.size();
@@ -77,39 +77,40 @@ Status ReportFile::Prepare(const ShipFileFrame& frame, const ShipTable& ships, b
   if (!written) text_.replace(static_cast<size_t>(read_hash_at_ - written_), read.size(), read);
   if (name_.path.empty()) return {};
   WritePiece(keep_whole_);
-  if (written && !failed_ &&
-      !files_.WriteAt(file_, read_hash_at_,
-                      std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()))) {
-    Fail(file_);
+  if (written && !failed_) {
+    if (Status patched = platform_.files->WriteAt(
+            file_, read_hash_at_,
+            std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()));
+        !patched.ok()) {
+      Fail(std::move(patched));
+    }
   }
   if (failed_) return RunFailure(kWriteReportFile, ReportFailureReason(failure_));
   // Its flush waits for the moment it is put in place, its writing begun
   // meanwhile.
-  files_.StartWriteBack(file_);
+  platform_.files->StartWriteBack(file_);
   return {};
 }
 
 Status ReportFile::Commit() {
   if (file_ == kNoFile) return {};
   // A report of --report-dir takes the place of nothing.
-  const ReplaceStatus put = !files_.Sync(file_) ? ReplaceStatus::kFailed
-                            : dir_.empty()
-                                ? files_.CommitReplacement(kNoFile, file_)
-                                : CommitReportUnderFreeName(files_, file_, dir_, started_, name_);
-  if (put == ReplaceStatus::kTaken) {
+  Status put = platform_.files->Sync(file_);
+  if (put.ok()) {
+    put = dir_.empty()
+              ? platform_.versions->CommitNewVersion(file_)
+              : CommitReportUnderFreeName(*platform_.versions, file_, dir_, started_, name_);
+  }
+  if (put.problem == FileProblem::kTaken) {
     return RunFailure(kWriteReportFile, EveryReportNameTaken(dir_, started_));
   }
-  if (put != ReplaceStatus::kDone) {
-    Status error = files_.FailureOf(file_);
-    if (error.path.empty()) error.path = files_.FullPath(file_);
-    return RunFailure(kWriteReportFile, ReportFailureReason(error));
-  }
+  if (!put.ok()) return RunFailure(kWriteReportFile, ReportFailureReason(put));
   file_ = kNoFile;
   return {};
 }
 
 void ReportFile::Discard() {
   if (file_ == kNoFile) return;
-  files_.DiscardReplacement(file_);
+  platform_.versions->DiscardNewVersion(file_);
   file_ = kNoFile;
 }

@@ -18,7 +18,7 @@
 
 class ReportFile {
  public:
-  explicit ReportFile(FileSystem& files) : files_(files) {}
+  explicit ReportFile(const Platform& platform) : platform_(platform) {}
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
@@ -65,9 +65,9 @@ class ReportFile {
 
  private:
   void WritePiece(bool keep);
-  void Fail(FileHandle file);
+  void Fail(Status why);
 
-  FileSystem& files_;
+  const Platform& platform_;
   ReportName name_;
   std::string dir_;        // --report-dir's, where it is named there
   LocalDateTime started_;  // the run's start, which names it there

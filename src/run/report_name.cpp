@@ -39,21 +39,20 @@ std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started,
   return name;
 }
 
-Result<ReportName> NameReportInDirectory(FileSystem& files, const std::string& dir,
+Result<ReportName> NameReportInDirectory(FileNames& names, const std::string& dir,
                                          const LocalDateTime& started) {
   for (int suffix = 1; suffix <= kMostReportSuffixes; ++suffix) {
     std::string name = ReportNameInDirectory(dir, started, suffix);
-    if (!files.EntryExists(name)) return {{std::move(name), suffix}, {}};
+    if (!names.EntryExists(name)) return {{std::move(name), suffix}, {}};
   }
   return {{}, RunFailure(kWriteReportFile, EveryReportNameTaken(dir, started))};
 }
 
-ReplaceStatus CommitReportUnderFreeName(FileSystem& files, FileHandle report,
-                                        const std::string& dir, const LocalDateTime& started,
-                                        ReportName& name) {
+Status CommitReportUnderFreeName(NewVersions& versions, FileHandle report, const std::string& dir,
+                                 const LocalDateTime& started, ReportName& name) {
   for (;;) {
-    const ReplaceStatus put = files.CommitAsNewFile(report, name.path);
-    if (put != ReplaceStatus::kTaken || name.suffix >= kMostReportSuffixes) return put;
+    Status put = versions.CommitAsNewFile(report, name.path);
+    if (put.problem != FileProblem::kTaken || name.suffix >= kMostReportSuffixes) return put;
     ++name.suffix;
     name.path = ReportNameInDirectory(dir, started, name.suffix);
   }

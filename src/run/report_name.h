@@ -23,17 +23,16 @@ struct ReportName {
 
 // The name in `dir` of the report of a run started at `started` by the
 // first suffix that nothing has yet; 25 when every suffix is taken.
-[[nodiscard]] Result<ReportName> NameReportInDirectory(FileSystem& files, const std::string& dir,
+[[nodiscard]] Result<ReportName> NameReportInDirectory(FileNames& names, const std::string& dir,
                                                        const LocalDateTime& started);
 
 // Puts the waiting `report`, flushed, in place under its `name`, or where
 // that has been taken since it was named (by a run of another game in the
 // same second), under the next suffix that is free, which `name` then
 // tells; never in the place of anything. kTaken where every suffix is.
-[[nodiscard]] ReplaceStatus CommitReportUnderFreeName(FileSystem& files, FileHandle report,
-                                                      const std::string& dir,
-                                                      const LocalDateTime& started,
-                                                      ReportName& name);
+[[nodiscard]] Status CommitReportUnderFreeName(NewVersions& versions, FileHandle report,
+                                               const std::string& dir, const LocalDateTime& started,
+                                               ReportName& name);
 
 // Why a report in `dir` has no name: every suffix is taken.
 std::string EveryReportNameTaken(const std::string& dir, const LocalDateTime& started);

@@ -15,9 +15,9 @@
 struct RunState {
   explicit RunState(const Platform& services)
       : platform(services),
-        log(*services.console, *services.files),
-        report(*services.files),
-        page(*services.files) {}
+        log(*services.console, *services.text_files, *services.files),
+        report(platform),
+        page(platform) {}
 
   Platform platform;
   Settings settings;
