@@ -57,6 +57,9 @@ struct Status {
   // files/exit_codes.h), given by the layer that knows what the step was
   // for; 0 while no layer has.
   int16_t code = 0;
+  // Why, in words, where no problem of a file says it: the rule that refused
+  // a command line.
+  std::string reason;
 
   bool ok() const { return problem == FileProblem::kNone && code == 0; }
 };

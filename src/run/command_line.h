@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/status.h"
 #include "run/run_state.h"
 #include "run/run_status.h"
 
@@ -21,9 +23,10 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::kRun;
-  // For a refused command line, the rule that refused it, for standard
-  // error; empty where the usage screen was asked for.
-  std::string refusal;
+  // For a refused command line, the rule that refused it as its reason, for
+  // standard error, and the usage screen's exit code; ok where the usage
+  // screen was asked for.
+  Status refusal;
   // The parameters taken as directories, as typed, in their order, but for
   // those after "--", which were meant as directories.
   std::vector<std::string> directories;
@@ -33,10 +36,12 @@ struct CommandLine {
 
 // Takes out the long options, then sets the switches and the two
 // directories, brought into a form to which a file name is appended
-// directly. A request for help, or a command line it refuses (among them one
-// whose directories, so brought, are longer than 100 characters, and one
-// with an unknown "--" option) is an action of its own; nothing is shown.
-CommandLine ParseCommandLine(RunState& state, const std::vector<std::string>& typed);
+// directly, in `settings`, which it fills. A request for help, or a command
+// line it refuses (among them one whose directories, so brought, are longer
+// than 100 characters, and one with an unknown "--" option) is an action of
+// its own; nothing is shown. `files` tells whether two paths name one file.
+CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+                             const std::vector<std::string>& typed);
 
 // The usage screen, to the console only; returns the run's end with -1
 // (exit code 255), its reason `refusal` after "command line refused: "
@@ -50,9 +55,9 @@ void ShowHelp(Console& console);
 // looks like a switch (a '/' or '-', then a letter, and no further
 // separator) and names no existing directory, with the switch it may have
 // meant.
-std::vector<std::string> SwitchLikeDirectories(RunState& state,
+std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
                                                const std::vector<std::string>& directories);
 
-// A warning, as above, where the match directory is the parent of the game
-// directory: the two look swapped. Empty where they do not.
-std::string SwappedDirectories(RunState& state);
+// A warning, as above, where the match directory of `settings` is the parent
+// of its game directory: the two look swapped. Empty where they do not.
+std::string SwappedDirectories(FileSystem& files, const Settings& settings);

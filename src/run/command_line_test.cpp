@@ -13,10 +13,14 @@ struct Parsed {
   FakePlatform platform;
 };
 
+CommandLine ParseIn(Parsed& parsed, const std::vector<std::string>& parameters) {
+  return ParseCommandLine(parsed.state.settings, *parsed.state.platform.files, parameters);
+}
+
 std::unique_ptr<Parsed> Parse(const std::vector<std::string>& parameters) {
   auto parsed = std::make_unique<Parsed>();
   parsed->state.platform = parsed->platform.Services();
-  ParseCommandLine(parsed->state, parameters);
+  ParseIn(*parsed, parameters);
   return parsed;
 }
 
@@ -155,9 +159,10 @@ TEST(ParseCommandLine, AQuestionMarkOrDashHAsksForTheUsageScreen) {
     SCOPED_TRACE(parameters.front());
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseCommandLine(parsed->state, parameters);
+    const CommandLine line = ParseIn(*parsed, parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
-    EXPECT_EQ(line.refusal, "");
+    EXPECT_EQ(line.refusal.reason, "");
+    EXPECT_TRUE(line.refusal.ok());
   }
 }
 
@@ -268,9 +273,10 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
     SCOPED_TRACE(c.parameters.front());
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseCommandLine(parsed->state, c.parameters);
+    const CommandLine line = ParseIn(*parsed, c.parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
-    EXPECT_EQ(line.refusal, c.rule);
+    EXPECT_EQ(line.refusal.reason, c.rule);
+    EXPECT_EQ(line.refusal.code, kShowedUsage);
   }
   auto accepted = Parse({"a", "b", "/no1"});
   EXPECT_EQ(ToLowerAscii(accepted->state.settings.typed_match_dir), "b\\");
@@ -327,8 +333,8 @@ TEST(ParseCommandLine, LongFormsOfTheSwitches) {
     SCOPED_TRACE(name);
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseCommandLine(parsed->state, c.parameters);
-    ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+    const CommandLine line = ParseIn(*parsed, c.parameters);
+    ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
     const Settings& s = parsed->state.settings;
     EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
     EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
@@ -348,16 +354,15 @@ TEST(ParseCommandLine, HelpWinsOverEverythingElse) {
                                              {"--version", "--help"}}) {
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowHelp);
+    EXPECT_EQ(ParseIn(*parsed, parameters).action, CommandLineAction::kShowHelp);
   }
 }
 
 TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   auto parsed = std::make_unique<Parsed>();
   parsed->state.platform = parsed->platform.Services();
-  const CommandLine line =
-      ParseCommandLine(parsed->state, {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
-  ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+  const CommandLine line = ParseIn(*parsed, {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
+  ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
   const Settings& s = parsed->state.settings;
   EXPECT_TRUE(s.no_wait);
   EXPECT_TRUE(s.strict);
@@ -367,8 +372,8 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   EXPECT_EQ(s.typed_match_dir, "?\\");
   EXPECT_EQ(line.directory_count, 2U);
   EXPECT_TRUE(line.directories.empty());  // meant as directories: no warning for them
-  const CommandLine dir = ParseCommandLine(parsed->state, {"--report-dir=r", "--", "--help"});
-  ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal;
+  const CommandLine dir = ParseIn(*parsed, {"--report-dir=r", "--", "--help"});
+  ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal.reason;
   EXPECT_EQ(parsed->state.settings.report_dir, "r");
   EXPECT_EQ(parsed->state.settings.typed_match_dir, "--help\\");
 }
@@ -376,7 +381,7 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
 TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {
   auto quiet = std::make_unique<Parsed>();
   quiet->state.platform = quiet->platform.Services();
-  const CommandLine line = ParseCommandLine(quiet->state, {"--quiet", "-Bf4x", "/no1", "Game1"});
+  const CommandLine line = ParseIn(*quiet, {"--quiet", "-Bf4x", "/no1", "Game1"});
   ASSERT_EQ(line.action, CommandLineAction::kRun);
   EXPECT_TRUE(quiet->state.settings.quiet);
   EXPECT_EQ(line.directories, (std::vector<std::string>{"-Bf4x", "Game1"}));
@@ -416,7 +421,7 @@ TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
        std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
     auto parsed = std::make_unique<Parsed>();
     parsed->state.platform = parsed->platform.Services();
-    EXPECT_EQ(ParseCommandLine(parsed->state, parameters).action, CommandLineAction::kShowVersion);
+    EXPECT_EQ(ParseIn(*parsed, parameters).action, CommandLineAction::kShowVersion);
   }
   EXPECT_EQ(ToLowerAscii(Parse({"game1"})->state.settings.typed_match_dir), "game1\\");
 }

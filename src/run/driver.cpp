@@ -332,9 +332,12 @@ RunStatus StartRun(RunState& state) {
 // The warnings of the command line, each on standard error; with --strict,
 // the first refuses it.
 RunStatus CheckDirectories(RunState& state, const CommandLine& line) {
-  std::vector<std::string> warnings = SwitchLikeDirectories(state, line.directories);
+  std::vector<std::string> warnings =
+      SwitchLikeDirectories(*state.platform.files, line.directories);
   // Only a game directory given can have been swapped with the match directory.
-  std::string swapped = line.directory_count >= 2 ? SwappedDirectories(state) : std::string();
+  std::string swapped = line.directory_count >= 2
+                            ? SwappedDirectories(*state.platform.files, state.settings)
+                            : std::string();
   if (!swapped.empty()) warnings.push_back(std::move(swapped));
   if (warnings.empty()) return {};
   Console& console = *state.platform.console;
@@ -380,7 +383,7 @@ RunStatus Run(RunState& state, const CommandLine& line) {
 }  // namespace
 
 int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
-  const CommandLine line = ParseCommandLine(state, parameters);
+  const CommandLine line = ParseCommandLine(state.settings, *state.platform.files, parameters);
   Console& console = *state.platform.console;
   switch (line.action) {
     case CommandLineAction::kShowHelp: ShowHelp(console); return 0;
@@ -388,7 +391,8 @@ int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
       console.WriteLine(VersionLine());
       for (std::string_view notice : kVersionNotice) console.WriteLine(notice);
       return 0;
-    case CommandLineAction::kShowUsage: return Abort(state, ShowUsage(console, line.refusal));
+    case CommandLineAction::kShowUsage:
+      return Abort(state, ShowUsage(console, line.refusal.reason));
     case CommandLineAction::kRun: break;
   }
   RunStatus status = Run(state, line);
