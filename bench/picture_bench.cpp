@@ -78,7 +78,8 @@ int main() {
   TestRun run;
   run.Write(TowHeavyGame());
   GameFileFacts facts;
-  if (LoadGameFiles(run.platform->files, {run.dir.path() + "/", ""}, run.state->game, &facts)
+  if (LoadGameFiles(run.platform->files, run.platform->files, {run.dir.path() + "/", ""},
+                    run.state->game, &facts)
           .Failed()) {
     std::printf("the game did not load\n");
     return 2;

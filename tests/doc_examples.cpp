@@ -3,22 +3,9 @@
 #include <cctype>
 #include <optional>
 
-namespace {
+#include "tools/test_files.h"
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return lines;
-}
+namespace {
 
 std::string Trim(std::string_view text) {
   size_t begin = text.find_first_not_of(" \t");
@@ -157,6 +144,26 @@ std::optional<std::string> HtmlComment(const std::string& line) {
   return trimmed.substr(4, trimmed.size() - 7);
 }
 
+// What is wrong where a comment still waits for its block: text came first,
+// or another comment, or the end of the document.
+constexpr const char* kTextBetween = "text between the comment and its block";
+constexpr const char* kNoBlock = "the comment is not followed by its block";
+
+// False, with `complaint` at the comment's line, while a comment waits for its
+// block.
+bool NothingPending(const std::optional<Comment>& pending, const char* complaint,
+                    std::string& error) {
+  if (!pending) return true;
+  error = Where(pending->example.line) + complaint;
+  return false;
+}
+
+// Whether a comment of the document is one of the marks of its examples.
+bool IsExampleMark(const std::string& body) {
+  const std::string mark = Trim(body);
+  return StartsWith(mark, "example") || mark == "synopsis" || mark == "output" || mark == "stderr";
+}
+
 // Takes the block that a comment introduced, or complains of a block that
 // names the program without one.
 bool TakeBlock(std::optional<Comment>& pending, int first_line,
@@ -204,10 +211,7 @@ bool TakeBlock(std::optional<Comment>& pending, int first_line,
 
 bool SetPending(std::optional<Comment>& pending, const std::string& body, int line,
                 std::string& error) {
-  if (pending) {
-    error = Where(pending->example.line) + "the comment is not followed by its block";
-    return false;
-  }
+  if (!NothingPending(pending, kNoBlock, error)) return false;
   Comment comment;
   if (!ParseComment(body, line, comment, error)) return false;
   pending = comment;
@@ -221,10 +225,7 @@ bool ExtractMarkdown(const std::vector<std::string>& lines, std::vector<DocExamp
     const int number = static_cast<int>(i) + 1;
     const std::string& line = lines[i];
     if (std::optional<std::string> body = HtmlComment(line)) {
-      if (StartsWith(Trim(*body), "example") || Trim(*body) == "synopsis" ||
-          Trim(*body) == "output" || Trim(*body) == "stderr") {
-        if (!SetPending(pending, *body, number, error)) return false;
-      }
+      if (IsExampleMark(*body) && !SetPending(pending, *body, number, error)) return false;
       continue;
     }
     if (StartsWith(Trim(line), "```")) {
@@ -243,20 +244,13 @@ bool ExtractMarkdown(const std::vector<std::string>& lines, std::vector<DocExamp
       continue;
     }
     if (Trim(line).empty()) continue;
-    if (pending) {
-      error = Where(pending->example.line) + "text between the comment and its block";
-      return false;
-    }
+    if (!NothingPending(pending, kTextBetween, error)) return false;
     if (StartsWith(line, "    ") && MentionsProgram(line)) {
       error = Where(number) + "an indented block runs the program: use a fenced block";
       return false;
     }
   }
-  if (pending) {
-    error = Where(pending->example.line) + "the comment is not followed by its block";
-    return false;
-  }
-  return true;
+  return NothingPending(pending, kNoBlock, error);
 }
 
 bool ExtractText(const std::vector<std::string>& lines, std::vector<DocExample>& examples,
@@ -280,16 +274,9 @@ bool ExtractText(const std::vector<std::string>& lines, std::vector<DocExample>&
       continue;
     }
     if (Trim(lines[i]).empty()) continue;
-    if (pending) {
-      error = Where(pending->example.line) + "text between the comment and its block";
-      return false;
-    }
+    if (!NothingPending(pending, kTextBetween, error)) return false;
   }
-  if (pending) {
-    error = Where(pending->example.line) + "the comment is not followed by its block";
-    return false;
-  }
-  return true;
+  return NothingPending(pending, kNoBlock, error);
 }
 
 // The text of a line of an .EX block as the page shows it.
@@ -334,11 +321,8 @@ bool ExtractRoff(const std::vector<std::string>& lines, std::vector<DocExample>&
     const int number = static_cast<int>(i) + 1;
     const std::string& line = lines[i];
     if (StartsWith(line, ".\\\"")) {
-      std::string body = Trim(line.substr(3));
-      if (StartsWith(body, "example") || body == "synopsis" || body == "output" ||
-          body == "stderr") {
-        if (!SetPending(pending, body, number, error)) return false;
-      }
+      const std::string body = Trim(line.substr(3));
+      if (IsExampleMark(body) && !SetPending(pending, body, number, error)) return false;
       continue;
     }
     if (StartsWith(line, ".SH")) section = Trim(line.substr(3));
@@ -365,20 +349,13 @@ bool ExtractRoff(const std::vector<std::string>& lines, std::vector<DocExample>&
     }
     if (StartsWith(line, ".")) continue;  // requests between a comment and its block
     if (Trim(line).empty()) continue;
-    if (pending) {
-      error = Where(pending->example.line) + "text between the comment and its block";
-      return false;
-    }
+    if (!NothingPending(pending, kTextBetween, error)) return false;
     if (section != "NAME" && section != "SYNOPSIS" && StartsWith(line, "skyhaul ")) {
       error = Where(number) + "a command line outside an .EX block";
       return false;
     }
   }
-  if (pending) {
-    error = Where(pending->example.line) + "the comment is not followed by its block";
-    return false;
-  }
-  return true;
+  return NothingPending(pending, kNoBlock, error);
 }
 
 // One token of a shell line: a word, or an operator such as "&&" or ">".
@@ -541,7 +518,7 @@ bool IsProgramName(std::string_view word) {
 bool ExtractExamples(std::string_view text, DocFormat format, std::vector<DocExample>& examples,
                      std::string& error) {
   examples.clear();
-  std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = ScreenLines(std::string(text));
   switch (format) {
     case DocFormat::kMarkdown: return ExtractMarkdown(lines, examples, error);
     case DocFormat::kRoff: return ExtractRoff(lines, examples, error);

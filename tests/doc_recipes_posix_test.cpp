@@ -73,12 +73,7 @@ void RunRecipes(const Document& document) {
     const int status = ::pclose(pipe);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, example.exit_code) << script;
     EXPECT_EQ(ReadFileText(dir / ".recipe.errors"), "") << script;
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < printed.size();) {
-      const size_t end = printed.find('\n', start);
-      lines.push_back(printed.substr(start, end - start));
-      start = end == std::string::npos ? printed.size() : end + 1;
-    }
+    const std::vector<std::string> lines = SplitLines(printed);
     if (example.has_output) {
       EXPECT_EQ(lines, example.output) << script;
     } else {
@@ -127,12 +122,7 @@ TEST(DocumentRecipes, TheReadmesSampleReportIsARealRunsReport) {
   const size_t shown_time = shown[0].find(started) + started.size();
   report.replace(time, report.find('"', time) - time,
                  shown[0].substr(shown_time, shown[0].find('"', shown_time) - shown_time));
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < report.size();) {
-    const size_t end = report.find('\n', start);
-    lines.push_back(report.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string> lines = SplitLines(report);
   ASSERT_GE(lines.size(), 3U);
   EXPECT_EQ(shown[0], lines.front());
   EXPECT_NE(std::find(lines.begin(), lines.end(), shown[1]), lines.end()) << shown[1];

@@ -89,14 +89,10 @@ TEST(Flushes, TheReportIsInPlaceAndOnTheDiskBeforeShipHstChanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir root;
-    const std::string game = root / "game";
-    const std::string match = game + "/game1";
-    ASSERT_TRUE(MakeDirectory(game));
-    ASSERT_TRUE(MakeDirectory(match));
-    WriteGameInto(OverviewGame(), match);
-    if (c.layout == Layout::kShipFileInPlace) {
-      ASSERT_EQ(::link((match + "/ship.hst").c_str(), (match + "/second-name").c_str()), 0);
-    }
+    TracedGame made;
+    ASSERT_NO_FATAL_FAILURE(MakeTracedGame(root, c.layout == Layout::kShipFileInPlace, made));
+    const std::string& game = made.game;
+    const std::string& match = made.match;
     if (c.layout == Layout::kReportInPlace) {
       ASSERT_TRUE(WriteFileText(match + "/report.jsonl", "an earlier report\n"));
     }

@@ -33,12 +33,8 @@ TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
     EXPECT_EQ(Count(help.screen, "\n  " + std::string(entry)), 1U) << entry;
   }
   // Lines that an 80-column console shows as they are.
-  size_t start = 0;
-  for (size_t end = help.screen.find('\n'); end != std::string::npos;
-       start = end + 1, end = help.screen.find('\n', start)) {
-    EXPECT_LT(end - start, 80U) << help.screen.substr(start, end - start);
-  }
-  // A host's command line in this system's own paths, and where the manual is.
+  for (const std::string& line : SplitLines(help.screen)) EXPECT_LT(line.size(), 80U) << line;
+    // A host's command line in this system's own paths, and where the manual is.
 #ifdef _WIN32
   const std::string example =
       "  C:\\Skyhaul\\skyhaul.exe --strict --no-wait --break-free=4 --tow-cloaked\n"

@@ -14,13 +14,9 @@
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
+#include "tests/trace_support_posix.h"
 
 namespace {
-
-bool CanTrace() {
-  return ::access("/usr/bin/strace", X_OK) == 0 &&
-         std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
-}
 
 // The program's rename call: a machine without one (arm64) renames with
 // renameat, which its emulator makes here as it is.

@@ -16,14 +16,10 @@
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
 #include "tests/support/entries_posix.h"
+#include "tests/trace_support_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
-
-bool CanTrace() {
-  return ::access("/usr/bin/strace", X_OK) == 0 &&
-         std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
-}
 
 // One open or openat of the trace.
 struct TracedOpen {
@@ -94,11 +90,10 @@ TEST(Opens, OnlyTheSaveOpensAGameFileForWriting) {
     SCOPED_TRACE(c.name);
     // ship.hst in the match directory, hullspec.dat in the game directory.
     ScratchDir root;
-    const std::string game = root / "game";
-    const std::string match = game + "/game1";
-    ASSERT_TRUE(MakeDirectory(game));
-    ASSERT_TRUE(MakeDirectory(match));
-    WriteGameInto(OverviewGame(), match);
+    TracedGame made;
+    ASSERT_NO_FATAL_FAILURE(MakeTracedGame(root, false, made));
+    const std::string& game = made.game;
+    const std::string& match = made.match;
     ASSERT_EQ(::rename((match + "/hullspec.dat").c_str(), (game + "/hullspec.dat").c_str()), 0);
     const std::string trace = root / "opens.trace";
     RunOptions options = In(root.path(), c.options);
@@ -155,12 +150,11 @@ TEST(Opens, AGameFileThisUserMayNotWriteIsSkippedForLoading) {
       for (const bool dry_run : {true, false}) {
         SCOPED_TRACE(std::string(c.name) + ", " + name + (dry_run ? ", dry run" : ", real run"));
         ScratchDir root;
-        const std::string game = root / "game";
-        const std::string match = game + "/game1";
-        ASSERT_TRUE(MakeDirectory(game));
-        ASSERT_TRUE(MakeDirectory(match));
+        TracedGame made;
+        ASSERT_NO_FATAL_FAILURE(MakeTracedGame(root, false, made));
+        const std::string& game = made.game;
+        const std::string& match = made.match;
         WriteGameInto(OverviewGame(), game);
-        WriteGameInto(OverviewGame(), match);
         for (const std::string& dir : {root.path(), game, match}) {
           ASSERT_EQ(::chmod(dir.c_str(), dir == root.path() ? 0755 : 0777), 0);
         }

@@ -27,6 +27,7 @@
 #include "tests/own_mounts_posix.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
+#include "tests/trace_support_posix.h"
 
 namespace {
 
@@ -354,10 +355,6 @@ TEST(Save, SignalDuringTheSaveLeavesNothingBehind) {
   }
 }
 
-bool StraceWorks() {
-  return std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
-}
-
 // A game whose run changes the first records of ship.hst and the last.
 GameFixture ChangedAtBothEnds() {
   return GameOfTable(R"(
@@ -413,13 +410,9 @@ std::vector<std::string> EventsOfTrace(const std::string& trace) {
     text = FileExists(trace) ? ReadFileText(trace) : std::string();
   }
   std::vector<std::string> events;
-  for (size_t at = 0; at < text.size();) {
-    size_t next = text.find('\n', at);
-    if (next == std::string::npos) next = text.size();
-    const std::string line = text.substr(at, next - at);
+  for (const std::string& line : SplitLines(text)) {
     const size_t end = line.rfind("--- ", 0) == 0 ? line.find(' ', 4) : line.find('(');
     if (!line.empty() && line[0] != '+') events.push_back(line.substr(0, end));
-    at = next + 1;
   }
   return events;
 }
@@ -428,7 +421,7 @@ std::vector<std::string> EventsOfTrace(const std::string& trace) {
 // name) waits until the records are written, flushed and the file closed:
 // the run then ends by it, with every record new.
 TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
-  if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
+  if (!CanTrace()) GTEST_SKIP() << "needs strace, and permission to trace a process";
   const GameFixture game = ChangedAtBothEnds();
   const std::vector<uint8_t> new_bytes = ShipFileAfterARun(game);
 
@@ -463,7 +456,7 @@ TEST(Save, ASignalWaitsForTheRewriteInPlaceToEnd) {
 // and closed, so that it is never half old and half new, nor left unflushed,
 // for as long as the run stays stopped; continued, the run ends as usual.
 TEST(Save, AStopWaitsForTheRewriteInPlaceToEnd) {
-  if (!StraceWorks()) GTEST_SKIP() << "needs strace, and permission to trace a process";
+  if (!CanTrace()) GTEST_SKIP() << "needs strace, and permission to trace a process";
   const GameFixture game = ChangedAtBothEnds();
   const std::vector<uint8_t> new_bytes = ShipFileAfterARun(game);
   for (const char* stop : {"SIGTSTP", "SIGTTIN", "SIGTTOU"}) {

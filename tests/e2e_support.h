@@ -130,18 +130,6 @@ inline std::vector<std::string> Join(std::vector<std::string> a,
   return a;
 }
 
-// The lines of a screen, each ended by LF (CR LF on Windows), without their
-// ends; a last line without its end is kept as it is.
-inline std::vector<std::string> ScreenLines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // FNV-1a, 64 bits: a fingerprint of a file's bytes.
 inline uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
   uint64_t hash = 14695981039346656037ULL;

@@ -100,14 +100,9 @@ TEST(Options, AReportOnStandardOutput) {
   WriteGameInto(SampleGame(), dir.path());
   RunResult result = RunSkyhaulBinary(In(dir.path(), {"--report", "-"}));
   EXPECT_EQ(result.exit_code, 0);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = result.screen.find('\n'); end != std::string::npos;
-       end = result.screen.find('\n', start)) {
-    lines.push_back(result.screen.substr(start, end - start));
-    start = end + 1;
-  }
-  EXPECT_EQ(start, result.screen.size()) << "a last line without its line end";
+  const std::vector<std::string> lines = SplitLines(result.screen);
+  EXPECT_TRUE(result.screen.empty() || result.screen.back() == '\n')
+      << "a last line without its line end";
   // The run's record, the decisions, the end's record.
   ASSERT_EQ(lines.size(), kSampleDecisions.size() + 2) << result.screen;
   EXPECT_EQ(lines.front().rfind("{\"record\":\"run\",", 0), 0U) << lines.front();

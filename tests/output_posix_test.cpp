@@ -13,6 +13,7 @@
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary_posix.h"
+#include "tests/trace_support_posix.h"
 #include "tools/fixture_games.h"
 
 namespace {
@@ -92,11 +93,6 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
     if (line.find("Skyhaul.log>") != std::string::npos) ++traced.log_writes;
   }
   return traced;
-}
-
-bool CanTrace() {
-  if (::access("/usr/bin/strace", X_OK) != 0) return false;
-  return std::system("/usr/bin/strace -qq -o /dev/null /bin/true > /dev/null 2>&1") == 0;
 }
 
 TEST(Output, PipeInLargeWritesTerminalLineByLineTheSameText) {

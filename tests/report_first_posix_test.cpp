@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,17 +35,15 @@ enum class Layout {
 // The end record of the report at `path`, or null where it has none.
 nlohmann::json EndRecordOf(const std::string& path) {
   if (!FileExists(path)) return nullptr;
-  std::istringstream lines(ReadFileText(path));
   nlohmann::json end = nullptr;
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : SplitLines(ReadFileText(path))) {
     const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     if (record.is_object() && record.value("record", "") == "end") end = record;
   }
   return end;
 }
 
-// A game under `root`: root/game/game1 holds ship.hst and hullspec.dat, and
-// the report lies where `layout` says.
+// The traced game under `root`, and the report where `layout` says.
 struct Scene {
   std::string game;
   std::string match;
@@ -57,17 +54,12 @@ struct Scene {
 
 Scene MakeScene(const ScratchDir& root, Layout layout) {
   Scene scene;
-  scene.game = root / "game";
-  scene.match = scene.game + "/game1";
+  TracedGame made;
+  MakeTracedGame(root, layout == Layout::kShipFileInPlace, made);
+  scene.game = made.game;
+  scene.match = made.match;
   scene.report =
       layout == Layout::kReportElsewhere ? root / "report.jsonl" : scene.match + "/report.jsonl";
-  EXPECT_TRUE(MakeDirectory(scene.game));
-  EXPECT_TRUE(MakeDirectory(scene.match));
-  WriteGameInto(OverviewGame(), scene.match);
-  if (layout == Layout::kShipFileInPlace) {
-    EXPECT_EQ(::link((scene.match + "/ship.hst").c_str(), (scene.match + "/second-name").c_str()),
-              0);
-  }
   if (layout == Layout::kReportInPlace) {
     if (std::string why = OwnMounts(); !why.empty()) {
       scene.skip = why;
@@ -187,26 +179,9 @@ TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
   game.hulls = {{15, 2}};
   for (int16_t tower = 1; tower < 999; tower += 2) {
     const auto at = static_cast<int16_t>(1000 + tower);
-    game.ships.push_back({.number = tower,
-                          .owner = 1,
-                          .x = at,
-                          .y = at,
-                          .warp = 5,
-                          .engine = 5,
-                          .hull = 15,
-                          .mission = 7,
-                          .tow = static_cast<int16_t>(tower + 1),
-                          .fuel = 100});
-    game.ships.push_back({.number = static_cast<int16_t>(tower + 1),
-                          .owner = 2,
-                          .x = at,
-                          .y = at,
-                          .warp = 8,
-                          .dx = 30,
-                          .dy = 40,
-                          .engine = 7,
-                          .hull = 15,
-                          .fuel = 100});
+    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
+      game.ships.push_back(ship);
+    }
   }
   for (const char* report : {"report.jsonl", "-"}) {
     SCOPED_TRACE(report);
@@ -218,9 +193,8 @@ TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
     const std::string text =
         std::string(report) == "-" ? result.screen : ReadFileText(dir / "report.jsonl");
     EXPECT_GT(text.size(), size_t{100000});
-    std::istringstream lines(text);
     std::vector<nlohmann::json> records;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : SplitLines(text)) {
       records.push_back(nlohmann::json::parse(line, nullptr, false));
       ASSERT_TRUE(records.back().is_object()) << line;
     }

@@ -17,6 +17,7 @@
 #include "tests/report_support.h"
 #include "tests/run_binary.h"
 #include "tests/run_binary_posix.h"
+#include "tools/fixture_games.h"
 
 namespace {
 
@@ -37,26 +38,9 @@ PairsGame Pairs(int first, int pairs) {
     const auto tower = static_cast<int16_t>(first + 2 * i);
     const auto towed = static_cast<int16_t>(tower + 1);
     const auto at = static_cast<int16_t>(1000 + 10 * i);
-    made.game.ships.push_back({.number = tower,
-                               .owner = 1,
-                               .x = at,
-                               .y = at,
-                               .warp = 5,
-                               .engine = 5,
-                               .hull = 15,
-                               .mission = 7,
-                               .tow = towed,
-                               .fuel = 100});
-    made.game.ships.push_back({.number = towed,
-                               .owner = 2,
-                               .x = at,
-                               .y = at,
-                               .warp = 8,
-                               .dx = 30,
-                               .dy = 40,
-                               .engine = 7,
-                               .hull = 15,
-                               .fuel = 100});
+    for (const FixtureShip& ship : StandingTowPair(tower, towed, at)) {
+      made.game.ships.push_back(ship);
+    }
     made.decisions.push_back("Found a tow pair: " + std::to_string(tower) + " towing " +
                              std::to_string(towed) + ".");
   }

@@ -41,17 +41,10 @@ std::string ReadWhatIsThere(int fd) {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The lines of `text` that start like a report's, as one text.
 std::string ReportPart(const std::string& text) {
   std::string part;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : SplitLines(text)) {
     if (line.rfind("{\"record\":", 0) == 0) part += line + "\n";
   }
   return part;
@@ -76,7 +69,7 @@ TEST(ReportStreams, StandardOutputHoldsOnlyTheReport) {
   RunResult result = RunSkyhaulBinary(RunWithReport(dir.path(), "-"));
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(ReportedLines(result.screen), SampleGameDecisions(true));
-  const std::vector<std::string> screen = Lines(result.errors);
+  const std::vector<std::string> screen = SplitLines(result.errors);
   ASSERT_GE(screen.size(), 2U) << result.errors;
   EXPECT_EQ(screen[0], kOpeningLine[0]);
   EXPECT_EQ(screen[1].rfind("Today is ", 0), 0U) << screen[1];

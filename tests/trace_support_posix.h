@@ -1,8 +1,10 @@
 // What a run of the built program did to its files, read from a trace of it
 // by strace: each flush, rename and write of ship.hst's new version and of a
-// report, in order, named by what it was done to.
+// report, in order, named by what it was done to. And the game such a run
+// settles.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,10 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e_support.h"
+#include "tools/fixture_games.h"
+#include "tools/test_files.h"
+
 // Whether strace is at hand and may trace a process here.
 inline bool CanTrace() {
   return ::access("/usr/bin/strace", X_OK) == 0 &&
          std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") == 0;
+}
+
+// The game of a traced run: ROOT/game, where the run starts, and its match
+// directory ROOT/game/game1, which holds the overview game's files. Where
+// `ship_file_in_place`, ship.hst has a second name beside it, so that the run
+// writes its records into it in place.
+struct TracedGame {
+  std::string game;
+  std::string match;
+};
+
+inline void MakeTracedGame(const ScratchDir& root, bool ship_file_in_place, TracedGame& made) {
+  made.game = root / "game";
+  made.match = made.game + "/game1";
+  ASSERT_TRUE(MakeDirectory(made.game));
+  ASSERT_TRUE(MakeDirectory(made.match));
+  WriteGameInto(OverviewGame(), made.match);
+  if (ship_file_in_place) {
+    ASSERT_EQ(::link((made.match + "/ship.hst").c_str(), (made.match + "/second-name").c_str()), 0);
+  }
 }
 
 // The program's unlink call: a machine without one (arm64) unlinks with

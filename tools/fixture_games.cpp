@@ -10,3 +10,26 @@ ship     12     3 500 500    8 30 40      7   15       0   0  100
 ship     40     4 900 900    3  0  0      3   15       0   0  100
 )");
 }
+
+std::array<FixtureShip, 2> StandingTowPair(int16_t tower, int16_t towed, int16_t at) {
+  return {FixtureShip{.number = tower,
+                      .owner = 1,
+                      .x = at,
+                      .y = at,
+                      .warp = 5,
+                      .engine = 5,
+                      .hull = 15,
+                      .mission = 7,
+                      .tow = towed,
+                      .fuel = 100},
+          FixtureShip{.number = towed,
+                      .owner = 2,
+                      .x = at,
+                      .y = at,
+                      .warp = 8,
+                      .dx = 30,
+                      .dy = 40,
+                      .engine = 7,
+                      .hull = 15,
+                      .fuel = 100}};
+}

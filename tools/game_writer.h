@@ -18,19 +18,22 @@
 
 #include "src/files/records.h"
 
+// A ship as every test describes one: the game tables, the fuzz inputs made
+// from them and the positions the resolution's tests place by hand. Without
+// more said it is player 1's, of hull 1, with fuel and no order.
 struct FixtureShip {
   int16_t number = 0;
-  int16_t owner = 0;
+  int16_t owner = 1;
   int16_t x = 0;
   int16_t y = 0;
   int16_t warp = 0;
   int16_t dx = 0;
   int16_t dy = 0;
   int16_t engine = 0;
-  int16_t hull = 0;
+  int16_t hull = 1;
   int16_t mission = 0;
   int16_t tow = 0;
-  int16_t fuel = 0;
+  int16_t fuel = 100;
 };
 
 struct FixtureHull {

@@ -69,6 +69,25 @@ bool MakeDirectory(const std::string& path) {
   return fs::create_directory(path, error);
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> ScreenLines(const std::string& screen) {
+  std::vector<std::string> lines = SplitLines(screen);
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  return lines;
+}
+
 std::vector<std::string> SplitLogLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

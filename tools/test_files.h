@@ -31,6 +31,15 @@ std::string ReadFileText(const std::string& path);
 bool WriteFileText(const std::string& path, const std::string& text);
 bool MakeDirectory(const std::string& path);
 
+// The lines of a text, each ended by LF, without their ends; a last line
+// without its end is kept as it is.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The lines of a screen, each ended by LF (CR LF on Windows), without their
+// ends; a last line without its end is kept as it is. The same for a document,
+// which may have either end.
+std::vector<std::string> ScreenLines(const std::string& screen);
+
 // The lines of a log, each ended by CR LF; a last line without CR LF is kept
 // with a marker "<no line end>" so that a test sees it.
 std::vector<std::string> SplitLogLines(const std::string& text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/read_pieces.h"
+
 namespace {
 
 // The ships a file holds, given the bytes that follow its head: 999 when
@@ -16,13 +18,11 @@ int16_t ShipCountOf(int64_t record_bytes) {
   return 0;
 }
 
-// The failure `code` of a step on `file`, with why the file system says it
-// failed there.
-FileOutcome FailedAt(FileSystem& files, FileHandle file, FileFailure code) {
+// The failure `code` of a step, with why the file system says it failed.
+FileOutcome FailedAt(Status why, FileFailure code) {
   FileOutcome outcome;
   outcome.code = code;
-  outcome.error = files.FailureOf(file);
-  if (outcome.error.path.empty()) outcome.error.path = files.FullPath(file);
+  outcome.error = std::move(why);
   return outcome;
 }
 
@@ -36,7 +36,7 @@ FileOutcome NotFound(FileFailure code, std::vector<FileError> tried) {
 }
 
 // A file shorter than its records: `length` bytes of the `needed`.
-FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64_t length,
+FileOutcome TooShort(OpenFiles& files, FileHandle file, FileFailure code, int64_t length,
                      int64_t needed) {
   FileOutcome outcome;
   outcome.code = code;
@@ -48,7 +48,7 @@ FileOutcome TooShort(FileSystem& files, FileHandle file, FileFailure code, int64
 }
 
 // The places `tried` before `file` was found that held a file of `name`.
-void NotePassedOver(FileSystem& files, std::string_view name, FileHandle file,
+void NotePassedOver(OpenFiles& files, std::string_view name, FileHandle file,
                     const std::vector<FileError>& tried, std::vector<PassedOver>* passed_over) {
   if (passed_over == nullptr) return;
   for (const FileError& error : tried) {
@@ -62,79 +62,97 @@ void NotePassedOver(FileSystem& files, std::string_view name, FileHandle file,
 // Reads from the file's position to its end. What follows the records is
 // mostly nothing, so it is read in small pieces that take no memory of
 // their own.
-bool ReadToEnd(FileSystem& files, FileHandle file, std::vector<uint8_t>& bytes) {
+Status ReadToEnd(OpenFiles& files, FileHandle file, std::vector<uint8_t>& bytes) {
   constexpr size_t kChunkSize = size_t{4} * 1024;
   std::array<uint8_t, kChunkSize> chunk;  // only what a read puts there is kept
-  for (;;) {
-    const int64_t got = files.Read(file, chunk);
-    if (got < 0) return false;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (got < static_cast<int64_t>(kChunkSize)) return true;
-  }
+  return ReadPieces(files, file, chunk, [&bytes](std::span<const uint8_t> part) {
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    return Status{};
+  });
 }
 
 // The head and the tail of the open ship.hst around the `count` records of
 // `read`, the bytes after the head that the load read into room for
 // `room`. A read that stopped short of its room met the file's end, so the
 // tail is then what it read beyond the records, and is not read again.
-bool ReadFrame(FileSystem& files, FileHandle file, std::span<const uint8_t> read, size_t room,
-               int16_t count, ShipFileFrame& frame) {
+Status ReadFrame(OpenFiles& files, FileHandle file, std::span<const uint8_t> read, size_t room,
+                 int16_t count, ShipFileFrame& frame) {
   frame.head.assign(kShipFileHeadSize, 0);
   frame.tail.assign(read.begin() + ShipRecordsSize(count), read.end());
-  if (!files.Seek(file, 0) || files.Read(file, frame.head) != kShipFileHeadSize) return false;
-  if (read.size() < room) return true;
-  return files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))) &&
-         ReadToEnd(files, file, frame.tail);
+  if (Status sought = files.Seek(file, 0); !sought.ok()) return sought;
+  const Result<size_t> head = files.Read(file, frame.head);
+  if (!head.ok()) return head.status;
+  // The records were read beyond it: a head read short is a file that changed.
+  if (head.value != kShipFileHeadSize) return {FileProblem::kSystem, 0, files.FullPath(file)};
+  if (read.size() < room) return {};
+  if (Status sought = files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))); !sought.ok()) {
+    return sought;
+  }
+  return ReadToEnd(files, file, frame.tail);
 }
 
-FileOutcome LoadShips(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
-  bool positioned = false;
+// What a read at the place the open sought gives: the seek's failure where
+// that failed.
+Result<size_t> ReadAt(OpenFiles& files, FileHandle file, const Status& positioned,
+                      std::span<uint8_t> buffer) {
+  if (!positioned.ok()) return {0, positioned};
+  return files.Read(file, buffer);
+}
+
+FileOutcome LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                      ShipTable& ships, GameFileFacts* facts,
+                      std::vector<PassedOver>* passed_over) {
+  Status positioned;
   std::vector<FileError> tried;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kRead, kShipFileHeadSize,
-                                 positioned, tried);
+  FileHandle file = OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kRead,
+                                 kShipFileHeadSize, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
   NotePassedOver(files, kShipFileName, file, tried, passed_over);
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
   const std::span<uint8_t> room = ships.RecordBytes(kMaxShipCount);
-  const int64_t got = positioned ? files.Read(file, room) : -1;
-  const int16_t count = ShipCountOf(got);
+  const Result<size_t> got = ReadAt(files, file, positioned, room);
+  const int16_t count = got.ok() ? ShipCountOf(static_cast<int64_t>(got.value)) : 0;
   if (count == 0) {
-    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadShipFile)
-                                  : TooShort(files, file, kReadShipFile, kShipFileHeadSize + got,
-                                             ShipFileSize(kStandardShipCount));
+    FileOutcome failure = !got.ok() ? FailedAt(got.status, kReadShipFile)
+                                    : TooShort(files, file, kReadShipFile,
+                                               kShipFileHeadSize + static_cast<int64_t>(got.value),
+                                               ShipFileSize(kStandardShipCount));
     files.Close(file);
     return failure;
   }
   ships.count = count;
   if (facts != nullptr) {
     facts->ship_path = files.FullPath(file);
-    if (!ReadFrame(files, file, room.first(static_cast<size_t>(got)), room.size(), count,
-                   facts->frame)) {
-      FileOutcome failure = FailedAt(files, file, kReadShipFile);
+    if (Status read =
+            ReadFrame(files, file, room.first(got.value), room.size(), count, facts->frame);
+        !read.ok()) {
       files.Close(file);
-      return failure;
+      return FailedAt(std::move(read), kReadShipFile);
     }
   }
-  if (!files.Close(file)) return FailedAt(files, file, kCloseShipFile);
+  if (Status closed = files.Close(file); !closed.ok()) {
+    return FailedAt(std::move(closed), kCloseShipFile);
+  }
   return {};
 }
 
-FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                      GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
-  bool positioned = false;
+FileOutcome LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                      GameTables& game, GameFileFacts* facts,
+                      std::vector<PassedOver>* passed_over) {
+  Status positioned;
   std::vector<FileError> tried;
   FileHandle file =
-      OpenDataFile(files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
+      OpenDataFile(game_files, files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
   NotePassedOver(files, kHullFileName, file, tried, passed_over);
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
-  const int64_t got = positioned ? files.Read(file, records) : -1;
-  if (got != kHullFileSize) {
-    FileOutcome failure = got < 0 ? FailedAt(files, file, kReadHullFile)
-                                  : TooShort(files, file, kReadHullFile, got, kHullFileSize);
+  const Result<size_t> got = ReadAt(files, file, positioned, records);
+  if (!got.ok() || got.value != kHullFileSize) {
+    FileOutcome failure = !got.ok() ? FailedAt(got.status, kReadHullFile)
+                                    : TooShort(files, file, kReadHullFile,
+                                               static_cast<int64_t>(got.value), kHullFileSize);
     files.Close(file);
     return failure;
   }
@@ -146,29 +164,29 @@ FileOutcome LoadHulls(FileSystem& files, const SearchPlaces& places, GameTables&
     if (info.Engines > game.MaxEngines) game.MaxEngines = info.Engines;
     info.Gravitonic = IsGravitonicHull(hull);
   }
-  if (!files.Close(file)) return FailedAt(files, file, kCloseHullFile);
+  if (Status closed = files.Close(file); !closed.ok()) {
+    return FailedAt(std::move(closed), kCloseHullFile);
+  }
   return {};
 }
 
-// A step of the replacement, on the file `on`, as the save's failure: the
-// code of a step that failed. A step the place refused sets `refused`:
-// ship.hst is then untouched and still open, and the records go into it in
-// place instead.
-FileOutcome Outcome(FileSystem& files, ReplaceStatus status, FileFailure code, FileHandle on,
-                    bool& refused) {
-  if (status == ReplaceStatus::kRefused) refused = true;
-  return status == ReplaceStatus::kDone ? FileOutcome{} : FailedAt(files, on, code);
+// A step of the replacement as the save's failure: the code of a step that
+// failed. A step the place refused sets `refused`: ship.hst is then
+// untouched and still open, and the records go into it in place instead.
+FileOutcome Outcome(Status status, FileFailure code, bool& refused) {
+  if (status.problem == FileProblem::kRefused) refused = true;
+  return status.ok() ? FileOutcome{} : FailedAt(std::move(status), code);
 }
 
 // The head, the records and the tail, from the frame the load read.
-FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipFileFrame& frame,
+FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships, const ShipFileFrame& frame,
                           FileHandle replacement, bool& refused) {
   for (const std::span<const uint8_t> part :
        {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
         std::span<const uint8_t>(frame.tail)}) {
     if (part.empty()) continue;
-    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
-                                      kWriteShipFile, replacement, refused);
+    if (FileOutcome failure =
+            Outcome(game_files.WriteReplacement(replacement, part), kWriteShipFile, refused);
         failure.Failed()) {
       return failure;
     }
@@ -179,42 +197,43 @@ FileOutcome FillFromFrame(FileSystem& files, const ShipTable& ships, const ShipF
 // Fills the replacement: the old file's head, then the table's records, then
 // whatever followed the old records; read again from the file unless the
 // load kept them (`frame`).
-FileOutcome FillReplacement(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
-                            FileHandle original, FileHandle replacement, bool& refused) {
-  if (frame != nullptr) return FillFromFrame(files, ships, *frame, replacement, refused);
+FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
+                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                            bool& refused) {
+  if (frame != nullptr) return FillFromFrame(game_files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
-  if (!files.Seek(original, 0) || files.Read(original, head) < 0) {
-    return FailedAt(files, original, kReadShipFile);
+  if (Status sought = files.Seek(original, 0); !sought.ok()) {
+    return FailedAt(std::move(sought), kReadShipFile);
   }
-  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, head),
-                                    kWriteShipFile, replacement, refused);
+  if (Result<size_t> got = files.Read(original, head); !got.ok()) {
+    return FailedAt(std::move(got.status), kReadShipFile);
+  }
+  if (FileOutcome failure =
+          Outcome(game_files.WriteReplacement(replacement, head), kWriteShipFile, refused);
       failure.Failed()) {
     return failure;
   }
-  if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, ships.RecordBytes()),
-                                    kWriteShipFile, replacement, refused);
+  if (FileOutcome failure = Outcome(game_files.WriteReplacement(replacement, ships.RecordBytes()),
+                                    kWriteShipFile, refused);
       failure.Failed()) {
     return failure;
   }
-  if (!files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)))) {
-    return FailedAt(files, original, kReadShipFile);
+  if (Status sought = files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)));
+      !sought.ok()) {
+    return FailedAt(std::move(sought), kReadShipFile);
   }
   // Not zeroed: only what a read puts there is written.
   constexpr size_t kChunkSize = size_t{64} * 1024;
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-  const std::span<uint8_t> chunk(buffer.get(), kChunkSize);
-  for (;;) {
-    int64_t got = files.Read(original, chunk);
-    if (got < 0) return FailedAt(files, original, kReadShipFile);
-    if (got == 0) break;
-    std::span<const uint8_t> part(chunk.data(), static_cast<size_t>(got));
-    if (FileOutcome failure = Outcome(files, files.WriteReplacement(replacement, part),
-                                      kWriteShipFile, replacement, refused);
-        failure.Failed()) {
-      return failure;
-    }
-    if (got < static_cast<int64_t>(chunk.size())) break;
-  }
+  FileOutcome written;
+  Status read = ReadPieces(files, original, std::span<uint8_t>(buffer.get(), kChunkSize),
+                           [&](std::span<const uint8_t> part) {
+                             Status put = game_files.WriteReplacement(replacement, part);
+                             written = Outcome(put, kWriteShipFile, refused);
+                             return put;
+                           });
+  if (written.Failed()) return written;
+  if (!read.ok()) return FailedAt(std::move(read), kReadShipFile);
   return {};
 }
 
@@ -243,23 +262,22 @@ class ChangeGate {
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileOutcome ReplaceShipFile(FileSystem& files, const ShipTable& ships, const ShipFileFrame* frame,
-                            FileHandle original, FileHandle replacement, ChangeGate& gate,
-                            bool& refused) {
-  FileOutcome failure = FillReplacement(files, ships, frame, original, replacement, refused);
+FileOutcome ReplaceShipFile(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
+                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                            ChangeGate& gate, bool& refused) {
+  FileOutcome failure =
+      FillReplacement(game_files, files, ships, frame, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
   if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
   if (!failure.Failed() && gate.Open(failure)) {
-    failure = Outcome(files, files.FinishReplacement(original, replacement), kWriteShipFile,
-                      replacement, refused);
+    failure = Outcome(game_files.FinishReplacement(original, replacement), kWriteShipFile, refused);
   }
   if (!failure.Failed()) {
-    failure = Outcome(files, files.CommitReplacement(original, replacement), kCloseShipFile,
-                      replacement, refused);
+    failure = Outcome(game_files.CommitReplacement(original, replacement), kCloseShipFile, refused);
     if (!failure.Failed()) return failure;
   }
-  files.DiscardReplacement(replacement);
+  game_files.DiscardReplacement(replacement);
   if (!refused) files.Close(original);
   return failure;
 }
@@ -279,11 +297,11 @@ class RewriteInPlace {
 // The records go into ship.hst where it is, with one write: they lie
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
-FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const ShipTable& ships,
-                                   FileHandle file, bool positioned, ChangeGate& gate) {
+FileOutcome RewriteShipFileInPlace(OpenFiles& files, RewriteGuard& guard, const ShipTable& ships,
+                                   FileHandle file, const Status& positioned, ChangeGate& gate) {
   // Records written at an unknown position would damage the file.
-  if (!positioned) {
-    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
+  if (!positioned.ok()) {
+    FileOutcome failure = FailedAt(positioned, kWriteShipFile);
     files.Close(file);
     return failure;
   }
@@ -303,62 +321,68 @@ FileOutcome RewriteShipFileInPlace(FileSystem& files, RewriteGuard& guard, const
   }
   const RewriteInPlace rewrite(guard);
   const std::span<const uint8_t> records = ships.RecordBytes();
-  if (files.Write(file, records) != static_cast<int64_t>(records.size()) || !files.Sync(file)) {
-    FileOutcome failure = FailedAt(files, file, kWriteShipFile);
+  Status written = files.Write(file, records);
+  if (written.ok()) written = files.Sync(file);
+  if (!written.ok()) {
     files.Close(file);
-    return failure;
+    return FailedAt(std::move(written), kWriteShipFile);
   }
-  if (!files.Close(file)) return FailedAt(files, file, kCloseShipFile);
+  if (Status closed = files.Close(file); !closed.ok()) {
+    return FailedAt(std::move(closed), kCloseShipFile);
+  }
   return {};
 }
 
 }  // namespace
 
-FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        OpenMode mode, uint16_t position, bool& positioned,
+FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
                         std::vector<FileError>& tried) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
-    FileHandle file = files.OpenExisting(dir, name, mode);
-    if (file == kNoFile) {
-      tried.push_back(files.FailureOf(kNoFile));
+    Result<FileHandle> opened = game_files.OpenExisting(dir, name, mode);
+    if (!opened.ok()) {
+      tried.push_back(std::move(opened.status));
       continue;
     }
     // A file just opened is at its start.
-    positioned = position == 0 || files.Seek(file, position);
-    return file;
+    positioned = position == 0 ? Status{} : files.Seek(opened.value, position);
+    return opened.value;
   }
   return kNoFile;
 }
 
-FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
-  if (FileOutcome failure = LoadShips(files, places, game.ships, facts, passed_over);
+FileOutcome LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                          GameTables& game, GameFileFacts* facts,
+                          std::vector<PassedOver>* passed_over) {
+  if (FileOutcome failure = LoadShips(game_files, files, places, game.ships, facts, passed_over);
       failure.Failed()) {
     return failure;
   }
-  return LoadHulls(files, places, game, facts, passed_over);
+  return LoadHulls(game_files, files, places, game, facts, passed_over);
 }
 
-FileOutcome LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                         GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
-  return LoadShips(files, places, ships, facts, passed_over);
+FileOutcome LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                         ShipTable& ships, GameFileFacts* facts,
+                         std::vector<PassedOver>* passed_over) {
+  return LoadShips(game_files, files, places, ships, facts, passed_over);
 }
 
-FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change,
-                         const ShipFileFrame* frame) {
+FileOutcome SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
+                         const SearchPlaces& places, const ShipTable& ships,
+                         BeforeShipFileChange* before_change, const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
-  bool positioned = false;
+  Status positioned;
   std::vector<FileError> tried;
-  FileHandle file = OpenDataFile(files, places, kShipFileName, OpenMode::kReadWrite,
+  FileHandle file = OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kReadWrite,
                                  kShipFileHeadSize, positioned, tried);
   if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
-  files.RemoveStaleReplacements(file);
-  FileHandle replacement = files.CreateReplacement(file);
+  game_files.RemoveStaleReplacements(file);
+  FileHandle replacement = game_files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure = ReplaceShipFile(files, ships, frame, file, replacement, gate, refused);
+    FileOutcome failure =
+        ReplaceShipFile(game_files, files, ships, frame, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);
   }

@@ -13,11 +13,9 @@
 
 #include "files/file_failure.h"
 #include "files/fingerprint.h"
+#include "files/game_files.h"
 #include "files/records.h"
 #include "platform/platform.h"
-
-inline constexpr std::string_view kShipFileName = "ship.hst";
-inline constexpr std::string_view kHullFileName = "hullspec.dat";
 
 // The first two places searched, each empty or ending in '\' or ':', as the
 // user typed them: the file system tries a name as typed before it matches
@@ -31,8 +29,8 @@ struct SearchPlaces {
 // `position`; kNoFile when it opens in none of them. `positioned` tells
 // whether the positioning worked; the caller reports a failure with its next
 // read or write. `tried` gets why each place that did not serve did not.
-FileHandle OpenDataFile(FileSystem& files, const SearchPlaces& places, std::string_view name,
-                        OpenMode mode, uint16_t position, bool& positioned,
+FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
                         std::vector<FileError>& tried);
 
 // Where the game's files were found, and the bytes of ship.hst around its
@@ -56,14 +54,14 @@ struct PassedOver {
 // With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
 // for hullspec.dat; on a failure the tables may be partly filled. With
 // `passed_over`, also every place passed over for a file found after it.
-FileOutcome LoadGameFiles(FileSystem& files, const SearchPlaces& places, GameTables& game,
-                          GameFileFacts* facts = nullptr,
+FileOutcome LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                          GameTables& game, GameFileFacts* facts = nullptr,
                           std::vector<PassedOver>* passed_over = nullptr);
 
 // Reads ship.hst alone, as LoadGameFiles does, for what needs no hulls (an
 // undo): hullspec.dat is neither looked for nor opened. 10, 11 or 17.
-FileOutcome LoadShipFile(FileSystem& files, const SearchPlaces& places, ShipTable& ships,
-                         GameFileFacts* facts = nullptr,
+FileOutcome LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                         ShipTable& ships, GameFileFacts* facts = nullptr,
                          std::vector<PassedOver>* passed_over = nullptr);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
@@ -89,6 +87,7 @@ class BeforeShipFileChange {
   virtual ~BeforeShipFileChange() = default;
   virtual bool Ready() = 0;
 };
-FileOutcome SaveShipFile(FileSystem& files, RewriteGuard& guard, const SearchPlaces& places,
-                         const ShipTable& ships, BeforeShipFileChange* before_change = nullptr,
+FileOutcome SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
+                         const SearchPlaces& places, const ShipTable& ships,
+                         BeforeShipFileChange* before_change = nullptr,
                          const ShipFileFrame* frame = nullptr);

@@ -17,7 +17,8 @@ TEST(LoadGameFiles, ReadsTheTablesAndMaxEngines) {
   GameFixture game = OverviewGame();
   game.hulls = {{1, -4}, {44, 0}, {60, 9}, {105, 3}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code,
+            kNoFileFailure);
   EXPECT_EQ(GetField(run.game->ships[12], ShipField::WaypointDY), 40);
   EXPECT_EQ(GetField(run.game->ships[11], ShipField::TowTarget), 40);
   EXPECT_EQ(run.game->MaxEngines, 9);
@@ -33,7 +34,8 @@ TEST(LoadGameFiles, MaxEnginesNeverBelowZero) {
   GameFixture game;
   game.hulls = {{1, -1}, {2, 0}};
   run.Write(game);
-  EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), *run.game).code, kNoFileFailure);
+  EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), *run.game).code,
+            kNoFileFailure);
   EXPECT_EQ(run.game->MaxEngines, 0);
 }
 
@@ -79,7 +81,8 @@ TEST(LoadGameFiles, TheFileSizeDecidesTheShipCount) {
     ASSERT_TRUE(
         WriteFileBytes(run.dir / "ship.hst", Resized(ReadFileBytes(run.dir / "ship.hst"), c.size)));
     GameTables& game = *run.game;
-    EXPECT_EQ(LoadGameFiles(run.platform->files, run.Places(), game).code, c.failure);
+    EXPECT_EQ(LoadGameFiles(run.platform->files, run.platform->files, run.Places(), game).code,
+              c.failure);
     if (c.failure != kNoFileFailure) continue;
     EXPECT_EQ(game.ships.count, c.count);
     EXPECT_EQ(GetField(game.ships[500], ShipField::Owner), 1);
@@ -115,7 +118,8 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       const std::string match_dir = run.dir.path() + "/";
       const SearchPlaces places{match_dir, ""};
       GameTables& game = *run.game;
-      ASSERT_EQ(LoadGameFiles(run.platform->files, places, game).code, kNoFileFailure);
+      ASSERT_EQ(LoadGameFiles(run.platform->files, run.platform->files, places, game).code,
+                kNoFileFailure);
       ASSERT_EQ(game.ships.count, c.count);
       // Changes to ships 1 and 500, and to 999 where it is a ship; above the
       // count the table's records are junk that must not reach the file.
@@ -123,7 +127,9 @@ TEST(SaveShipFile, WritesTheGamesRecordsAndKeepsWhatFollows) {
       SetField(game.ships[500], ShipField::TowTarget, 0x1234);
       SetField(game.ships[999], ShipField::WaypointDY, 0x5678);
       for (int ship = c.count + 1; ship <= kMaxShipCount; ++ship) game.ships[ship].bytes.fill(0xEE);
-      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, places, game.ships).code,
+      ASSERT_EQ(SaveShipFile(run.platform->files, run.platform->files, run.platform->files, places,
+                             game.ships)
+                    .code,
                 kNoFileFailure);
 
       std::vector<uint8_t> expected = before;
@@ -159,14 +165,14 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
   struct Case {
     uint64_t limit;
     bool hard_link;  // a second name: the save must write in place
-    ReplaceStatus refused_step;
+    bool refused_step;
     FileFailure result;
   };
   const Case cases[] = {
-      {53501, true, ReplaceStatus::kDone, kWriteShipFile},
-      {53502, true, ReplaceStatus::kDone, kNoFileFailure},
-      {53501, false, ReplaceStatus::kRefused, kWriteShipFile},
-      {53502, false, ReplaceStatus::kRefused, kNoFileFailure},
+      {53501, true, false, kWriteShipFile},
+      {53502, true, false, kNoFileFailure},
+      {53501, false, true, kWriteShipFile},
+      {53502, false, true, kNoFileFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit) + (c.hard_link ? ", hard link" : ", refused"));
@@ -176,16 +182,16 @@ TEST(SaveShipFile, InPlaceOnlyWhereTheSizeLimitHoldsTheRecords) {
       ASSERT_EQ(::link((run.dir / "ship.hst").c_str(), (run.dir / "other").c_str()), 0);
     }
     FaultyFileSystem& files = run.platform->files;
-    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+    ASSERT_EQ(LoadGameFiles(files, files, run.Places(), *run.game).code, kNoFileFailure);
     SetField(run.game->ships[12], ShipField::Warp, 0);
     const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
     files.size_limit = c.limit;
-    if (c.refused_step == ReplaceStatus::kRefused) {
+    if (c.refused_step) {
       // Open, position, make the replacement, seek and read the head, write it.
       files.fail_at = files.operations() + 6;
-      files.step_failure = ReplaceStatus::kRefused;
+      files.step_failure = FileProblem::kRefused;
     }
-    EXPECT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, c.result);
+    EXPECT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code, c.result);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "ship.hst");
     if (c.result == kNoFileFailure) {
       EXPECT_EQ(after.size(), before.size());
@@ -210,7 +216,7 @@ TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
   ASSERT_TRUE(WriteFileBytes(ship_file, before));
   ASSERT_EQ(::chmod(ship_file.c_str(), 0640), 0);
   FaultyFileSystem& files = run.platform->files;
-  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+  ASSERT_EQ(LoadGameFiles(files, files, run.Places(), *run.game).code, kNoFileFailure);
   // What a run of the overview game changes: ship 11's order cancelled, ship
   // 12 stopped.
   const std::pair<int, ShipField> changes[] = {{11, ShipField::Mission},
@@ -224,7 +230,7 @@ TEST(SaveShipFile, KeepsHeadTailAndEveryByteNotChanged) {
     SetField(run.game->ships[ship], field, 0);
     SetShipFieldOf(expected, ship, field, 0);
   }
-  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  ASSERT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code, kNoFileFailure);
   EXPECT_EQ(ShipFileDifferences(ReadFileBytes(ship_file), expected), "");
   struct stat info {};
   ASSERT_EQ(::stat(ship_file.c_str(), &info), 0);
@@ -237,8 +243,8 @@ TEST(SaveShipFile, TheSameTableGivesTheSameBytes) {
   run.Write(OverviewGame());
   const std::vector<uint8_t> before = ReadFileBytes(run.dir / "ship.hst");
   FaultyFileSystem& files = run.platform->files;
-  ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
-  ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+  ASSERT_EQ(LoadGameFiles(files, files, run.Places(), *run.game).code, kNoFileFailure);
+  ASSERT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code, kNoFileFailure);
   EXPECT_EQ(ReadFileBytes(run.dir / "ship.hst"), before);
 }
 
@@ -257,9 +263,9 @@ TEST(SaveShipFile, SearchesMatchThenGameThenCurrentDirectory) {
   const SearchPlaces places{match, game_dir};
   const std::vector<uint8_t> before = ReadFileBytes(run.dir / "game/ship.hst");
   FaultyFileSystem& files = run.platform->files;
-  ASSERT_EQ(LoadGameFiles(files, places, *run.game).code, kNoFileFailure);
+  ASSERT_EQ(LoadGameFiles(files, files, places, *run.game).code, kNoFileFailure);
   SetField(run.game->ships[12], ShipField::Warp, 0);
-  ASSERT_EQ(SaveShipFile(files, files, places, run.game->ships).code, kNoFileFailure);
+  ASSERT_EQ(SaveShipFile(files, files, files, places, run.game->ships).code, kNoFileFailure);
   const std::vector<uint8_t> after = ReadFileBytes(run.dir / "game/ship.hst");
   EXPECT_NE(after, before);
   EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);
@@ -281,9 +287,10 @@ TEST(SaveShipFile, ReplacesTheTargetOfALinkAndWritesSharedFilesInPlace) {
               0);
     const std::vector<uint8_t> before = ReadFileBytes(link);
     FaultyFileSystem& files = run.platform->files;
-    ASSERT_EQ(LoadGameFiles(files, run.Places(), *run.game).code, kNoFileFailure);
+    ASSERT_EQ(LoadGameFiles(files, files, run.Places(), *run.game).code, kNoFileFailure);
     SetField(run.game->ships[12], ShipField::Warp, 0);
-    ASSERT_EQ(SaveShipFile(files, files, run.Places(), run.game->ships).code, kNoFileFailure);
+    ASSERT_EQ(SaveShipFile(files, files, files, run.Places(), run.game->ships).code,
+              kNoFileFailure);
     const std::vector<uint8_t> after = ReadFileBytes(run.dir / "data/ship.hst");
     EXPECT_NE(after, before);
     EXPECT_EQ(ShipFieldOf(after, 12, ShipField::Warp), 0);

@@ -32,6 +32,7 @@ enum class FileProblem : uint8_t {
   kNoReader,              // a stream that nobody reads: a FIFO or pipe, a socket
   kStalled,               // a stream that took nothing for a few seconds: its reader reads nothing
   kNotGiven,              // names a descriptor the process was not started with, open for writing
+  kNotJson,               // text that is no JSON (RFC 8259), or nests deeper than it is read
   // A link that this system opens, removes and renames only as what it leads
   // to (`leads_to`; empty where it leads nowhere), which is never touched.
   kLinkElsewhere,
@@ -39,6 +40,16 @@ enum class FileProblem : uint8_t {
   kNotTried,      // passed over: the file of that name in an earlier place is in use
   kGameLock,      // the game's lock, which this run holds
   kTakesNothing,  // a device that takes nothing written (the console's input)
+  // A step of replacing a file that the place refuses, though the file may
+  // still be written where it is; `error` says why.
+  kRefused,
+  // Something already has the name a file was to be put under, and it stays;
+  // the file still waits where it was made.
+  kTaken,
+  kUnavailable,  // no lock can be had there: no such directory, or no locks on its file system
+  // A name no report or page takes: that of a game file, of the log or of a
+  // run's temporary file.
+  kGameFileName,
 };
 
 // How a reason names standard output, where a path would stand.
@@ -57,12 +68,22 @@ struct Status {
   // files/exit_codes.h), given by the layer that knows what the step was
   // for; 0 while no layer has.
   int16_t code = 0;
-  // Why, in words, where no problem of a file says it: the rule that refused
-  // a command line.
+  // For standard error, after "skyhaul: ", where the step ends the run: what
+  // failed, where and why, in the words of the layer that gave the code;
+  // empty where the failure has said all on the screen.
   std::string reason;
 
   bool ok() const { return problem == FileProblem::kNone && code == 0; }
 };
+
+// The end of a run with the exit code `code`, saying `reason` on standard
+// error.
+inline Status RunFailure(int16_t code, std::string reason) {
+  Status status;
+  status.code = code;
+  status.reason = std::move(reason);
+  return status;
+}
 
 // Transitional name, until every layer says Status.
 using FileError = Status;

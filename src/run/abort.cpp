@@ -6,7 +6,6 @@
 #include "files/exit_codes.h"
 #include "run/diagnostics.h"
 #include "run/key_wait.h"
-#include "run/log.h"
 #include "run/messages.h"
 #include "run/save.h"
 
@@ -17,21 +16,15 @@ inline constexpr int kToneMilliseconds = 200;
 
 // Ends the run for `failure`; returns the failure of a step of its own that
 // ends the run instead, or a status of 0 once it has ended.
-RunStatus EndFor(RunState& state, const RunStatus& failure) {
-  // A failed run leaves no report.
-  if (state.new_report != kNoFile) {
-    state.platform.files->DiscardReplacement(state.new_report);
-    state.new_report = kNoFile;
-  }
-  if (state.new_picture != kNoFile) {
-    state.platform.files->DiscardReplacement(state.new_picture);
-    state.new_picture = kNoFile;
-  }
+Status EndFor(RunState& state, const Status& failure) {
+  // A failed run leaves no report, and no page.
+  state.report.Discard();
+  state.page.Discard();
   Console& console = *state.platform.console;
   if (!failure.reason.empty()) {
     console.WriteDiagnostic(std::string(kDiagnosticPrefix) + failure.reason);
   }
-  state.screen_quiet = false;  // a failure shows, also on a quiet screen
+  state.log.SetQuiet(false);  // a failure shows, also on a quiet screen
   const int code = failure.code;
   const std::string message(ErrorMessage(code));
   console.StartFreshLine();
@@ -43,11 +36,11 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
       console.WriteLine("Program aborted!");
     } else {
       for (const std::string& text : {std::string(), line, std::string("Program aborted!")}) {
-        RunStatus written = WriteLogLine(state, text);
-        if (written.Failed()) return written;
+        Status written = state.log.WriteLine(text);
+        if (!written.ok()) return written;
       }
-      RunStatus flushed = FlushLog(state);  // the whole log is on disk before the wait
-      if (flushed.Failed()) return flushed;
+      Status flushed = state.log.Flush();  // the whole log is on disk before the wait
+      if (!flushed.ok()) return flushed;
     }
     console.WriteLine("Press any key to continue ...");
     console.Flush();
@@ -55,22 +48,22 @@ RunStatus EndFor(RunState& state, const RunStatus& failure) {
     if (!state.settings.no_wait) WaitForKey(*state.platform.keyboard, *state.platform.speaker);
   }
   if (IsInternalTowFailure(code) && !state.settings.dry_run) {
-    RunStatus saved = SaveShips(state);
-    if (saved.Failed()) return saved;
-    return FinishLog(state);
+    Status saved = SaveShips(state);
+    if (!saved.ok()) return saved;
+    return state.log.Close();
   }
-  CloseLog(state);
+  state.log.Close();  // a failure of its own here adds nothing to the one that ends the run
   return {};
 }
 
 }  // namespace
 
-int Abort(RunState& state, RunStatus failure) {
+int Abort(RunState& state, Status failure) {
   // Each end that fails hands over to one with a code that writes less: the
   // save's failures save nothing, and the log's are not logged.
   for (;;) {
-    RunStatus next = EndFor(state, failure);
-    if (!next.Failed()) return ExitCodeOf(failure.code);
+    Status next = EndFor(state, failure);
+    if (next.ok()) return ExitCodeOf(failure.code);
     failure = std::move(next);
   }
 }

@@ -61,9 +61,11 @@ std::unique_ptr<HeardRun> LoadedRun() {
   TestRun& run = heard->run;
   run.Write(OverviewGame());
   run.state->settings.typed_match_dir = run.dir.path() + "/";
-  if (OpenLog(*run.state).Failed()) ADD_FAILURE() << "the log did not open";
-  if (LoadGameFiles(run.platform->files, run.state->settings.Places(), run.state->game).code !=
-      kNoFileFailure) {
+  if (!run.state->log.Open(run.state->settings.typed_match_dir, false, run.platform->clock).ok())
+    ADD_FAILURE() << "the log did not open";
+  if (LoadGameFiles(run.platform->files, run.platform->files, run.state->settings.Places(),
+                    run.state->game)
+          .code != kNoFileFailure) {
     ADD_FAILURE() << "the game did not load";
   }
   return heard;
@@ -73,7 +75,7 @@ TEST(Abort, InternalFailureSavesWhatWasChanged) {
   auto heard = LoadedRun();
   TestRun& run = heard->run;
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
-  EXPECT_EQ(Abort(*run.state, {22, ""}), 22);
+  EXPECT_EQ(Abort(*run.state, RunFailure(22, "")), 22);
   EXPECT_TRUE(
       heard->EndsWith("\nError: Ship neither tower not being towed. This should not happen now.\n"
                       "Program aborted!\nPress any key to continue ...\n<tone 800 Hz>\n"))
@@ -93,7 +95,7 @@ TEST(Abort, InternalFailureOfADryRunSavesNothing) {
   run.state->settings.dry_run = true;
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
   std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
-  EXPECT_EQ(Abort(*run.state, {23, ""}), 23);
+  EXPECT_EQ(Abort(*run.state, RunFailure(23, "")), 23);
   EXPECT_TRUE(heard->EndsWith(
       "\nError: Non-towing ship is towed by less than two towers. This should not happen "
       "now.\nProgram aborted!\nPress any key to continue ...\n<tone 800 Hz>\n"))
@@ -106,7 +108,7 @@ TEST(Abort, InternalFailureWhoseSaveFindsNoShipFile) {
   auto heard = LoadedRun();
   TestRun& run = heard->run;
   ASSERT_EQ(::unlink((run.dir / "ship.hst").c_str()), 0);
-  EXPECT_EQ(Abort(*run.state, {24, ""}), 10);
+  EXPECT_EQ(Abort(*run.state, RunFailure(24, "")), 10);
   EXPECT_TRUE(heard->EndsWith(
       "Error: Just one ship left in tow list. This should not happen now.\nProgram aborted!\n"
       "Press any key to continue ...\n<tone 800 Hz>\n\n"
@@ -134,7 +136,7 @@ TEST(Abort, FailuresOfTheLogAreShownOnTheScreenOnly) {
     auto heard = LoadedRun();
     TestRun& run = heard->run;
     std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
-    EXPECT_EQ(Abort(*run.state, {c.code, ""}), c.code);
+    EXPECT_EQ(Abort(*run.state, RunFailure(c.code, "")), c.code);
     EXPECT_TRUE(heard->EndsWith("\n" + std::string(c.message) +
                                 "\nProgram aborted!\nPress any key to continue ...\n"
                                 "<tone 800 Hz>\n"))
@@ -149,7 +151,7 @@ TEST(Abort, FileFailuresCloseTheLogAndLeaveTheShipFile) {
   TestRun& run = heard->run;
   SetField(run.state->game.ships[12], ShipField::Warp, 0);
   std::vector<uint8_t> ship_file = ReadFileBytes(run.dir / "ship.hst");
-  EXPECT_EQ(Abort(*run.state, {14, "cannot read hullspec.dat: why"}), 14);
+  EXPECT_EQ(Abort(*run.state, RunFailure(14, "cannot read hullspec.dat: why")), 14);
   EXPECT_NE(
       heard->speaker.Transcript().find("\nError reading file 'hullspec.dat'.\nProgram aborted!\n"),
       std::string::npos)
@@ -163,7 +165,7 @@ TEST(Abort, UsageEndHasNoBlockToneOrWait) {
   HeardRun heard;
   heard.run.platform->keyboard.closed = false;  // a wait would show as fake delays
   heard.run.platform->console.Write("cursor in mid-line");
-  EXPECT_EQ(Abort(*heard.run.state, {-1, ""}), 255);
+  EXPECT_EQ(Abort(*heard.run.state, RunFailure(-1, "")), 255);
   EXPECT_EQ(heard.speaker.Transcript(), "cursor in mid-line\n");
   EXPECT_TRUE(heard.run.platform->speaker.delays.empty());
 }

@@ -34,7 +34,7 @@ TEST(AbortTone, PitchLengthAndWait) {
       run.platform->keyboard.closed = c.end_of_input;
       if (c.key_typed) run.platform->keyboard.keys.push_back({false, 'x'});
       run.platform->keyboard.key_arrives_after_polls = c.key_arrives_after_polls;
-      EXPECT_EQ(Abort(*run.state, {code, ""}), code);
+      EXPECT_EQ(Abort(*run.state, RunFailure(code, "")), code);
       EXPECT_EQ(run.platform->speaker.tones, std::vector<int>{800});
       EXPECT_EQ(run.platform->speaker.delays, heard);
     }
@@ -45,7 +45,7 @@ TEST(AbortTone, PitchLengthAndWait) {
 TEST(AbortTone, NoneAfterTheUsageScreen) {
   TestRun run;
   run.platform->keyboard.closed = false;
-  EXPECT_EQ(Abort(*run.state, {-1, ""}), 255);
+  EXPECT_EQ(Abort(*run.state, RunFailure(-1, "")), 255);
   EXPECT_TRUE(run.platform->speaker.tones.empty());
   EXPECT_TRUE(run.platform->speaker.delays.empty());
 }

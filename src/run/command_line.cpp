@@ -137,17 +137,16 @@ std::string PictureOptionsRefusal(const LongOptions& options,
   return {};
 }
 
-CommandLine Refused(std::string rule) {
+CommandLine Refused(std::string_view rule) {
   CommandLine line;
   line.action = CommandLineAction::kShowUsage;
-  line.refusal.code = kShowedUsage;
-  line.refusal.reason = std::move(rule);
+  line.refusal = CommandLineRefusal(rule);
   return line;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed) {
   LongOptions options;
   const std::vector<std::string> parameters = TakeLongOptions(typed, options);
@@ -160,10 +159,7 @@ CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
   }
   const size_t directories_from = std::min(options.directories_from, parameters.size());
   for (size_t i = 0; i < directories_from; ++i) {
-    if (IsHelpRequest(parameters[i])) {
-      line.action = CommandLineAction::kShowUsage;
-      return line;
-    }
+    if (IsHelpRequest(parameters[i])) return Refused("");
   }
   if (!options.refusal.ok()) {
     line.action = CommandLineAction::kShowUsage;
@@ -188,7 +184,7 @@ CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
   // the only record that takes its run back; by the text of both paths, so
   // that ./r.jsonl and r.jsonl are one file.
   if (!taken.from_report.empty()) {
-    if (files.AbsolutePath(taken.picture_file) == files.AbsolutePath(taken.from_report)) {
+    if (names.AbsolutePath(taken.picture_file) == names.AbsolutePath(taken.from_report)) {
       std::vector<std::string> named{taken.picture_file};
       if (taken.from_report != taken.picture_file) named.push_back(taken.from_report);
       return Refused("--picture and --from-report name the same file: " + QuotedList(named));
@@ -257,7 +253,11 @@ CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
   return line;
 }
 
-RunStatus ShowUsage(Console& console, const std::string& refusal) {
+Status CommandLineRefusal(std::string_view rule) {
+  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
+}
+
+Status ShowUsage(Console& console, Status end) {
   const std::string name(kProgramName);
   console.WriteLine("");
   console.WriteLine(ProgramCreditLine());
@@ -289,7 +289,7 @@ RunStatus ShowUsage(Console& console, const std::string& refusal) {
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");
-  return {kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal};
+  return end;
 }
 
 namespace {
@@ -392,7 +392,7 @@ std::string SwitchMeant(const std::string& parameter) {
 
 }  // namespace
 
-std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
+std::vector<std::string> SwitchLikeDirectories(FileNames& names,
                                                const std::vector<std::string>& directories) {
   std::vector<std::string> warnings;
   for (const std::string& parameter : directories) {
@@ -400,7 +400,7 @@ std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
                              ((parameter[1] >= 'a' && parameter[1] <= 'z') ||
                               (parameter[1] >= 'A' && parameter[1] <= 'Z')) &&
                              parameter.find_first_of("/\\", 1) == std::string::npos;
-    if (!switch_like || files.DirectoryExists(parameter)) continue;
+    if (!switch_like || names.DirectoryExists(parameter)) continue;
     const std::string meant = SwitchMeant(parameter);
     warnings.push_back(
         "'" + parameter + "' is taken as a directory" +
@@ -409,10 +409,10 @@ std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
   return warnings;
 }
 
-std::string SwappedDirectories(FileSystem& files, const Settings& settings) {
-  if (!files.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
-  auto shown = [&files](const std::string& dos_dir) {
-    std::string path = files.DirectoryPath(dos_dir);
+std::string SwappedDirectories(FileNames& names, const Settings& settings) {
+  if (!names.IsParentDirectory(settings.typed_match_dir, settings.typed_game_dir)) return {};
+  auto shown = [&names](const std::string& dos_dir) {
+    std::string path = names.DirectoryPath(dos_dir);
     while (path.size() > 1 && IsSeparator(path.back()) && path[path.size() - 2] != ':') {
       path.pop_back();
     }

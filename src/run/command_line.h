@@ -5,12 +5,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/status.h"
-#include "run/run_state.h"
-#include "run/run_status.h"
+#include "run/settings.h"
 
 inline constexpr size_t kMaxDirectoryLength = 100;
 
@@ -23,9 +23,9 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::kRun;
-  // For a refused command line, the rule that refused it as its reason, for
-  // standard error, and the usage screen's exit code; ok where the usage
-  // screen was asked for.
+  // Where the usage screen is shown, the end of the run: its exit code, and
+  // for a refused command line the rule that refused it (CommandLineRefusal);
+  // ok for every other action.
   Status refusal;
   // The parameters taken as directories, as typed, in their order, but for
   // those after "--", which were meant as directories.
@@ -39,25 +39,30 @@ struct CommandLine {
 // directly, in `settings`, which it fills. A request for help, or a command
 // line it refuses (among them one whose directories, so brought, are longer
 // than 100 characters, and one with an unknown "--" option) is an action of
-// its own; nothing is shown. `files` tells whether two paths name one file.
-CommandLine ParseCommandLine(Settings& settings, FileSystem& files,
+// its own; nothing is shown. `names` tells whether two paths name one file.
+CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed);
 
-// The usage screen, to the console only; returns the run's end with -1
-// (exit code 255), its reason `refusal` after "command line refused: "
-// unless that is empty.
-[[nodiscard]] RunStatus ShowUsage(Console& console, const std::string& refusal);
+// The end of a run that shows the usage screen: -1 (exit code 255), and for
+// standard error `rule`, the rule that refused the command line, after
+// "command line refused: "; nothing there where `rule` is empty (the screen
+// was asked for).
+Status CommandLineRefusal(std::string_view rule);
+
+// The usage screen, to the console only; returns `end`, the run's end that
+// shows it (CommandLineRefusal).
+[[nodiscard]] Status ShowUsage(Console& console, Status end);
 
 // The help of --help: the DOS switches and every long option, a line each.
 void ShowHelp(Console& console);
 
 // A warning, without "skyhaul: warning: ", for each of `directories` that
 // looks like a switch (a '/' or '-', then a letter, and no further
-// separator) and names no existing directory, with the switch it may have
-// meant.
-std::vector<std::string> SwitchLikeDirectories(FileSystem& files,
+// separator) and names no existing directory in `names`, with the switch it
+// may have meant.
+std::vector<std::string> SwitchLikeDirectories(FileNames& names,
                                                const std::vector<std::string>& directories);
 
 // A warning, as above, where the match directory of `settings` is the parent
 // of its game directory: the two look swapped. Empty where they do not.
-std::string SwappedDirectories(FileSystem& files, const Settings& settings);
+std::string SwappedDirectories(FileNames& names, const Settings& settings);

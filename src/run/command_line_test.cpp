@@ -2,25 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
 #include "run/abort.h"
 #include "run/messages.h"
+#include "run/run_state.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
 struct Parsed {
-  RunState state;
+  Settings settings;
   FakePlatform platform;
 };
 
-CommandLine ParseIn(Parsed& parsed, const std::vector<std::string>& parameters) {
-  return ParseCommandLine(parsed.state.settings, *parsed.state.platform.files, parameters);
-}
-
 std::unique_ptr<Parsed> Parse(const std::vector<std::string>& parameters) {
   auto parsed = std::make_unique<Parsed>();
-  parsed->state.platform = parsed->platform.Services();
-  ParseIn(*parsed, parameters);
+  ParseCommandLine(parsed->settings, parsed->platform.files, parameters);
   return parsed;
 }
 
@@ -65,8 +61,8 @@ TEST(ParseCommandLine, Directories) {
     for (const std::string& p : c.parameters) name += p + " ";
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
-    EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_match_dir), c.match_dir);
-    EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_game_dir), c.game_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->settings.typed_match_dir), c.match_dir);
+    EXPECT_EQ(ToLowerAscii(parsed->settings.typed_game_dir), c.game_dir);
   }
 }
 
@@ -94,7 +90,7 @@ TEST(ParseCommandLine, DirectoriesAsTypedBesideTheirLowerCasedForms) {
     for (const std::string& p : c.parameters) name += p + " ";
     SCOPED_TRACE(name);
     auto parsed = Parse(c.parameters);
-    const Settings& s = parsed->state.settings;
+    const Settings& s = parsed->settings;
     EXPECT_EQ(ToLowerAscii(s.typed_match_dir), c.match_dir);
     EXPECT_EQ(ToLowerAscii(s.typed_game_dir), c.game_dir);
     EXPECT_EQ(s.typed_match_dir, c.typed_match_dir);
@@ -126,21 +122,21 @@ TEST(ParseCommandLine, Switches) {
   };
   for (const Case& c : cases) {
     auto parsed = Parse(c.parameters);
-    EXPECT_EQ(parsed->state.settings.OneEngineTow, c.one_engine_tow);
-    EXPECT_EQ(parsed->state.settings.TowCloakedShips, c.tow_cloaked_ships);
-    EXPECT_EQ(parsed->state.settings.BreakFreeMode, c.break_free_mode);
+    EXPECT_EQ(parsed->settings.OneEngineTow, c.one_engine_tow);
+    EXPECT_EQ(parsed->settings.TowCloakedShips, c.tow_cloaked_ships);
+    EXPECT_EQ(parsed->settings.BreakFreeMode, c.break_free_mode);
   }
 }
 
 TEST(ParseCommandLine, DirectoriesUpTo100Characters) {
   const std::string ninety_nine = std::string(97, 'b') + "\\c";
   auto parsed = Parse({ninety_nine});
-  EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_match_dir),
+  EXPECT_EQ(ToLowerAscii(parsed->settings.typed_match_dir),
             ninety_nine + "\\");  // now 100 characters
-  EXPECT_EQ(ToLowerAscii(parsed->state.settings.typed_game_dir), std::string(97, 'b') + "\\");
+  EXPECT_EQ(ToLowerAscii(parsed->settings.typed_game_dir), std::string(97, 'b') + "\\");
   auto given = Parse({std::string(99, 'g') + "\\", std::string(99, 'm') + "\\"});
-  EXPECT_EQ(ToLowerAscii(given->state.settings.typed_match_dir).size(), 100U);
-  EXPECT_EQ(ToLowerAscii(given->state.settings.typed_game_dir).size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->settings.typed_match_dir).size(), 100U);
+  EXPECT_EQ(ToLowerAscii(given->settings.typed_game_dir).size(), 100U);
 }
 
 // The usage screen, asked for: nothing is said beside it.
@@ -158,11 +154,10 @@ TEST(ParseCommandLine, AQuestionMarkOrDashHAsksForTheUsageScreen) {
   for (const auto& parameters : asked) {
     SCOPED_TRACE(parameters.front());
     auto parsed = std::make_unique<Parsed>();
-    parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseIn(*parsed, parameters);
+    const CommandLine line = ParseCommandLine(parsed->settings, parsed->platform.files, parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
+    EXPECT_EQ(line.refusal.code, kShowedUsage);
     EXPECT_EQ(line.refusal.reason, "");
-    EXPECT_TRUE(line.refusal.ok());
   }
 }
 
@@ -272,21 +267,21 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters.front());
     auto parsed = std::make_unique<Parsed>();
-    parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseIn(*parsed, c.parameters);
+    const CommandLine line =
+        ParseCommandLine(parsed->settings, parsed->platform.files, c.parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
-    EXPECT_EQ(line.refusal.reason, c.rule);
     EXPECT_EQ(line.refusal.code, kShowedUsage);
+    EXPECT_EQ(line.refusal.reason, "command line refused: " + c.rule);
   }
   auto accepted = Parse({"a", "b", "/no1"});
-  EXPECT_EQ(ToLowerAscii(accepted->state.settings.typed_match_dir), "b\\");
-  EXPECT_EQ(ToLowerAscii(accepted->state.settings.typed_game_dir), "a\\");
+  EXPECT_EQ(ToLowerAscii(accepted->settings.typed_match_dir), "b\\");
+  EXPECT_EQ(ToLowerAscii(accepted->settings.typed_game_dir), "a\\");
 }
 
 TEST(ParseCommandLine, ShowUsageEndsWith255AfterTheScreen) {
   auto parsed = std::make_unique<Parsed>();
-  parsed->state.platform = parsed->platform.Services();
-  EXPECT_EQ(Abort(parsed->state, ShowUsage(parsed->platform.console, "a rule")), 255);
+  RunState state(parsed->platform.Services());
+  EXPECT_EQ(Abort(state, ShowUsage(parsed->platform.console, CommandLineRefusal("a rule"))), 255);
   EXPECT_NE(parsed->platform.console.output.find("Usage: Skyhaul"), std::string::npos);
   EXPECT_EQ(parsed->platform.console.diagnostics, "skyhaul: command line refused: a rule\n");
 }
@@ -332,10 +327,10 @@ TEST(ParseCommandLine, LongFormsOfTheSwitches) {
     for (const std::string& p : c.parameters) name += p + " ";
     SCOPED_TRACE(name);
     auto parsed = std::make_unique<Parsed>();
-    parsed->state.platform = parsed->platform.Services();
-    const CommandLine line = ParseIn(*parsed, c.parameters);
+    const CommandLine line =
+        ParseCommandLine(parsed->settings, parsed->platform.files, c.parameters);
     ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
-    const Settings& s = parsed->state.settings;
+    const Settings& s = parsed->settings;
     EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
     EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
     EXPECT_EQ(s.BreakFreeMode, c.break_free_mode);
@@ -353,17 +348,17 @@ TEST(ParseCommandLine, HelpWinsOverEverythingElse) {
                                              {"a", "b", "c", "d", "--help"},
                                              {"--version", "--help"}}) {
     auto parsed = std::make_unique<Parsed>();
-    parsed->state.platform = parsed->platform.Services();
-    EXPECT_EQ(ParseIn(*parsed, parameters).action, CommandLineAction::kShowHelp);
+    EXPECT_EQ(ParseCommandLine(parsed->settings, parsed->platform.files, parameters).action,
+              CommandLineAction::kShowHelp);
   }
 }
 
 TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   auto parsed = std::make_unique<Parsed>();
-  parsed->state.platform = parsed->platform.Services();
-  const CommandLine line = ParseIn(*parsed, {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
+  const CommandLine line = ParseCommandLine(parsed->settings, parsed->platform.files,
+                                            {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
   ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
-  const Settings& s = parsed->state.settings;
+  const Settings& s = parsed->settings;
   EXPECT_TRUE(s.no_wait);
   EXPECT_TRUE(s.strict);
   EXPECT_FALSE(s.OneEngineTow);
@@ -372,18 +367,19 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   EXPECT_EQ(s.typed_match_dir, "?\\");
   EXPECT_EQ(line.directory_count, 2U);
   EXPECT_TRUE(line.directories.empty());  // meant as directories: no warning for them
-  const CommandLine dir = ParseIn(*parsed, {"--report-dir=r", "--", "--help"});
+  const CommandLine dir = ParseCommandLine(parsed->settings, parsed->platform.files,
+                                           {"--report-dir=r", "--", "--help"});
   ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal.reason;
-  EXPECT_EQ(parsed->state.settings.report_dir, "r");
-  EXPECT_EQ(parsed->state.settings.typed_match_dir, "--help\\");
+  EXPECT_EQ(parsed->settings.report_dir, "r");
+  EXPECT_EQ(parsed->settings.typed_match_dir, "--help\\");
 }
 
 TEST(ParseCommandLine, QuietAndTheDirectoriesAsTyped) {
   auto quiet = std::make_unique<Parsed>();
-  quiet->state.platform = quiet->platform.Services();
-  const CommandLine line = ParseIn(*quiet, {"--quiet", "-Bf4x", "/no1", "Game1"});
+  const CommandLine line = ParseCommandLine(quiet->settings, quiet->platform.files,
+                                            {"--quiet", "-Bf4x", "/no1", "Game1"});
   ASSERT_EQ(line.action, CommandLineAction::kRun);
-  EXPECT_TRUE(quiet->state.settings.quiet);
+  EXPECT_TRUE(quiet->settings.quiet);
   EXPECT_EQ(line.directories, (std::vector<std::string>{"-Bf4x", "Game1"}));
 }
 
@@ -407,7 +403,7 @@ TEST(ParseCommandLine, LongOptionsMixWithSwitchesAndDirectories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters.front());
     auto parsed = Parse(c.parameters);
-    const Settings& s = parsed->state.settings;
+    const Settings& s = parsed->settings;
     EXPECT_EQ(s.dry_run, c.dry_run);
     EXPECT_EQ(s.report_file, c.report);
     EXPECT_EQ(s.BreakFreeMode, c.mode);
@@ -420,10 +416,10 @@ TEST(ParseCommandLine, VersionIsAskedForAnywhere) {
   for (const std::vector<std::string>& parameters :
        std::vector<std::vector<std::string>>{{"--version"}, {"/bf4", "--version", "game1"}}) {
     auto parsed = std::make_unique<Parsed>();
-    parsed->state.platform = parsed->platform.Services();
-    EXPECT_EQ(ParseIn(*parsed, parameters).action, CommandLineAction::kShowVersion);
+    EXPECT_EQ(ParseCommandLine(parsed->settings, parsed->platform.files, parameters).action,
+              CommandLineAction::kShowVersion);
   }
-  EXPECT_EQ(ToLowerAscii(Parse({"game1"})->state.settings.typed_match_dir), "game1\\");
+  EXPECT_EQ(ToLowerAscii(Parse({"game1"})->settings.typed_match_dir), "game1\\");
 }
 
 }  // namespace

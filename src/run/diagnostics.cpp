@@ -1,7 +1,6 @@
 #include "run/diagnostics.h"
 
-#include "files/data_files.h"
-#include "run/log.h"
+#include "files/game_files.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ std::string FileProblemText(const FileError& error) {
       return "it took nothing for " + std::to_string(kStreamPatienceSeconds) + " seconds";
     case FileProblem::kNotGiven:
       return "no descriptor that Skyhaul was started with, open for writing";
+    case FileProblem::kNotJson: return "its text is no JSON";
     case FileProblem::kLinkElsewhere:
       if (error.leads_to.empty()) {
         return "present, but a link that leads nowhere, which this system can neither open nor "
@@ -43,6 +43,12 @@ std::string FileProblemText(const FileError& error) {
              "program";
     case FileProblem::kGameLock: return "the game's lock, which this run holds";
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
+    case FileProblem::kGameFileName:
+      return "the name of a game file, of the log or of a run's temporary file";
+    // What the system said is the reason of each of these.
+    case FileProblem::kRefused:
+    case FileProblem::kTaken:
+    case FileProblem::kUnavailable:
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
@@ -113,9 +119,9 @@ std::string FilesFailureReason(const FileOutcome& outcome, bool saving) {
 std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
   const std::string log(kLogFileName);
   std::string what;
-  if (code == 15) {
+  if (code == kOpenLogFile) {
     what = dry_run ? "a real run could not create " + log : "cannot create " + log;
-  } else if (code == 16) {
+  } else if (code == kWriteLogFile) {
     what = "cannot write " + log;
   } else {
     what = "cannot close " + log;
@@ -150,8 +156,8 @@ std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
          "): " + why;
 }
 
-std::string ReportFailureReason(const FileError& error, bool names_game_file) {
-  if (names_game_file) {
+std::string ReportFailureReason(const Status& error) {
+  if (error.problem == FileProblem::kGameFileName) {
     return "cannot write the report: " + error.path +
            ": a report never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a "
            "run's temporary file";

@@ -38,8 +38,8 @@ std::string LockFailureReason(const FileError& error, int waited_seconds);
 std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y);
 
 // The report could not be written or put in place (25), or was refused for
-// a name a report never takes.
-std::string ReportFailureReason(const FileError& error, bool names_game_file);
+// a name a report never takes (kGameFileName).
+std::string ReportFailureReason(const Status& error);
 
 // The last line of a dry run that succeeded, with its prefix: nothing was
 // written (but the report, if `reported`, and the page, if `pictured`), and how

@@ -40,6 +40,7 @@ TEST(Diagnostics, TheReasonOfEachFileProblem) {
        "C:\\g\\m\\Skyhaul.lock: the game's lock, which this run holds"},
       {{FileProblem::kTakesNothing, 0, "\\\\.\\CONIN$"},
        "\\\\.\\CONIN$: a device that takes nothing written to it"},
+      {{FileProblem::kNotJson, 0, "/g/r.jsonl"}, "/g/r.jsonl: its text is no JSON"},
       {{FileProblem::kNone, 0, ""}, "?: the system gave no reason"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileErrorText(c.error), c.text);

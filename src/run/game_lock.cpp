@@ -5,27 +5,29 @@
 #include "run/diagnostics.h"
 #include "run/messages.h"
 
-RunStatus TakeGameLock(RunState& state) {
-  GameLock& lock = *state.platform.lock;
-  LockStatus status = lock.LockGame(state.settings.typed_match_dir);
-  if (status == LockStatus::kRefused)
-    return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
-  if (status != LockStatus::kBusy) return {};
-  Console& console = *state.platform.console;
-  if (!state.screen_quiet) {
+Status TakeGameLock(const Platform& platform, std::string_view dos_dir, bool quiet) {
+  GameLock& lock = *platform.lock;
+  // Held by another program: the run ends. Held by another run: waited for.
+  // None to be had there: the run goes on without it.
+  Status status = lock.LockGame(dos_dir);
+  if (status.problem == FileProblem::kInUse) {
+    return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
+  }
+  if (status.problem != FileProblem::kHeld) return {};
+  Console& console = *platform.console;
+  if (!quiet) {
     console.WriteLine(
         "Another run of Skyhaul is at work on this game; waiting up to 60 seconds for it to end.");
     console.Flush();  // seen now, even where the screen is gathered
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
-    state.platform.speaker->Delay(kLockPollMilliseconds);
-    status = lock.LockGame(state.settings.typed_match_dir);
-    if (status == LockStatus::kRefused) {
-      return {kOpenLogFile, LockFailureReason(lock.FailureOfLock(), 0)};
+    platform.speaker->Delay(kLockPollMilliseconds);
+    status = lock.LockGame(dos_dir);
+    if (status.problem == FileProblem::kInUse) {
+      return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
     }
-    if (status != LockStatus::kBusy) return {};
+    if (status.problem != FileProblem::kHeld) return {};
   }
-  const FileError held = lock.FailureOfLock();
-  if (!state.screen_quiet) console.WriteLine("The other run did not end within 60 seconds.");
-  return {kOpenLogFile, LockFailureReason(held, kLockWaitMilliseconds / 1000)};
+  if (!quiet) console.WriteLine("The other run did not end within 60 seconds.");
+  return RunFailure(kOpenLogFile, LockFailureReason(status, kLockWaitMilliseconds / 1000));
 }

@@ -7,6 +7,8 @@
 
 namespace {
 
+// The most arrays and objects a value may be inside: the text's own value
+// is at depth 0.
 constexpr int kMaxDepth = 64;
 
 class Reader {
@@ -247,7 +249,8 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
   return nullptr;
 }
 
-bool ParseJson(std::string_view text, JsonValue& value) {
-  value = JsonValue();
-  return Reader(text).Document(value);
+Result<JsonValue> ParseJson(std::string_view text) {
+  Result<JsonValue> read;
+  if (!Reader(text).Document(read.value)) read.status = Status(FileProblem::kNotJson);
+  return read;
 }

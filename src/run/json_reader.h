@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 struct JsonValue {
   enum class Type : uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
   Type type = Type::kNull;
@@ -28,7 +30,9 @@ struct JsonValue {
   }
 };
 
-// Reads `text` as exactly one JSON value, blanks around it allowed; false for
-// anything else, such as a value nested deeper than 64 levels, a string that
-// is no valid UTF-8 or an object with two members of one name.
-bool ParseJson(std::string_view text, JsonValue& value);
+// Reads `text` as exactly one JSON value, blanks around it allowed; a status
+// of FileProblem::kNotJson for anything else, such as a value inside more
+// than 64 arrays and objects (65 of them nested in one another are taken, the
+// innermost empty, and 66 refused), a string that is no valid UTF-8 or an
+// object with two members of one name.
+Result<JsonValue> ParseJson(std::string_view text);

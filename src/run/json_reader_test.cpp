@@ -3,17 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// What ParseJson reads of `text`, into `v`; whether it was read. A text
+// refused has the status of one that is no JSON, and no exit code: the
+// reader does not know what the text was for.
+bool Parsed(std::string_view text, JsonValue& v) {
+  Result<JsonValue> read = ParseJson(text);
+  v = std::move(read.value);
+  if (!read.ok()) {
+    EXPECT_EQ(read.status.problem, FileProblem::kNotJson) << text;
+    EXPECT_EQ(read.status.code, 0) << text;
+  }
+  return read.ok();
+}
+
 TEST(ParseJson, ReadsTheShapesOfAReportLine) {
   JsonValue v;
-  ASSERT_TRUE(ParseJson(R"( {"record":"decision","x":-5,"ok":true,"no":false,"owner":null,
+  ASSERT_TRUE(Parsed(R"( {"record":"decision","x":-5,"ok":true,"no":false,"owner":null,
       "big":-1180591620717411303424,"f":1.5e3,"s":"a\"b\\c\/\u00e9\ud83d\ude00\t",
       "changes":[{"ship":11,"before":7},[]],"e":{}} )",
-                        v));
+                     v));
   ASSERT_EQ(v.type, JsonValue::Type::kObject);
   EXPECT_TRUE(v.Find("record")->IsString("decision"));
   EXPECT_TRUE(v.Find("x")->integral);
@@ -44,14 +58,54 @@ TEST(ParseJson, RefusesWhatIsNoSingleJsonValue) {
            "\"\\x\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00\"", "{} {}",     "1 2",
            deep}) {
     JsonValue v;
-    EXPECT_FALSE(ParseJson(text, v)) << text;
+    EXPECT_FALSE(Parsed(text, v)) << text;
   }
   JsonValue v;
-  EXPECT_TRUE(ParseJson(std::string(60, '[') + std::string(60, ']'), v));
-  EXPECT_TRUE(ParseJson("9223372036854775807", v));
+  EXPECT_TRUE(Parsed(std::string(60, '[') + std::string(60, ']'), v));
+  EXPECT_TRUE(Parsed("9223372036854775807", v));
   EXPECT_TRUE(v.integral);
-  EXPECT_TRUE(ParseJson("9223372036854775808", v));
+  EXPECT_TRUE(Parsed("9223372036854775808", v));
   EXPECT_FALSE(v.integral);
+}
+
+// A value is taken inside at most 64 arrays and objects: 65 of them nested in
+// one another, the innermost empty, and 64 around a number; one more is
+// refused.
+TEST(ParseJson, TakesAValueInsideAtMost64ArraysAndObjects) {
+  auto arrays = [](int count, const std::string& inside) {
+    return std::string(static_cast<size_t>(count), '[') + inside +
+           std::string(static_cast<size_t>(count), ']');
+  };
+  // `count` objects, each the member "a" of the one around it.
+  auto objects = [](int count, const std::string& inside) {
+    std::string text;
+    for (int i = 1; i < count; ++i) text += "{\"a\":";
+    text += inside.empty() ? "{}" : "{\"a\":" + inside + "}";
+    text.append(static_cast<size_t>(count - 1), '}');
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {arrays(65, ""), true},
+      {arrays(66, ""), false},
+      {arrays(64, "1"), true},
+      {arrays(65, "1"), false},
+      {arrays(64, "\"s\""), true},
+      {arrays(65, "\"s\""), false},
+      {objects(65, ""), true},
+      {objects(66, ""), false},
+      {objects(64, "null"), true},
+      {objects(65, "null"), false},
+      {arrays(32, objects(33, "")), true},
+      {arrays(33, objects(33, "")), false},
+  };
+  for (const Case& c : cases) {
+    JsonValue v;
+    EXPECT_EQ(Parsed(c.text, v), c.taken) << c.text;
+  }
 }
 
 // Each escape JSON has, alone and between other text, as the bytes it stands for.
@@ -93,7 +147,7 @@ TEST(ParseJson, ResolvesEveryEscape) {
       expected += c.bytes;
       expected += after;
       JsonValue v;
-      ASSERT_TRUE(ParseJson(text, v)) << c.escape;
+      ASSERT_TRUE(Parsed(text, v)) << c.escape;
       EXPECT_EQ(v.text, expected) << c.escape;
     }
   }
@@ -106,11 +160,11 @@ TEST(ParseJson, RefusesTextThatIsNoUtf8AndMembersOfOneName) {
            "\"cut \xE2\x82\"", "{\"a\xFF\":1}", "[1,\xC3\xA9]", R"({"a":1,"a":2})",
            R"({"a":1,"b":{"c":1,"c":1}})", R"({"a":1,"b":2,"\u0061":3})"}) {
     JsonValue v;
-    EXPECT_FALSE(ParseJson(text, v)) << text;
+    EXPECT_FALSE(Parsed(text, v)) << text;
   }
   JsonValue v;
-  ASSERT_TRUE(ParseJson(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", v));
-  ASSERT_TRUE(ParseJson("\"\xF0\x9F\x98\x80 \xED\x9F\xBF\"", v));
+  ASSERT_TRUE(Parsed(R"({"a":{"a":1},"b":[{"a":1},{"a":2}]})", v));
+  ASSERT_TRUE(Parsed("\"\xF0\x9F\x98\x80 \xED\x9F\xBF\"", v));
   EXPECT_EQ(v.text, "\xF0\x9F\x98\x80 \xED\x9F\xBF");
 }
 

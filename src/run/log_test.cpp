@@ -44,8 +44,9 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
     TestRun run;
     run.platform->clock.now = c.now;
     run.state->settings.typed_match_dir = run.dir.path() + "/";
-    EXPECT_FALSE(OpenLog(*run.state).Failed());
-    EXPECT_TRUE(CloseLog(*run.state));
+    EXPECT_TRUE(
+        run.state->log.Open(run.state->settings.typed_match_dir, false, run.platform->clock).ok());
+    EXPECT_TRUE(run.state->log.Close().ok());
     EXPECT_EQ(run.LogText(),
               "Skyhaul is a host tool for VGA Planets with thanks to the game's "
               "author.\r\n" +
@@ -60,7 +61,8 @@ TEST(OpenLog, WritesTheTwoOpeningLines) {
 std::unique_ptr<TestRun> OpenedLog() {
   auto run = std::make_unique<TestRun>();
   run->state->settings.typed_match_dir = run->dir.path() + "/";
-  if (OpenLog(*run->state).Failed()) ADD_FAILURE() << "the log did not open";
+  if (!run->state->log.Open(run->state->settings.typed_match_dir, false, run->platform->clock).ok())
+    ADD_FAILURE() << "the log did not open";
   return run;
 }
 
@@ -69,10 +71,10 @@ std::unique_ptr<TestRun> OpenedLog() {
 TEST(WriteLogLine, AFailedWriteEndsTheRunWith16) {
   auto run = OpenedLog();
   const int operations = run->platform->files.operations();
-  EXPECT_FALSE(WriteLogLine(*run->state, "Found a tow pair: 1 towing 2.").Failed());
+  EXPECT_TRUE(run->state->log.WriteLine("Found a tow pair: 1 towing 2.").ok());
   EXPECT_EQ(run->platform->files.operations(), operations);
   run->platform->files.fail_at = operations + 1;
-  RunStatus flushed = FlushLog(*run->state);
+  Status flushed = run->state->log.Flush();
   EXPECT_EQ(flushed.code, 16);
   EXPECT_EQ(Abort(*run->state, flushed), 16);
   EXPECT_NE(run->platform->console.output.find("Error writing to file 'Skyhaul.log'."),
@@ -85,10 +87,10 @@ TEST(WriteLogLine, AFailedLargeWriteEndsTheRunWith16AtOnce) {
   auto run = OpenedLog();
   const int failing = run->platform->files.operations() + 1;
   run->platform->files.fail_at = failing;
-  RunStatus written;
+  Status written;
   int lines = 0;
-  while (!written.Failed() && lines < 100000) {
-    written = WriteLogLine(*run->state, "Found a tow pair: 1 towing 2.");
+  while (written.ok() && lines < 100000) {
+    written = run->state->log.WriteLine("Found a tow pair: 1 towing 2.");
     ++lines;
   }
   EXPECT_EQ(written.code, 16);
@@ -102,13 +104,14 @@ TEST(WriteLogLine, AFailedLargeWriteEndsTheRunWith16AtOnce) {
 TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
   TestRun run;
   run.state->settings.typed_match_dir = run.dir.path() + "/";
-  EXPECT_FALSE(OpenLog(*run.state).Failed());
+  EXPECT_TRUE(
+      run.state->log.Open(run.state->settings.typed_match_dir, false, run.platform->clock).ok());
   std::string expected =
       "Skyhaul is a host tool for VGA Planets with thanks to the game's author.\r\n"
       "Today is March 7, 2000. Time is 9:5:3.\r\n";
   for (int i = 1; i <= 3000; ++i) {
     const std::string line = "Found a tow pair: " + std::to_string(i) + " towing 1.";
-    EXPECT_FALSE(WriteLogLine(*run.state, line).Failed());
+    EXPECT_TRUE(run.state->log.WriteLine(line).ok());
     expected += line + "\r\n";
   }
   // Some 100,000 bytes: a few large writes so far, the rest still gathered.
@@ -116,9 +119,9 @@ TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
   EXPECT_GE(written_before_close, 2U);
   EXPECT_LE(written_before_close, 4U);
   EXPECT_LT(ReadFileText(run.dir / "Skyhaul.log").size(), expected.size());
-  EXPECT_FALSE(FlushLog(*run.state).Failed());
+  EXPECT_TRUE(run.state->log.Flush().ok());
   EXPECT_EQ(ReadFileText(run.dir / "Skyhaul.log"), expected);
-  EXPECT_TRUE(CloseLog(*run.state));
+  EXPECT_TRUE(run.state->log.Close().ok());
   EXPECT_EQ(LogWrites(run.platform->files).size(), written_before_close + 1);
   EXPECT_EQ(ReadFileText(run.dir / "Skyhaul.log"), expected);
   EXPECT_GE(run.platform->console.flushes, 1);
@@ -127,9 +130,10 @@ TEST(Log, LinesAreGatheredAndWrittenInLargeWrites) {
 TEST(Log, ClosingWritesWhatIsLeft) {
   TestRun run;
   run.state->settings.typed_match_dir = run.dir.path() + "/";
-  EXPECT_FALSE(OpenLog(*run.state).Failed());
-  EXPECT_FALSE(WriteLogLine(*run.state, "Ship 2 trying to tow itself.").Failed());
-  EXPECT_TRUE(CloseLog(*run.state));
+  EXPECT_TRUE(
+      run.state->log.Open(run.state->settings.typed_match_dir, false, run.platform->clock).ok());
+  EXPECT_TRUE(run.state->log.WriteLine("Ship 2 trying to tow itself.").ok());
+  EXPECT_TRUE(run.state->log.Close().ok());
   EXPECT_EQ(run.LogLines().back(), "Ship 2 trying to tow itself.");
   EXPECT_EQ(LogWrites(run.platform->files).size(), 1U);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/exit_codes.h"
+#include "run/command_line.h"
 #include "run/messages.h"
 
 namespace {
@@ -121,10 +121,8 @@ std::string Quoted(std::string_view text) {
 }
 
 // The first rule that refuses the line is the one shown.
-void Refuse(LongOptions& options, std::string rule) {
-  if (!options.refusal.ok()) return;
-  options.refusal.code = kShowedUsage;
-  options.refusal.reason = std::move(rule);
+void Refuse(LongOptions& options, std::string_view rule) {
+  if (options.refusal.ok()) options.refusal = CommandLineRefusal(rule);
 }
 
 // The value of an option that takes one, at `i` ("--name" and the next

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "run/run_state.h"
+#include "run/settings.h"
 
 // What an option takes, and so how it is read and how it is refused.
 enum class OptionKind : uint8_t {
@@ -62,9 +62,10 @@ struct LongOptions {
   // How many of the other parameters stand left of "--", after which every
   // parameter is a directory; all of them where there is none.
   size_t directories_from = kNone;
-  // The first "--" parameter refused (an option the program does not have, a
-  // file option without its file, a mode out of range), with the rule that
-  // refused it as its reason; ok when none was.
+  // The end of the run where a "--" parameter was refused (an option the
+  // program does not have, a file option without its file, a mode out of
+  // range), with the rule that refused the first (CommandLineRefusal); ok
+  // when none was.
   Status refusal;
 };
 

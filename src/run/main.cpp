@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   PrepareProcess();
   static NativePlatform platform;
-  static RunState state;
-  state.platform = platform.Services();
+  static RunState state(platform.Services());
   EndProcess(RunSkyhaul(state, ProgramParameters(argc, argv)));
 }

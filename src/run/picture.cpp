@@ -7,9 +7,11 @@
 #include <set>
 #include <vector>
 
+#include "files/game_files.h"
 #include "run/json_reader.h"
 #include "run/picture_template.h"
 #include "run/report.h"
+#include "run/report_fields.h"
 
 namespace {
 
@@ -92,8 +94,8 @@ bool Array(const JsonValue* value) {
 bool FingerprintText(const JsonValue* value, std::string& out) {
   int64_t size = 0;
   std::string hash;
-  if (value == nullptr || !Integer(value->Find("size"), 0, INT64_MAX, size) ||
-      !Text(value->Find("hash"), hash)) {
+  if (value == nullptr || !Integer(value->Find(kFieldSize), 0, INT64_MAX, size) ||
+      !Text(value->Find(kFieldHash), hash)) {
     return false;
   }
   out = std::to_string(size) + " bytes, hash " + hash;
@@ -102,13 +104,13 @@ bool FingerprintText(const JsonValue* value, std::string& out) {
 
 // A ship of "ships" or "strengths": its number, and what else it carries.
 bool ReadShip(const JsonValue& item, PageShip& ship) {
-  if (!Int(item.Find("ship"), ship.ship)) return false;
-  const JsonValue* owner = item.Find("owner");
+  if (!Int(item.Find(kFieldShip), ship.ship)) return false;
+  const JsonValue* owner = item.Find(kFieldOwner);
   if (owner != nullptr && owner->type != JsonValue::Type::kNull) {
     if (!Int(owner, ship.owner)) return false;
     ship.has_owner = true;
   }
-  const JsonValue* strength = item.Find("strength");
+  const JsonValue* strength = item.Find(kFieldStrength);
   if (strength != nullptr && strength->type != JsonValue::Type::kNull) {
     if (strength->type != JsonValue::Type::kNumber) return false;
     ship.has_strength = true;
@@ -122,21 +124,22 @@ constexpr std::string_view kKinds[] = {"rejected",     "chain-broken",  "pair",
                                        "ring-pair",    "ring-remaining"};
 
 bool ReadDecision(const JsonValue& value, PageDecision& d) {
-  const JsonValue* record = value.Find("record");
-  if (record == nullptr || !record->IsString("decision") || !Text(value.Find("line"), d.line) ||
-      !Text(value.Find("kind"), d.kind) || !Int(value.Find("x"), d.x) ||
-      !Int(value.Find("y"), d.y) || !Array(value.Find("ships")) || !Array(value.Find("changes")) ||
-      !Array(value.Find("players"))) {
+  const JsonValue* record = value.Find(kFieldRecord);
+  if (record == nullptr || !record->IsString(kRecordDecision) ||
+      !Text(value.Find(kFieldLine), d.line) || !Text(value.Find(kFieldKind), d.kind) ||
+      !Int(value.Find(kFieldX), d.x) || !Int(value.Find(kFieldY), d.y) ||
+      !Array(value.Find(kFieldShips)) || !Array(value.Find(kFieldChanges)) ||
+      !Array(value.Find(kFieldPlayers))) {
     return false;
   }
   if (std::find(std::begin(kKinds), std::end(kKinds), d.kind) == std::end(kKinds)) return false;
-  if (d.kind == "rejected" && !Text(value.Find("reason"), d.reason)) return false;
-  for (const JsonValue& item : value.Find("ships")->items) {
+  if (d.kind == "rejected" && !Text(value.Find(kFieldReason), d.reason)) return false;
+  for (const JsonValue& item : value.Find(kFieldShips)->items) {
     PageShip ship;
     if (!ReadShip(item, ship)) return false;
     d.ships.push_back(ship);
   }
-  const JsonValue* strengths = value.Find("strengths");
+  const JsonValue* strengths = value.Find(kFieldStrengths);
   if (strengths != nullptr) {
     if (!Array(strengths)) return false;
     for (const JsonValue& item : strengths->items) {
@@ -145,16 +148,16 @@ bool ReadDecision(const JsonValue& value, PageDecision& d) {
       d.strengths.push_back(ship);
     }
   }
-  for (const JsonValue& item : value.Find("changes")->items) {
+  for (const JsonValue& item : value.Find(kFieldChanges)->items) {
     PageChange change;
-    if (!Int(item.Find("ship"), change.ship) || !Text(item.Find("field"), change.field) ||
-        !Integer(item.Find("before"), INT16_MIN, INT16_MAX, change.before) ||
-        !Integer(item.Find("after"), INT16_MIN, INT16_MAX, change.after)) {
+    if (!Int(item.Find(kFieldShip), change.ship) || !Text(item.Find(kFieldField), change.field) ||
+        !Integer(item.Find(kFieldBefore), INT16_MIN, INT16_MAX, change.before) ||
+        !Integer(item.Find(kFieldAfter), INT16_MIN, INT16_MAX, change.after)) {
       return false;
     }
     d.changes.push_back(change);
   }
-  for (const JsonValue& item : value.Find("players")->items) {
+  for (const JsonValue& item : value.Find(kFieldPlayers)->items) {
     int player = 0;
     if (!Int(&item, player)) return false;
     d.players.push_back(player);
@@ -163,17 +166,19 @@ bool ReadDecision(const JsonValue& value, PageDecision& d) {
 }
 
 bool ReadRun(const JsonValue& value, PageRun& run) {
-  const JsonValue* settings = value.Find("settings");
-  const JsonValue* log = value.Find("log_file");
-  return Text(value.Find("version"), run.version) && Text(value.Find("started"), run.started) &&
-         settings != nullptr && Bool(settings->Find("one_engine_tow"), run.one_engine_tow) &&
-         Bool(settings->Find("tow_cloaked_ships"), run.tow_cloaked_ships) &&
-         Integer(settings->Find("break_free_mode"), 0, 6, run.break_free_mode) &&
-         Bool(value.Find("dry_run"), run.dry_run) && Text(value.Find("ship_file"), run.ship_file) &&
-         Text(value.Find("hull_file"), run.hull_file) && log != nullptr &&
+  const JsonValue* settings = value.Find(kFieldSettings);
+  const JsonValue* log = value.Find(kFieldLogFile);
+  return Text(value.Find(kFieldVersion), run.version) &&
+         Text(value.Find(kFieldStarted), run.started) && settings != nullptr &&
+         Bool(settings->Find(kFieldOneEngineTow), run.one_engine_tow) &&
+         Bool(settings->Find(kFieldTowCloakedShips), run.tow_cloaked_ships) &&
+         Integer(settings->Find(kFieldBreakFreeMode), 0, 6, run.break_free_mode) &&
+         Bool(value.Find(kFieldDryRun), run.dry_run) &&
+         Text(value.Find(kFieldShipFile), run.ship_file) &&
+         Text(value.Find(kFieldHullFile), run.hull_file) && log != nullptr &&
          (log->type == JsonValue::Type::kNull || Text(log, run.log_file)) &&
-         Integer(value.Find("ship_count"), 0, INT16_MAX, run.ship_count) &&
-         FingerprintText(value.Find("ship_file_read"), run.read);
+         Integer(value.Find(kFieldShipCount), 0, INT16_MAX, run.ship_count) &&
+         FingerprintText(value.Find(kFieldShipFileRead), run.read);
 }
 
 // The report, or why it cannot be used.
@@ -190,19 +195,19 @@ ReadOutcome ReadReportText(std::string_view text) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    JsonValue value;
-    if (!ParseJson(line, value) || value.type != JsonValue::Type::kObject) {
+    Result<JsonValue> parsed = ParseJson(line);
+    if (!parsed.ok() || parsed.value.type != JsonValue::Type::kObject) {
       out.refusal = "line " + std::to_string(lines.size() + 1) + " is no JSON object";
       return out;
     }
-    lines.push_back(std::move(value));
+    lines.push_back(std::move(parsed.value));
   }
-  if (lines.empty() || lines.front().Find("record") == nullptr ||
-      !lines.front().Find("record")->IsString("run")) {
+  if (lines.empty() || lines.front().Find(kFieldRecord) == nullptr ||
+      !lines.front().Find(kFieldRecord)->IsString(kRecordRun)) {
     out.refusal = "it does not begin with the record of a run";
     return out;
   }
-  const JsonValue* schema = lines.front().Find("schema");
+  const JsonValue* schema = lines.front().Find(kFieldSchema);
   if (schema == nullptr || !schema->integral || schema->integer != kReportSchema) {
     out.refusal = "its schema is not " + std::to_string(kReportSchema);
     return out;
@@ -212,12 +217,13 @@ ReadOutcome ReadReportText(std::string_view text) {
     return out;
   }
   const JsonValue& end = lines.back();
-  if (lines.size() < 2 || end.Find("record") == nullptr || !end.Find("record")->IsString("end")) {
+  if (lines.size() < 2 || end.Find(kFieldRecord) == nullptr ||
+      !end.Find(kFieldRecord)->IsString(kRecordEnd)) {
     out.refusal = "it has no record of the run's end: it is cut short";
     return out;
   }
-  const JsonValue* decisions = end.Find("decisions");
-  const JsonValue* saved = end.Find("ship_file_saved");
+  const JsonValue* decisions = end.Find(kFieldDecisions);
+  const JsonValue* saved = end.Find(kFieldShipFileSaved);
   if (decisions == nullptr || !decisions->integral ||
       decisions->integer != static_cast<int64_t>(lines.size() - 2)) {
     out.refusal = "it does not hold the decisions its end record counts";
@@ -628,9 +634,9 @@ void RunRecordOf(const PageRun& run, int player, std::string& out) {
     Row(out, "Dry run",
         run.dry_run ? "yes: nothing but the report and the page was written" : "no");
     Row(out, "Ships", Num(run.ship_count));
-    Row(out, "ship.hst", run.ship_file);
-    Row(out, "hullspec.dat", run.hull_file);
-    Row(out, "Skyhaul.log", run.log_file.empty() ? "none (dry run)" : run.log_file);
+    Row(out, kShipFileName, run.ship_file);
+    Row(out, kHullFileName, run.hull_file);
+    Row(out, kLogFileName, run.log_file.empty() ? "none (dry run)" : run.log_file);
     Row(out, "ship.hst as read", run.read);
     Row(out, "ship.hst as written", run.saved.empty() ? "not written" : run.saved);
   }

@@ -1,13 +1,14 @@
 #include "run/picture_run.h"
 
+#include "files/exit_codes.h"
 #include "run/diagnostics.h"
 #include "run/picture.h"
 #include "run/report.h"
 
 namespace {
 
-std::string PageFailureReason(const FileError& error, bool names_game_file) {
-  if (names_game_file) {
+std::string PageFailureReason(const Status& error) {
+  if (error.problem == FileProblem::kGameFileName) {
     return "cannot write the page: " + error.path +
            ": a page never takes the name of ship.hst, hullspec.dat, Skyhaul.log or of a run's "
            "temporary file";
@@ -15,52 +16,52 @@ std::string PageFailureReason(const FileError& error, bool names_game_file) {
   return "cannot write the page: " + FileErrorText(error);
 }
 
-// Writes `page` beside its place; the page waits there to be put in place.
-RunStatus PreparePage(RunState& state, const std::string& page) {
-  // Written as a report is: the same temporary files, streams and refusals.
-  const PreparedReport prepared =
-      PrepareReport(*state.platform.files, state.settings.picture_file, page);
-  if (prepared.file == kNoFile) {
-    return {kWritePictureFile, PageFailureReason(prepared.error, prepared.names_game_file)};
-  }
-  state.new_picture = prepared.file;
-  return {};
-}
-
 }  // namespace
 
-RunStatus PreparePictureFile(RunState& state) {
-  if (state.settings.picture_file.empty()) return {};
-  const PictureOutcome picture = PictureFromReport(state.report, state.settings.player);
-  if (!picture.made) {
-    return {kWritePictureFile, "cannot make the page: " + state.settings.picture_file +
-                                   ": the run's own report: " + picture.refusal};
-  }
-  return PreparePage(state, picture.page);
-}
-
-RunStatus CommitPictureFile(RunState& state) {
-  if (state.new_picture == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  if (!files.Sync(state.new_picture) ||
-      files.CommitReplacement(kNoFile, state.new_picture) != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_picture);
-    if (error.path.empty()) error.path = files.FullPath(state.new_picture);
-    return {kWritePictureFile, PageFailureReason(error, false)};
-  }
-  state.new_picture = kNoFile;
+// Writes `page` beside its place; the page waits there to be put in place.
+Status PageFile::Prepare(const std::string& path, const std::string& page) {
+  // Written as a report is: the same temporary files, streams and refusals.
+  const Result<FileHandle> prepared = PrepareReport(platform_, path, page);
+  if (!prepared.ok()) return RunFailure(kWritePictureFile, PageFailureReason(prepared.status));
+  file_ = prepared.value;
   return {};
 }
 
-RunStatus WritePictureOfReport(RunState& state, const std::string& report_text) {
-  const PictureOutcome picture = PictureFromReport(report_text, state.settings.player);
+Status PageFile::PrepareForRun(const std::string& path, const std::string& report_text,
+                               int16_t player) {
+  const PictureOutcome picture = PictureFromReport(report_text, player);
+  if (!picture.made) {
+    return RunFailure(kWritePictureFile, "cannot make the page: " + path +
+                                             ": the run's own report: " + picture.refusal);
+  }
+  return Prepare(path, picture.page);
+}
+
+Status PageFile::Commit() {
+  if (file_ == kNoFile) return {};
+  Status put = platform_.files->Sync(file_);
+  if (put.ok()) put = platform_.versions->CommitNewVersion(file_);
+  if (!put.ok()) return RunFailure(kWritePictureFile, PageFailureReason(put));
+  file_ = kNoFile;
+  return {};
+}
+
+void PageFile::Discard() {
+  if (file_ == kNoFile) return;
+  platform_.versions->DiscardNewVersion(file_);
+  file_ = kNoFile;
+}
+
+Status PageFile::WriteFromReport(const std::string& path, const std::string& report_path,
+                                 const std::string& report_text, int16_t player) {
+  const PictureOutcome picture = PictureFromReport(report_text, player);
   if (!picture.made) {
     // Named in full, as every path of a reason is.
-    return {kReportUnusable, "cannot make the page: " +
-                                 state.platform.files->AbsolutePath(state.settings.from_report) +
-                                 ": " + picture.refusal};
+    return RunFailure(kReportUnusable,
+                      "cannot make the page: " + platform_.names->AbsolutePath(report_path) + ": " +
+                          picture.refusal);
   }
-  RunStatus status = PreparePage(state, picture.page);
-  if (!status.Failed()) status = CommitPictureFile(state);
+  Status status = Prepare(path, picture.page);
+  if (status.ok()) status = Commit();
   return status;
 }

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <span>
 
-#include "files/data_files.h"
-#include "run/log.h"
+#include "files/game_files.h"
+#include "platform/temporary_names.h"
 #include "run/messages.h"
+#include "run/report_fields.h"
 #include "run/utf8.h"
 
 namespace {
@@ -42,23 +43,14 @@ std::string JsonPathMembers(std::string_view name, std::string_view path) {
   if (IsValidUtf8(path)) return out + JsonString(path);
   static constexpr char kHex[] = "0123456789abcdef";
   out += JsonString(Utf8ForDisplay(path));
-  out += ",\"" + std::string(name) + "_bytes\":\"";
+  out += ",\"" + std::string(name);
+  out += kJoined<kPathBytesSuffix, "\":\"">;
   for (char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     out += kHex[byte >> 4];
     out += kHex[byte & 0xF];
   }
   return out + "\"";
-}
-
-// A run's temporary files are called ".NAME.skyhaul-N": the next run would
-// take a report of such a name for the remains of a killed run.
-bool IsTemporaryFileName(std::string_view lower) {
-  constexpr std::string_view kMark = ".skyhaul-";
-  const size_t mark = lower.rfind(kMark);
-  if (lower.empty() || lower[0] != '.' || mark == std::string_view::npos || mark == 0) return false;
-  const std::string_view number = lower.substr(mark + kMark.size());
-  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool IsGameFileName(std::string_view name) {
@@ -68,7 +60,9 @@ bool IsGameFileName(std::string_view name) {
   for (std::string_view game_file : {kShipFileName, kHullFileName, kLogFileName}) {
     if (lower == ToLowerAscii(std::string(game_file))) return true;
   }
-  return IsTemporaryFileName(lower);
+  // The next run would take a report of a temporary file's name for the
+  // remains of a killed run.
+  return IsTemporaryName(lower);
 }
 
 // Whether the last name of `path` is that of a file the game is made of, or
@@ -87,7 +81,10 @@ bool NamesAGameFile(std::string_view path) {
 }
 
 std::string FingerprintJson(const Fingerprint& print) {
-  return "{\"size\":" + std::to_string(print.size) + ",\"hash\":\"" + HashText(print.hash) + "\"}";
+  std::string out(kJoined<"{\"", kFieldSize, "\":">);
+  out += std::to_string(print.size);
+  out += kJoined<",\"", kFieldHash, "\":\"">;
+  return out + HashText(print.hash) + "\"}";
 }
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
@@ -107,26 +104,39 @@ std::string IsoTimeText(const LocalDateTime& t) {
 }
 
 std::string ReportRunRecord(const ReportRun& run) {
-  std::string out = "{\"record\":\"run\",\"schema\":" + std::to_string(kReportSchema);
-  out += ",\"version\":" + JsonString(SKYHAUL_VERSION);
-  out += ",\"started\":\"" + IsoTimeText(run.started) + "\"";
-  out += ",\"settings\":{\"one_engine_tow\":" + std::string(JsonBool(run.one_engine_tow)) +
-         ",\"tow_cloaked_ships\":" + JsonBool(run.tow_cloaked_ships) +
-         ",\"break_free_mode\":" + std::to_string(run.break_free_mode) + "}";
-  out += ",\"dry_run\":" + std::string(JsonBool(run.dry_run));
-  out += JsonPathMembers("ship_file", run.ship_file);
-  out += JsonPathMembers("hull_file", run.hull_file);
-  out += run.log_file.empty() ? std::string(",\"log_file\":null")
-                              : JsonPathMembers("log_file", run.log_file);
-  out += ",\"ship_count\":" + std::to_string(run.ship_count);
-  out += ",\"ship_file_read\":" + FingerprintJson(run.ship_file_read);
+  std::string out(kJoined<"{\"", kFieldRecord, "\":\"", kRecordRun, "\",\"", kFieldSchema, "\":">);
+  out += std::to_string(kReportSchema);
+  out += kJoined<",\"", kFieldVersion, "\":">;
+  out += JsonString(SKYHAUL_VERSION);
+  out += kJoined<",\"", kFieldStarted, "\":\"">;
+  out += IsoTimeText(run.started) + "\"";
+  out += kJoined<",\"", kFieldSettings, "\":{\"", kFieldOneEngineTow, "\":">;
+  out += JsonBool(run.one_engine_tow);
+  out += kJoined<",\"", kFieldTowCloakedShips, "\":">;
+  out += JsonBool(run.tow_cloaked_ships);
+  out += kJoined<",\"", kFieldBreakFreeMode, "\":">;
+  out += std::to_string(run.break_free_mode) + "}";
+  out += kJoined<",\"", kFieldDryRun, "\":">;
+  out += JsonBool(run.dry_run);
+  out += JsonPathMembers(kFieldShipFile, run.ship_file);
+  out += JsonPathMembers(kFieldHullFile, run.hull_file);
+  out += run.log_file.empty() ? std::string(kJoined<",\"", kFieldLogFile, "\":null">)
+                              : JsonPathMembers(kFieldLogFile, run.log_file);
+  out += kJoined<",\"", kFieldShipCount, "\":">;
+  out += std::to_string(run.ship_count);
+  out += kJoined<",\"", kFieldShipFileRead, "\":">;
+  out += FingerprintJson(run.ship_file_read);
   return out + "}\n";
 }
 
 std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
-  std::string out = "{\"record\":\"end\",\"decisions\":" + std::to_string(decisions);
-  out += ",\"ship_file_written\":" + std::string(JsonBool(saved != nullptr));
-  out += ",\"ship_file_saved\":" + (saved != nullptr ? FingerprintJson(*saved) : "null");
+  std::string out(
+      kJoined<"{\"", kFieldRecord, "\":\"", kRecordEnd, "\",\"", kFieldDecisions, "\":">);
+  out += std::to_string(decisions);
+  out += kJoined<",\"", kFieldShipFileWritten, "\":">;
+  out += JsonBool(saved != nullptr);
+  out += kJoined<",\"", kFieldShipFileSaved, "\":">;
+  out += saved != nullptr ? FingerprintJson(*saved) : "null";
   return out + "}\n";
 }
 
@@ -170,6 +180,13 @@ class LineCursor {
   void Put(const char (&text)[N]) {
     std::memcpy(at_, text, N - 1);
     at_ += N - 1;
+  }
+  // The pieces, joined as the program is built.
+  template <FixedText... Pieces>
+  void Put() {
+    constexpr auto kText = kJoined<Pieces...>;
+    std::memcpy(at_, kText.chars, kText.kSize);
+    at_ += kText.kSize;
   }
   void Put(const char* text) { Put(std::string_view(text)); }
   void Put(std::string_view text) {
@@ -261,35 +278,35 @@ void AppendReportLine(std::string& out, const Decision& d) {
   const size_t start = out.size();
   out.resize(start + LongestLine(d));
   LineCursor line(out.data() + start);
-  line.Put("{\"record\":\"decision\",\"line\":");
+  line.Put<"{\"", kFieldRecord, "\":\"", kRecordDecision, "\",\"", kFieldLine, "\":">();
   line.JsonText(d.text);
-  line.Put(",\"kind\":\"");
+  line.Put<",\"", kFieldKind, "\":\"">();
   line.Put(DecisionKindName(d.kind));
   line.Put('"');
   if (d.kind == DecisionKind::kRejected) {
-    line.Put(",\"reason\":\"");
+    line.Put<",\"", kFieldReason, "\":\"">();
     line.Put(RejectReasonName(d.reason));
     line.Put('"');
   }
-  line.Put(",\"x\":");
+  line.Put<",\"", kFieldX, "\":">();
   line.Int(d.x);
-  line.Put(",\"y\":");
+  line.Put<",\"", kFieldY, "\":">();
   line.Int(d.y);
   const bool strong = IsContestOrRing(d.kind);
-  line.Put(",\"ships\":[");
+  line.Put<",\"", kFieldShips, "\":[">();
   for (size_t i = 0; i < d.ships.size(); ++i) {
     const NamedShip& ship = d.ships[i];
     if (i > 0) line.Put(',');
-    line.Put("{\"ship\":");
+    line.Put<"{\"", kFieldShip, "\":">();
     line.Int(ship.number);
-    line.Put(",\"owner\":");
+    line.Put<",\"", kFieldOwner, "\":">();
     if (ship.has_record) {
       line.Int(ship.owner);
     } else {
       line.Put("null");
     }
     if (strong) {
-      line.Put(",\"strength\":");
+      line.Put<",\"", kFieldStrength, "\":">();
       if (ship.has_strength) {
         line.Strength(ship.strength);
       } else {
@@ -300,32 +317,32 @@ void AppendReportLine(std::string& out, const Decision& d) {
   }
   line.Put(']');
   if (!d.strengths.empty()) {
-    line.Put(",\"strengths\":[");
+    line.Put<",\"", kFieldStrengths, "\":[">();
     for (size_t i = 0; i < d.strengths.size(); ++i) {
       if (i > 0) line.Put(',');
-      line.Put("{\"ship\":");
+      line.Put<"{\"", kFieldShip, "\":">();
       line.Int(d.strengths[i].ship);
-      line.Put(",\"strength\":");
+      line.Put<",\"", kFieldStrength, "\":">();
       line.Strength(d.strengths[i].strength);
       line.Put('}');
     }
     line.Put(']');
   }
-  line.Put(",\"changes\":[");
+  line.Put<",\"", kFieldChanges, "\":[">();
   for (size_t i = 0; i < d.changes.size(); ++i) {
     const FieldChange& change = d.changes[i];
     if (i > 0) line.Put(',');
-    line.Put("{\"ship\":");
+    line.Put<"{\"", kFieldShip, "\":">();
     line.Int(change.ship);
-    line.Put(",\"field\":\"");
+    line.Put<",\"", kFieldField, "\":\"">();
     line.Put(ShipFieldName(change.field));
-    line.Put("\",\"before\":");
+    line.Put<"\",\"", kFieldBefore, "\":">();
     line.Int(change.before);
-    line.Put(",\"after\":");
+    line.Put<",\"", kFieldAfter, "\":">();
     line.Int(change.after);
     line.Put('}');
   }
-  line.Put("],\"players\":[");
+  line.Put<"],\"", kFieldPlayers, "\":[">();
   // A decision changes a few fields; a long list goes to the heap.
   std::array<int16_t, 16> few{};
   std::vector<int16_t> many;
@@ -349,33 +366,26 @@ std::string ReportLine(const Decision& d) {
   return out;
 }
 
-PreparedReport OpenReport(FileSystem& files, const std::string& path) {
-  PreparedReport report;
+Result<FileHandle> OpenReport(const Platform& platform, const std::string& path) {
   if (path != kReportToStandardOutput && NamesAGameFile(path)) {
-    report.error.path = files.AbsolutePath(path);
-    report.names_game_file = true;
-    return report;
+    return {kNoFile, Status(FileProblem::kGameFileName, 0, platform.names->AbsolutePath(path))};
   }
-  report.file = path == kReportToStandardOutput ? files.CreateStandardOutputVersion()
-                                                : files.CreateNewVersion(path);
-  if (report.file == kNoFile) report.error = files.FailureOf(kNoFile);
-  return report;
+  return path == kReportToStandardOutput ? platform.versions->CreateStandardOutputVersion()
+                                         : platform.versions->CreateNewVersion(path);
 }
 
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text) {
-  PreparedReport report = OpenReport(files, path);
-  const FileHandle file = report.file;
-  if (file == kNoFile) return report;
+Result<FileHandle> PrepareReport(const Platform& platform, const std::string& path,
+                                 const std::string& text) {
+  Result<FileHandle> report = OpenReport(platform, path);
+  const FileHandle file = report.value;
+  if (!report.ok()) return report;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   // It stays open, and its lock held, until it is in place: a closed one
   // would look to another run like the remains of a killed one.
-  if (files.Write(file, bytes) != static_cast<int64_t>(bytes.size())) {
-    report.file = kNoFile;
-    report.error = files.FailureOf(file);
-    if (report.error.path.empty()) report.error.path = files.FullPath(file);
-    files.DiscardReplacement(file);
-    return report;
+  if (Status written = platform.files->Write(file, bytes); !written.ok()) {
+    platform.versions->DiscardNewVersion(file);
+    return {kNoFile, std::move(written)};
   }
-  files.StartWriteBack(file);
+  platform.files->StartWriteBack(file);
   return report;
 }

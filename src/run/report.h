@@ -28,6 +28,7 @@
 
 #include "files/fingerprint.h"
 #include "platform/platform.h"
+#include "platform/status.h"
 #include "tow/decision.h"
 
 inline constexpr int kReportSchema = 1;
@@ -72,24 +73,18 @@ std::vector<int16_t> DecisionPlayers(const Decision& decision);
 // The report's name for standard output.
 inline constexpr std::string_view kReportToStandardOutput = "-";
 
-// A report opened, written or waiting to be put in place, or why it is not.
-struct PreparedReport {
-  FileHandle file = kNoFile;
-  FileError error;               // where it is kNoFile: the step that failed
-  bool names_game_file = false;  // refused for its name
-};
-
 // The new version that is to take the place of the file `path` (named as
 // the host names it), or for standard output, made empty to be written
-// piece by piece; kNoFile when that fails, with nothing left behind, and for
-// a path whose last name is ship.hst, hullspec.dat or Skyhaul.log, or that
-// of a run's temporary file (".NAME.skyhaul-N"), in any case. Sync, then
-// CommitReplacement, put it in place.
-PreparedReport OpenReport(FileSystem& files, const std::string& path);
+// piece by piece; kNoFile, with why, when that fails, with nothing left
+// behind, and for a path whose last name is ship.hst, hullspec.dat or
+// Skyhaul.log, or that of a run's temporary file (".NAME.skyhaul-N"), in any
+// case (kGameFileName). Sync, then CommitNewVersion, put it in place.
+Result<FileHandle> OpenReport(const Platform& platform, const std::string& path);
 
 // The same, with `text` written into it whole and its writing to the disk
-// started; Sync, then CommitReplacement, put it in place.
-PreparedReport PrepareReport(FileSystem& files, const std::string& path, const std::string& text);
+// started; Sync, then CommitNewVersion, put it in place.
+Result<FileHandle> PrepareReport(const Platform& platform, const std::string& path,
+                                 const std::string& text);
 
 // The report's text is written as it grows, in pieces of this size, so that
 // it is never held whole.

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "files/exit_codes.h"
+
 namespace {
 
 // `value` in `width` digits at least, zeros in front.
@@ -37,34 +39,27 @@ std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started,
   return name;
 }
 
-RunStatus NameReportInDirectory(RunState& state) {
-  Settings& settings = state.settings;
+Result<ReportName> NameReportInDirectory(FileNames& names, const std::string& dir,
+                                         const LocalDateTime& started) {
   for (int suffix = 1; suffix <= kMostReportSuffixes; ++suffix) {
-    const std::string name = ReportNameInDirectory(settings.report_dir, state.started, suffix);
-    if (!state.platform.files->EntryExists(name)) {
-      settings.report_file = name;
-      state.report_suffix = suffix;
-      return {};
-    }
+    std::string name = ReportNameInDirectory(dir, started, suffix);
+    if (!names.EntryExists(name)) return {{std::move(name), suffix}, {}};
   }
-  return {kWriteReportFile, EveryReportNameTaken(state)};
+  return {{}, RunFailure(kWriteReportFile, EveryReportNameTaken(dir, started))};
 }
 
-ReplaceStatus CommitReportUnderFreeName(RunState& state) {
-  Settings& settings = state.settings;
+Status CommitReportUnderFreeName(NewVersions& versions, FileHandle report, const std::string& dir,
+                                 const LocalDateTime& started, ReportName& name) {
   for (;;) {
-    const ReplaceStatus put =
-        state.platform.files->CommitAsNewFile(state.new_report, settings.report_file);
-    if (put != ReplaceStatus::kTaken || state.report_suffix >= kMostReportSuffixes) return put;
-    ++state.report_suffix;
-    settings.report_file =
-        ReportNameInDirectory(settings.report_dir, state.started, state.report_suffix);
+    Status put = versions.CommitAsNewFile(report, name.path);
+    if (put.problem != FileProblem::kTaken || name.suffix >= kMostReportSuffixes) return put;
+    ++name.suffix;
+    name.path = ReportNameInDirectory(dir, started, name.suffix);
   }
 }
 
-std::string EveryReportNameTaken(const RunState& state) {
-  return "cannot write the report: " +
-         ReportNameInDirectory(state.settings.report_dir, state.started, 1) +
+std::string EveryReportNameTaken(const std::string& dir, const LocalDateTime& started) {
+  return "cannot write the report: " + ReportNameInDirectory(dir, started, 1) +
          ": it and every name with a suffix up to -" + std::to_string(kMostReportSuffixes) +
          " are taken";
 }

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/run_state.h"
-#include "run/run_status.h"
+#include "platform/status.h"
 
 // How far the suffixes of one second's names go: -2 to -999.
 inline constexpr int kMostReportSuffixes = 999;
@@ -16,15 +15,24 @@ inline constexpr int kMostReportSuffixes = 999;
 // ".jsonl" from 2 on.
 std::string ReportNameInDirectory(std::string dir, const LocalDateTime& started, int suffix);
 
-// Names the report (settings.report_file) by the first suffix that nothing
-// has yet.
-[[nodiscard]] RunStatus NameReportInDirectory(RunState& state);
+// A report's name: its path and, in --report-dir, its suffix.
+struct ReportName {
+  std::string path;
+  int suffix = 1;  // 1: none
+};
 
-// Puts the waiting report, flushed, in place under its name, or where that
-// has been taken since it was named (by a run of another game in the same
-// second), under the next suffix that is free; never in the place of
-// anything. kTaken where every suffix is.
-[[nodiscard]] ReplaceStatus CommitReportUnderFreeName(RunState& state);
+// The name in `dir` of the report of a run started at `started` by the
+// first suffix that nothing has yet; 25 when every suffix is taken.
+[[nodiscard]] Result<ReportName> NameReportInDirectory(FileNames& names, const std::string& dir,
+                                                       const LocalDateTime& started);
 
-// Why a report has no name: every suffix is taken.
-std::string EveryReportNameTaken(const RunState& state);
+// Puts the waiting `report`, flushed, in place under its `name`, or where
+// that has been taken since it was named (by a run of another game in the
+// same second), under the next suffix that is free, which `name` then
+// tells; never in the place of anything. kTaken where every suffix is.
+[[nodiscard]] Status CommitReportUnderFreeName(NewVersions& versions, FileHandle report,
+                                               const std::string& dir, const LocalDateTime& started,
+                                               ReportName& name);
+
+// Why a report in `dir` has no name: every suffix is taken.
+std::string EveryReportNameTaken(const std::string& dir, const LocalDateTime& started);

@@ -6,27 +6,48 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system_wrapper.h"
-#include "platform/native_file_system.h"
+#include "files/exit_codes.h"
+#include "native_platform.h"
 
 namespace {
 
-// Names that something has, and the names a report was to be put under.
-class TakenNames final : public FileSystemWrapper {
+// Names that something has, and the names a report was to be put under; the
+// other steps are the machine's own.
+class TakenNames final : public FileNames, public NewVersions {
  public:
-  TakenNames() : FileSystemWrapper(real_) {}
   bool EntryExists(std::string_view host_path) override {
     return taken.count(std::string(host_path)) > 0;
   }
-  ReplaceStatus CommitAsNewFile(FileHandle /*replacement*/, std::string_view host_path) override {
+  Status CommitAsNewFile(FileHandle /*version*/, std::string_view host_path) override {
     tried.emplace_back(host_path);
-    return taken.count(std::string(host_path)) > 0 ? ReplaceStatus::kTaken : ReplaceStatus::kDone;
+    if (taken.count(std::string(host_path)) > 0) return {FileProblem::kTaken, 0, "taken"};
+    return {};
   }
   std::set<std::string> taken;
   std::vector<std::string> tried;
 
+  bool DirectoryExists(std::string_view dos_dir) override { return real_.DirectoryExists(dos_dir); }
+  std::string DirectoryPath(std::string_view dos_dir) override {
+    return real_.DirectoryPath(dos_dir);
+  }
+  bool IsParentDirectory(std::string_view parent_dos, std::string_view child_dos) override {
+    return real_.IsParentDirectory(parent_dos, child_dos);
+  }
+  std::string AbsolutePath(std::string_view host_path) override {
+    return real_.AbsolutePath(host_path);
+  }
+  Result<FileHandle> CreateNewVersion(std::string_view host_path) override {
+    return real_.CreateNewVersion(host_path);
+  }
+  Result<FileHandle> CreateStandardOutputVersion() override {
+    return real_.CreateStandardOutputVersion();
+  }
+  Status CommitNewVersion(FileHandle version) override { return real_.CommitNewVersion(version); }
+  void DiscardNewVersion(FileHandle version) override { real_.DiscardNewVersion(version); }
+
  private:
-  NativeFileSystem real_;
+  NativeRewriteGuard guard_;
+  NativeFileSystem real_{guard_};
 };
 
 const LocalDateTime kStarted{2027, 1, 2, 13, 15, 0};
@@ -51,37 +72,35 @@ TEST(ReportName, IsTheRunsStartWithItsSuffix) {
 
 TEST(ReportName, ANameTakenAfterItWasChosenGivesTheNextFreeOne) {
   TakenNames files;
-  RunState state;
-  state.platform.files = &files;
-  state.started = kStarted;
-  state.settings.report_dir = "r";
   files.taken = {"r/skyhaul-20270102-131500.jsonl"};
-  ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-2.jsonl");
+  const Result<ReportName> named = NameReportInDirectory(files, "r", kStarted);
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(named.value.path, "r/skyhaul-20270102-131500-2.jsonl");
+  ReportName name = named.value;
   files.taken.insert({"r/skyhaul-20270102-131500-2.jsonl", "r/skyhaul-20270102-131500-3.jsonl"});
-  EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kDone);
+  EXPECT_TRUE(CommitReportUnderFreeName(files, kNoFile, "r", kStarted, name).ok());
   const std::vector<std::string> tried = {"r/skyhaul-20270102-131500-2.jsonl",
                                           "r/skyhaul-20270102-131500-3.jsonl",
                                           "r/skyhaul-20270102-131500-4.jsonl"};
   EXPECT_EQ(files.tried, tried);
-  EXPECT_EQ(state.settings.report_file, tried.back());
+  EXPECT_EQ(name.path, tried.back());
+  EXPECT_EQ(name.suffix, 4);
 }
 
 TEST(ReportName, EveryNameTakenEndsTheTries) {
   TakenNames files;
-  RunState state;
-  state.platform.files = &files;
-  state.started = kStarted;
-  state.settings.report_dir = "r";
   for (int suffix = 1; suffix <= 998; ++suffix) {
     files.taken.insert(ReportNameInDirectory("r", kStarted, suffix));
   }
-  ASSERT_FALSE(NameReportInDirectory(state).Failed());
-  EXPECT_EQ(state.settings.report_file, "r/skyhaul-20270102-131500-999.jsonl");
-  files.taken.insert(state.settings.report_file);
-  EXPECT_EQ(CommitReportUnderFreeName(state), ReplaceStatus::kTaken);
+  const Result<ReportName> named = NameReportInDirectory(files, "r", kStarted);
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(named.value.path, "r/skyhaul-20270102-131500-999.jsonl");
+  ReportName name = named.value;
+  files.taken.insert(name.path);
+  EXPECT_EQ(CommitReportUnderFreeName(files, kNoFile, "r", kStarted, name).problem,
+            FileProblem::kTaken);
   EXPECT_EQ(files.tried.size(), 1U);
-  const RunStatus none = NameReportInDirectory(state);
+  const Status none = NameReportInDirectory(files, "r", kStarted).status;
   EXPECT_EQ(none.code, kWriteReportFile);
   EXPECT_EQ(none.reason,
             "cannot write the report: r/skyhaul-20270102-131500.jsonl: it and every name with a "

@@ -104,7 +104,7 @@ TEST(Run, ADryRunEndsWith15WhereTheLogCouldNotBeMade) {
 // a failed positioning the save does not use, no file to replace the ship
 // file with, a step of the replacement that the place refused).
 std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& operations,
-                               ReplaceStatus step_failure) {
+                               FileProblem step_failure) {
   std::vector<int> codes;
   int ship_file_opens = 0;  // 1 while loading, 2 while saving
   bool positioned = false;  // the save's positioning, done before its own seeks
@@ -127,7 +127,7 @@ std::vector<int> ExpectedCodes(const std::vector<FaultyFileSystem::Operation>& o
       } else if (o.op == FileOp::kClose) {
         code = 17;
       }
-    } else if (o.file == "replacement" && step_failure == ReplaceStatus::kFailed) {
+    } else if (o.file == "replacement" && step_failure == FileProblem::kSystem) {
       code = o.op == FileOp::kCommitReplacement ? 17 : 12;
     }
     codes.push_back(code);
@@ -170,7 +170,7 @@ std::string ExpectedReasonStart(int code) {
   }
 }
 
-void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
+void FailEachFileOperationInTurn(FileProblem step_failure) {
   GameFixture game = OverviewGame();
   std::vector<uint8_t> old_bytes;
   std::vector<uint8_t> new_bytes;
@@ -256,7 +256,7 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
   }
   const std::set<int> all_codes = {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
   const std::set<int> refused_codes = {0, 10, 11, 13, 14, 15, 16, 17, 18, 19};
-  EXPECT_EQ(codes_seen, step_failure == ReplaceStatus::kFailed ? all_codes : refused_codes);
+  EXPECT_EQ(codes_seen, step_failure == FileProblem::kSystem ? all_codes : refused_codes);
 }
 
 // Fails every file operation of a whole run in turn, each step of the
@@ -264,8 +264,8 @@ void FailEachFileOperationInTurn(ReplaceStatus step_failure) {
 // failure ends with its code and its lines in the log, and ship.hst is either
 // untouched or wholly the new contents, with nothing left beside it.
 TEST(Run, FailingEachFileOperationInTurn) {
-  for (ReplaceStatus step_failure : {ReplaceStatus::kFailed, ReplaceStatus::kRefused}) {
-    SCOPED_TRACE(step_failure == ReplaceStatus::kFailed ? "data lost" : "refused by the place");
+  for (FileProblem step_failure : {FileProblem::kSystem, FileProblem::kRefused}) {
+    SCOPED_TRACE(step_failure == FileProblem::kSystem ? "data lost" : "refused by the place");
     FailEachFileOperationInTurn(step_failure);
   }
 }

@@ -1,10 +1,9 @@
 #include "run/save.h"
 
+#include <utility>
+
 #include "files/data_files.h"
 #include "run/diagnostics.h"
-#include "run/log.h"
-#include "run/picture_run.h"
-#include "run/report_name.h"
 
 namespace {
 
@@ -15,60 +14,46 @@ namespace {
 // run until ship.hst is saved.
 class ReportFirst final : public BeforeShipFileChange {
  public:
-  explicit ReportFirst(RunState& state) : state_(state) {}
+  ReportFirst(RewriteGuard& guard, PageFile& page, ReportFile& report)
+      : guard_(guard), page_(page), report_(report) {}
   ~ReportFirst() override {
-    if (held_) state_.platform.guard->EndRewriteInPlace();
+    if (held_) guard_.EndRewriteInPlace();
   }
   ReportFirst(const ReportFirst&) = delete;
   ReportFirst& operator=(const ReportFirst&) = delete;
 
   bool Ready() override {
-    state_.platform.guard->BeginRewriteInPlace();
+    guard_.BeginRewriteInPlace();
     held_ = true;
     // The page first: where it and the report are one file under two
     // spellings, the report is the one left there.
-    status_ = CommitPictureFile(state_);
-    if (!status_.Failed()) status_ = CommitReportFile(state_);
-    return !status_.Failed();
+    status_ = page_.Commit();
+    if (status_.ok()) status_ = report_.Commit();
+    return status_.ok();
   }
-  RunStatus& Status() { return status_; }
+  Status& Failure() { return status_; }
 
  private:
-  RunState& state_;
+  RewriteGuard& guard_;
+  PageFile& page_;
+  ReportFile& report_;
   bool held_ = false;
-  RunStatus status_;
+  Status status_;
 };
 
 }  // namespace
 
-RunStatus SaveShips(RunState& state) {
-  RunStatus flushed = FlushLog(state);  // the log names every change before ship.hst has them
-  if (flushed.Failed()) return flushed;
-  ReportFirst report(state);
+Status SaveShips(RunState& state) {
+  Status flushed = state.log.Flush();  // the log names every change before ship.hst has them
+  if (!flushed.ok()) return flushed;
+  RewriteGuard& guard = *state.platform.guard;
+  ReportFirst report(guard, state.page, state.report);
   // A run that read ship.hst's frame for its report saves it as read.
   const FileOutcome saved = SaveShipFile(
-      *state.platform.files, *state.platform.guard, state.settings.Places(), state.game.ships,
-      state.new_report != kNoFile || state.new_picture != kNoFile ? &report : nullptr,
+      *state.platform.game_files, *state.platform.files, guard, state.settings.Places(),
+      state.game.ships, state.report.Waiting() || state.page.Waiting() ? &report : nullptr,
       state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
-  if (saved.held_back) return std::move(report.Status());
-  if (saved.Failed()) return {saved.code, FilesFailureReason(saved, true)};
-  return {};
-}
-
-RunStatus CommitReportFile(RunState& state) {
-  if (state.new_report == kNoFile) return {};
-  FileSystem& files = *state.platform.files;
-  // A report of --report-dir takes the place of nothing.
-  const ReplaceStatus put = !files.Sync(state.new_report) ? ReplaceStatus::kFailed
-                            : state.settings.report_dir.empty()
-                                ? files.CommitReplacement(kNoFile, state.new_report)
-                                : CommitReportUnderFreeName(state);
-  if (put == ReplaceStatus::kTaken) return {kWriteReportFile, EveryReportNameTaken(state)};
-  if (put != ReplaceStatus::kDone) {
-    FileError error = files.FailureOf(state.new_report);
-    if (error.path.empty()) error.path = files.FullPath(state.new_report);
-    return {kWriteReportFile, ReportFailureReason(error, false)};
-  }
-  state.new_report = kNoFile;
+  if (saved.held_back) return std::move(report.Failure());
+  if (saved.Failed()) return RunFailure(saved.code, FilesFailureReason(saved, true));
   return {};
 }

@@ -1,10 +1,13 @@
 #include "run/undo.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "files/exit_codes.h"
 #include "files/fingerprint.h"
 #include "run/json_reader.h"
 #include "run/report.h"
+#include "run/report_fields.h"
 #include "run/utf8.h"
 #include "tow/decision.h"
 
@@ -32,8 +35,8 @@ bool ReadInt16(const JsonValue* value, int16_t& out) {
 
 bool ReadFingerprint(const JsonValue* value, Fingerprint& print) {
   if (value == nullptr) return false;
-  const JsonValue* size = value->Find("size");
-  const JsonValue* hash = value->Find("hash");
+  const JsonValue* size = value->Find(kFieldSize);
+  const JsonValue* hash = value->Find(kFieldHash);
   if (size == nullptr || !size->integral || size->integer < 0 || hash == nullptr ||
       hash->type != JsonValue::Type::kString) {
     return false;
@@ -48,10 +51,10 @@ bool IsTrue(const JsonValue* value) {
 
 }  // namespace
 
-bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path) {
+bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path) {
   const JsonValue* shown = record.Find(name);
   if (shown == nullptr || shown->type != JsonValue::Type::kString) return false;
-  const JsonValue* hex = record.Find(name + "_bytes");
+  const JsonValue* hex = record.Find(std::string(name).append(kPathBytesSuffix));
   if (hex == nullptr) {
     path = shown->text;
     return true;
@@ -74,9 +77,11 @@ bool ReadReportedPath(const JsonValue& record, const std::string& name, std::str
 
 namespace {
 
-// What the report holds, or why it cannot be taken back.
+// An undo refused, and why, for people.
+Status Refused(std::string why) { return RunFailure(kUndoRefused, std::move(why)); }
+
+// What the report holds.
 struct ReadReport {
-  std::string refusal;
   std::string ship_file;
   Fingerprint read;
   Fingerprint saved;
@@ -84,40 +89,43 @@ struct ReadReport {
 };
 
 // The changes of the decision on line `number`, or why it is none.
-std::string ReadDecision(const JsonValue& line, size_t number, int16_t ship_count,
-                         std::vector<FieldChange>& changes) {
-  const JsonValue* record = line.Find("record");
-  const JsonValue* listed = line.Find("changes");
-  if (record == nullptr || !record->IsString("decision") || listed == nullptr ||
+Status ReadDecision(const JsonValue& line, size_t number, int16_t ship_count,
+                    std::vector<FieldChange>& changes) {
+  const JsonValue* record = line.Find(kFieldRecord);
+  const JsonValue* listed = line.Find(kFieldChanges);
+  if (record == nullptr || !record->IsString(kRecordDecision) || listed == nullptr ||
       listed->type != JsonValue::Type::kArray) {
-    return "line " + std::to_string(number) + " is no decision";
+    return Refused("line " + std::to_string(number) + " is no decision");
   }
   for (const JsonValue& item : listed->items) {
     FieldChange change;
-    const JsonValue* field = item.Find("field");
-    if (!ReadInt16(item.Find("ship"), change.ship) || change.ship < 1 || change.ship > ship_count ||
-        field == nullptr || field->type != JsonValue::Type::kString ||
-        !FieldNamed(field->text, change.field) || !ReadInt16(item.Find("before"), change.before) ||
-        !ReadInt16(item.Find("after"), change.after)) {
-      return "line " + std::to_string(number) + " holds a change that is none";
+    const JsonValue* field = item.Find(kFieldField);
+    if (!ReadInt16(item.Find(kFieldShip), change.ship) || change.ship < 1 ||
+        change.ship > ship_count || field == nullptr || field->type != JsonValue::Type::kString ||
+        !FieldNamed(field->text, change.field) ||
+        !ReadInt16(item.Find(kFieldBefore), change.before) ||
+        !ReadInt16(item.Find(kFieldAfter), change.after)) {
+      return Refused("line " + std::to_string(number) + " holds a change that is none");
     }
     changes.push_back(change);
   }
   return {};
 }
 
-std::string LineRefusal(size_t number) {
-  return "line " + std::to_string(number) + " is no JSON object";
-}
-
 // Each line is read and checked as it comes, and only what the undo needs is
-// kept: the first line, the last, and the changes of those between.
-ReadReport Read(std::string_view text, int16_t ship_count) {
-  ReadReport report;
+// kept: the first line, the last, and the changes of those between. Why it
+// cannot be taken back, where it cannot.
+Result<ReadReport> Read(std::string_view text, int16_t ship_count) {
+  Result<ReadReport> out;
+  ReadReport& report = out.value;
+  auto refuse = [&out](std::string why) {
+    out.status = Refused(std::move(why));
+    return std::move(out);
+  };
   JsonValue run;
   JsonValue end;  // the line read last
   size_t lines = 0;
-  std::string decision_refusal;  // the first, told only once the run and its end are sound
+  Status decision_status;  // the first refusal, told only once the run and its end are sound
   while (!text.empty()) {
     const size_t cut = text.find('\n');
     const std::string_view line = text.substr(0, cut);
@@ -125,100 +133,94 @@ ReadReport Read(std::string_view text, int16_t ship_count) {
     ++lines;
     // Before the line is read, so that its tree stays small.
     if (line.size() > kLongestReportLine) {
-      report.refusal = "line " + std::to_string(lines) + " is longer than any line of a report";
-      return report;
+      return refuse("line " + std::to_string(lines) + " is longer than any line of a report");
     }
-    if (lines > 2 && decision_refusal.empty()) {
-      decision_refusal = ReadDecision(end, lines - 1, ship_count, report.changes);
+    if (lines > 2 && decision_status.ok()) {
+      decision_status = ReadDecision(end, lines - 1, ship_count, report.changes);
     }
-    JsonValue& value = lines == 1 ? run : end;
-    if (!ParseJson(line, value) || value.type != JsonValue::Type::kObject) {
-      report.refusal = LineRefusal(lines);
-      return report;
+    Result<JsonValue> parsed = ParseJson(line);
+    if (!parsed.ok() || parsed.value.type != JsonValue::Type::kObject) {
+      return refuse("line " + std::to_string(lines) + " is no JSON object");
     }
+    (lines == 1 ? run : end) = std::move(parsed.value);
   }
-  if (lines == 0 || !run.Find("record") || !run.Find("record")->IsString("run")) {
-    report.refusal = "it does not begin with the record of a run";
-    return report;
+  if (lines == 0 || !run.Find(kFieldRecord) || !run.Find(kFieldRecord)->IsString(kRecordRun)) {
+    return refuse("it does not begin with the record of a run");
   }
-  const JsonValue* schema = run.Find("schema");
+  const JsonValue* schema = run.Find(kFieldSchema);
   if (schema == nullptr || !schema->integral || schema->integer != kReportSchema) {
-    report.refusal = "its schema is not " + std::to_string(kReportSchema);
-    return report;
+    return refuse("its schema is not " + std::to_string(kReportSchema));
   }
-  if (run.Find("dry_run") == nullptr || IsTrue(run.Find("dry_run"))) {
-    report.refusal = "it is the report of a dry run, which wrote nothing";
-    return report;
+  if (run.Find(kFieldDryRun) == nullptr || IsTrue(run.Find(kFieldDryRun))) {
+    return refuse("it is the report of a dry run, which wrote nothing");
   }
-  const JsonValue* count = run.Find("ship_count");
-  if (!ReadReportedPath(run, "ship_file", report.ship_file) ||
-      !ReadFingerprint(run.Find("ship_file_read"), report.read) || count == nullptr ||
+  const JsonValue* count = run.Find(kFieldShipCount);
+  if (!ReadReportedPath(run, kFieldShipFile, report.ship_file) ||
+      !ReadFingerprint(run.Find(kFieldShipFileRead), report.read) || count == nullptr ||
       !count->integral) {
-    report.refusal = "its record of the run is incomplete";
-    return report;
+    return refuse("its record of the run is incomplete");
   }
-  if (lines < 2 || !end.Find("record") || !end.Find("record")->IsString("end")) {
-    report.refusal = "it has no record of the run's end: the run did not finish";
-    return report;
+  if (lines < 2 || !end.Find(kFieldRecord) || !end.Find(kFieldRecord)->IsString(kRecordEnd)) {
+    return refuse("it has no record of the run's end: the run did not finish");
   }
-  if (!IsTrue(end.Find("ship_file_written")) ||
-      !ReadFingerprint(end.Find("ship_file_saved"), report.saved)) {
-    report.refusal = "its run did not write ship.hst";
-    return report;
+  if (!IsTrue(end.Find(kFieldShipFileWritten)) ||
+      !ReadFingerprint(end.Find(kFieldShipFileSaved), report.saved)) {
+    return refuse("its run did not write ship.hst");
   }
   if (count->integer != ship_count) {
-    report.refusal = "it is the report of a game of " + std::to_string(count->integer) +
-                     " ships, this one has " + std::to_string(ship_count);
-    return report;
+    return refuse("it is the report of a game of " + std::to_string(count->integer) +
+                  " ships, this one has " + std::to_string(ship_count));
   }
-  const JsonValue* decisions = end.Find("decisions");
+  const JsonValue* decisions = end.Find(kFieldDecisions);
   if (decisions == nullptr || !decisions->integral ||
       decisions->integer != static_cast<int64_t>(lines - 2)) {
-    report.refusal = "it does not hold the decisions its end record counts";
-    return report;
+    return refuse("it does not hold the decisions its end record counts");
   }
-  report.refusal = decision_refusal;
-  return report;
+  out.status = std::move(decision_status);
+  return out;
 }
 
 }  // namespace
 
-UndoOutcome UndoRun(std::string_view report_text, const GameFileFacts& now, ShipTable& ships) {
-  UndoOutcome outcome;
-  ReadReport report = Read(report_text, ships.count);
-  if (!report.refusal.empty()) {
-    outcome.refusal = "it is no report of a run that can be taken back: " + report.refusal;
-    return outcome;
+Result<std::vector<int16_t>> UndoRun(std::string_view report_text, const GameFileFacts& now,
+                                     ShipTable& ships) {
+  Result<std::vector<int16_t>> undone;
+  const Result<ReadReport> read = Read(report_text, ships.count);
+  if (!read.ok()) {
+    undone.status =
+        Refused("it is no report of a run that can be taken back: " + read.status.reason);
+    return undone;
   }
+  const ReadReport& report = read.value;
   // Saving ship.hst as it is would write its log again and again, and take
   // back nothing.
   if (report.changes.empty()) {
-    outcome.refusal = "its run changed nothing: there is nothing to take back";
-    return outcome;
+    undone.status = Refused("its run changed nothing: there is nothing to take back");
+    return undone;
   }
   if (FingerprintOf(now.frame, ships) != report.saved) {
-    outcome.refusal =
-        report.ship_file != now.ship_path
-            ? "it is the report of another game, whose ship.hst was " + report.ship_file
-            : "ship.hst is no longer the file that run saved";
-    return outcome;
+    undone.status =
+        Refused(report.ship_file != now.ship_path
+                    ? "it is the report of another game, whose ship.hst was " + report.ship_file
+                    : "ship.hst is no longer the file that run saved");
+    return undone;
   }
+  std::vector<int16_t>& restored = undone.value;
   for (auto change = report.changes.rbegin(); change != report.changes.rend(); ++change) {
     ShipRecord& record = ships[change->ship];
     if (GetField(record, change->field) != change->after) {
-      outcome.refusal =
-          "ship " + std::to_string(change->ship) + " does not hold what the run wrote";
-      return outcome;
+      undone.status =
+          Refused("ship " + std::to_string(change->ship) + " does not hold what the run wrote");
+      return undone;
     }
     SetField(record, change->field, change->before);
-    outcome.ships.push_back(change->ship);
+    restored.push_back(change->ship);
   }
   if (FingerprintOf(now.frame, ships) != report.read) {
-    outcome.refusal = "the file restored would not be the file that run read";
-    return outcome;
+    undone.status = Refused("the file restored would not be the file that run read");
+    return undone;
   }
-  std::sort(outcome.ships.begin(), outcome.ships.end());
-  outcome.ships.erase(std::unique(outcome.ships.begin(), outcome.ships.end()), outcome.ships.end());
-  outcome.done = true;
-  return outcome;
+  std::sort(restored.begin(), restored.end());
+  restored.erase(std::unique(restored.begin(), restored.end()), restored.end());
+  return undone;
 }

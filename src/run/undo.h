@@ -11,6 +11,7 @@
 
 #include "files/data_files.h"
 #include "files/records.h"
+#include "platform/status.h"
 #include "run/json_reader.h"
 
 // Larger than any report a run writes, with room to spare, so that a file
@@ -25,15 +26,12 @@ inline constexpr size_t kLongestReportLine = size_t{256} * 1024;
 // A path of the report's first line: `name`, or where that is no UTF-8, the
 // bytes of `name`_bytes, which must be what `name` shows of them; false where
 // it holds neither as it should.
-bool ReadReportedPath(const JsonValue& record, const std::string& name, std::string& path);
-
-struct UndoOutcome {
-  bool done = false;
-  std::string refusal;         // why not, for people, when not done
-  std::vector<int16_t> ships;  // the ships restored, ascending
-};
+bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path);
 
 // Restores in `ships` (loaded from the file `now`) what the run of
-// `report_text` changed. When refused, `ships` may be partly restored and is
+// `report_text` changed, and gives the ships restored, ascending. Where the
+// run is not to be taken back, a status of exit code 26 (kUndoRefused) whose
+// reason says why, for people; `ships` may then be partly restored, and is
 // not to be saved.
-UndoOutcome UndoRun(std::string_view report_text, const GameFileFacts& now, ShipTable& ships);
+Result<std::vector<int16_t>> UndoRun(std::string_view report_text, const GameFileFacts& now,
+                                     ShipTable& ships);

@@ -1,19 +1,22 @@
 #include "run/undo_places.h"
 
 #include "run/json_reader.h"
+#include "run/report_fields.h"
 #include "run/undo.h"
 
 ReportedPlaces PlacesOfReport(std::string_view report_text) {
   ReportedPlaces places;
-  JsonValue run;
   // A first line longer than any a run writes is no report's, and is not read.
   const std::string_view first = report_text.substr(0, report_text.find('\n'));
-  if (first.size() > kLongestReportLine || !ParseJson(first, run)) return places;
-  const JsonValue* record = run.Find("record");
-  if (record == nullptr || !record->IsString("run")) return places;
-  for (auto [key, slot] :
-       {std::pair{"ship_file", &places.ship_file}, std::pair{"hull_file", &places.hull_file},
-        std::pair{"log_file", &places.log_file}}) {
+  if (first.size() > kLongestReportLine) return places;
+  const Result<JsonValue> parsed = ParseJson(first);
+  if (!parsed.ok()) return places;
+  const JsonValue& run = parsed.value;
+  const JsonValue* record = run.Find(kFieldRecord);
+  if (record == nullptr || !record->IsString(kRecordRun)) return places;
+  for (auto [key, slot] : {std::pair{std::string_view(kFieldShipFile), &places.ship_file},
+                           std::pair{std::string_view(kFieldHullFile), &places.hull_file},
+                           std::pair{std::string_view(kFieldLogFile), &places.log_file}}) {
     if (!ReadReportedPath(run, key, *slot)) slot->clear();
   }
   return places;

@@ -7,8 +7,15 @@
 
 namespace {
 
-std::string PrintJson(const Fingerprint& print) {
-  return "{\"size\":" + std::to_string(print.size) + ",\"hash\":\"" + HashText(print.hash) + "\"}";
+// A decision of ship 7 that changed `changes`.
+Decision ChangesOfShip7(std::vector<FieldChange> changes) {
+  Decision decision;
+  decision.kind = DecisionKind::kPair;
+  decision.text = "Found a tow pair: 7 towing 8.";
+  decision.ships = {{.number = 7, .has_record = true, .owner = 3},
+                    {.number = 8, .has_record = true, .owner = 4}};
+  decision.changes = std::move(changes);
+  return decision;
 }
 
 // A field changed twice in one run goes back to its first value: the
@@ -25,22 +32,27 @@ TEST(UndoRun, UndoesTheChangesLastFirst) {
   SetField(ships[7], ShipField::Warp, 0);
   SetField(ships[7], ShipField::Mission, 0);
   const Fingerprint saved = FingerprintOf(now.frame, ships);
+  // The report as a run writes it.
+  ReportRun run;
+  run.ship_file = now.ship_path;
+  run.hull_file = "/g/hullspec.dat";
+  run.log_file = "/g/game1/Skyhaul.log";
+  run.ship_count = 500;
+  run.ship_file_read = read;
   const std::string report =
-      "{\"record\":\"run\",\"schema\":1,\"dry_run\":false,\"ship_file\":\"/g/game1/ship.hst\","
-      "\"ship_count\":500,\"ship_file_read\":" +
-      PrintJson(read) +
-      "}\n"
-      "{\"record\":\"decision\",\"changes\":[{\"ship\":7,\"field\":\"Warp\",\"before\":5,"
-      "\"after\":3}]}\n"
-      "{\"record\":\"decision\",\"changes\":[{\"ship\":7,\"field\":\"Warp\",\"before\":3,"
-      "\"after\":0},{\"ship\":7,\"field\":\"Mission\",\"before\":7,\"after\":0}]}\n"
-      "{\"record\":\"end\",\"decisions\":2,\"ship_file_written\":true,\"ship_file_saved\":" +
-      PrintJson(saved) + "}\n";
-  UndoOutcome outcome = UndoRun(report, now, ships);
-  ASSERT_TRUE(outcome.done) << outcome.refusal;
+      ReportRunRecord(run) + ReportLine(ChangesOfShip7({{7, ShipField::Warp, 5, 3}})) +
+      ReportLine(ChangesOfShip7({{7, ShipField::Warp, 3, 0}, {7, ShipField::Mission, 7, 0}})) +
+      ReportEndRecord(2, &saved);
+  const Result<std::vector<int16_t>> undone = UndoRun(report, now, ships);
+  ASSERT_TRUE(undone.ok()) << undone.status.reason;
   EXPECT_EQ(GetField(ships[7], ShipField::Warp), 5);
   EXPECT_EQ(GetField(ships[7], ShipField::Mission), 7);
-  EXPECT_EQ(outcome.ships, std::vector<int16_t>{7});
+  EXPECT_EQ(undone.value, std::vector<int16_t>{7});
+  // Taken back once, the file is no longer the one the run saved.
+  const Result<std::vector<int16_t>> again = UndoRun(report, now, ships);
+  EXPECT_EQ(again.status.code, 26);
+  EXPECT_EQ(again.status.reason, "ship.hst is no longer the file that run saved");
+  EXPECT_EQ(GetField(ships[7], ShipField::Warp), 5);
 }
 
 }  // namespace

@@ -95,16 +95,21 @@ std::vector<uint8_t> EncodeFuzzGame(const FuzzGame& game) {
     Put8(out, index);
     Put16(out, engines);
   }
-  for (const FuzzShip& s : game.ships) {
+  // Each position the ships name becomes the next of the eight an entry can
+  // name.
+  std::map<std::pair<int16_t, int16_t>, uint8_t> positions;
+  for (const FixtureShip& s : game.ships) {
+    const auto [at, added] =
+        positions.try_emplace({s.x, s.y}, static_cast<uint8_t>(positions.size() % 8));
     Put16(out, static_cast<int16_t>(s.number - 1));
-    Put8(out, s.position);
-    Put8(out, s.owner);
+    Put8(out, at->second);
+    Put8(out, static_cast<uint8_t>(s.owner));
     Put16(out, s.warp);
-    Put16(out, s.engine_type);
-    Put8(out, s.hull);
-    Put8(out, s.mission);
-    Put16(out, s.tow_target);
-    Put8(out, s.fuel);
+    Put16(out, s.engine);
+    Put8(out, static_cast<uint8_t>(s.hull));
+    Put8(out, s.mission == kTowMission ? 0 : static_cast<uint8_t>(160 + s.mission));
+    Put16(out, s.tow);
+    Put8(out, static_cast<uint8_t>(s.fuel > 255 ? 255 : s.fuel));
     Put16(out, s.dx);
     Put16(out, s.dy);
   }

@@ -26,29 +26,19 @@
 #include <vector>
 
 #include "files/records.h"
+#include "tools/game_writer.h"
 #include "tow/resolution.h"
-
-struct FuzzShip {
-  int16_t number = 0;
-  uint8_t position = 0;
-  uint8_t owner = 1;
-  int16_t warp = 0;
-  int16_t engine_type = 0;
-  uint8_t hull = 1;
-  uint8_t mission = 200;  // no order
-  int16_t tow_target = 0;
-  uint8_t fuel = 100;
-  int16_t dx = 0;
-  int16_t dy = 0;
-};
 
 inline constexpr uint8_t kFuzzLargeGame = 4;  // the flag bit of a game of 999 ships
 
+// A game to encode. Its ships stand at as many positions as they name, up to
+// eight (the ninth shares the first's); each field is cut to its entry's
+// width, fuel above 255 to 255.
 struct FuzzGame {
   uint8_t flags = 0;
   uint8_t mode = 0;
   std::vector<std::pair<uint8_t, int16_t>> hulls;  // hull index 0-104, engines
-  std::vector<FuzzShip> ships;
+  std::vector<FixtureShip> ships;
 };
 
 // A game to resolve: its tables and the settings that bear on towing.

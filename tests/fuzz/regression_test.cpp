@@ -48,9 +48,9 @@ TEST(FuzzGame, TheFirstByteChoosesTheShipCount) {
     FuzzGame game;
     game.flags = flags;
     for (int16_t number : {700, 999, 1000}) {
-      FuzzShip ship;
+      FixtureShip ship;
       ship.number = number;
-      ship.owner = static_cast<uint8_t>(number % 250 + 1);
+      ship.owner = static_cast<int16_t>(number % 250 + 1);
       game.ships.push_back(ship);
     }
     auto run = std::make_unique<FuzzRun>();
@@ -79,12 +79,12 @@ TEST(FuzzProperties, TheCheckSeesWhatIsForbidden) {
   // Ship 1 tows 2 and ship 3 tows 4, all at one position; ship 5 has no order.
   FuzzGame game;
   for (int16_t n = 1; n <= 5; ++n) {
-    FuzzShip ship;
+    FixtureShip ship;
     ship.number = n;
     ship.warp = 5;
     if (n == 1 || n == 3) {
-      ship.mission = 0;
-      ship.tow_target = static_cast<int16_t>(n + 1);
+      ship.mission = kTowMission;
+      ship.tow = static_cast<int16_t>(n + 1);
     }
     game.ships.push_back(ship);
   }

@@ -15,46 +15,38 @@ FuzzGame FromFixture(const GameFixture& fixture) {
   for (const FixtureHull& hull : fixture.hulls) {
     game.hulls.emplace_back(static_cast<uint8_t>(hull.number - 1), hull.engines);
   }
-  std::map<std::pair<int, int>, uint8_t> positions;
-  for (const FixtureShip& s : fixture.ships) {
-    auto [it, added] =
-        positions.try_emplace({s.x, s.y}, static_cast<uint8_t>(positions.size() % 8));
-    FuzzShip ship;
-    ship.number = s.number;
-    ship.position = it->second;
-    ship.owner = static_cast<uint8_t>(s.owner);
-    ship.warp = s.warp;
-    ship.engine_type = s.engine;
-    ship.hull = static_cast<uint8_t>(s.hull);
-    ship.mission = s.mission == 7 ? 0 : static_cast<uint8_t>(160 + s.mission);
-    ship.tow_target = s.tow;
-    ship.fuel = static_cast<uint8_t>(s.fuel > 255 ? 255 : s.fuel);
-    ship.dx = s.dx;
-    ship.dy = s.dy;
-    game.ships.push_back(ship);
-  }
+  game.ships = fixture.ships;
   return game;
 }
+
+// The mission the seeds give a ship without an order.
+constexpr int16_t kNoOrder = 40;
 
 // "21>20:5 22>20:8" at one position; the strengths become warps.
 FuzzGame FromOrders(const std::string& line) {
   FuzzGame game;
   game.hulls = {{0, 1}};
-  std::map<int, FuzzShip> ships;
+  std::map<int, FixtureShip> ships;
+  const auto ship = [&ships](int number) -> FixtureShip& {
+    const auto [at, added] = ships.try_emplace(number);
+    if (added) {
+      at->second.number = static_cast<int16_t>(number);
+      at->second.mission = kNoOrder;
+    }
+    return at->second;
+  };
   for (const auto [tower, target, strength] : ParseOrderLine(line)) {
-    FuzzShip& t = ships[target];
-    t.number = static_cast<int16_t>(target);
+    FixtureShip& t = ship(target);
     if (t.warp == 0) {
       t.warp = 9;
       t.dx = 300;
       t.dy = 400;
     }
-    FuzzShip& s = ships[tower];
-    s.number = static_cast<int16_t>(tower);
-    s.mission = 0;
-    s.tow_target = static_cast<int16_t>(target);
+    FixtureShip& s = ship(tower);
+    s.mission = kTowMission;
+    s.tow = static_cast<int16_t>(target);
     s.warp = static_cast<int16_t>(strength);
-    s.engine_type = 1;
+    s.engine = 1;
     s.dx = 0;
     s.dy = 0;
   }
@@ -65,9 +57,9 @@ FuzzGame FromOrders(const std::string& line) {
 // The game with every ship number, and every order's target, moved by
 // `offset`.
 FuzzGame Shifted(FuzzGame game, int offset) {
-  for (FuzzShip& ship : game.ships) {
+  for (FixtureShip& ship : game.ships) {
     ship.number = static_cast<int16_t>(ship.number + offset);
-    if (ship.tow_target != 0) ship.tow_target = static_cast<int16_t>(ship.tow_target + offset);
+    if (ship.tow != 0) ship.tow = static_cast<int16_t>(ship.tow + offset);
   }
   return game;
 }
@@ -77,7 +69,7 @@ FuzzGame Shifted(FuzzGame game, int offset) {
 std::vector<FuzzGame> LargeGameVariants(const FuzzGame& game) {
   int lowest = kLargeShipCount;
   int highest = 1;
-  for (const FuzzShip& ship : game.ships) {
+  for (const FixtureShip& ship : game.ships) {
     lowest = std::min<int>(lowest, ship.number);
     highest = std::max<int>(highest, ship.number);
   }

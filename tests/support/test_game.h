@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/data_files.h"
-#include "platform/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"
 

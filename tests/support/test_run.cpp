@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 
-TestRun::TestRun()
-    : platform(std::make_unique<FakePlatform>()), state(std::make_unique<RunState>()) {
+TestRun::TestRun() : platform(std::make_unique<FakePlatform>()) {
   platform->keyboard.closed = true;
-  state->platform = platform->Services();
+  state = std::make_unique<RunState>(platform->Services());
 }
 
 void TestRun::Write(const GameFixture& game) {

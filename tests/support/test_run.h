@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
 #include "run/run_state.h"
+#include "tests/support/fake_platform.h"
 #include "tools/fixture_games.h"
 #include "tools/game_writer.h"
 #include "tools/test_files.h"

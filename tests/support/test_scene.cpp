@@ -1,5 +1,6 @@
 #include "tests/support/test_scene.h"
 
+#include "tools/game_writer.h"
 #include "tow/checks.h"
 #include "tow/resolve.h"
 
@@ -8,11 +9,14 @@ TowScene::TowScene() : game(std::make_unique<GameTables>()) { SetHull(1, 1); }
 ShipRecord& TowScene::Place(int16_t number) {
   ShipRecord& ship = game->ships[number];
   if (GetField(ship, ShipField::PosX) != kX || GetField(ship, ShipField::PosY) != kY) {
+    // The tests' ship as it is without more said; what a test set before it
+    // placed the ship stays.
+    const FixtureShip placed;
     SetField(ship, ShipField::PosX, kX);
     SetField(ship, ShipField::PosY, kY);
-    SetField(ship, ShipField::Owner, 1);
-    SetField(ship, ShipField::Hull, 1);
-    SetField(ship, ShipField::Neutronium, 100);
+    SetField(ship, ShipField::Owner, placed.owner);
+    SetField(ship, ShipField::Hull, placed.hull);
+    SetField(ship, ShipField::Neutronium, placed.fuel);
   }
   if (lowest == 0 || number < lowest) lowest = number;
   return ship;

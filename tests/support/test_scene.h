@@ -18,8 +18,8 @@ class RecordingSink final : public DecisionSink {
 struct TowScene {
   TowScene();
 
-  // Ship `number` at the scene's position, with fuel, owner 1, hull 1 and
-  // no order.
+  // Ship `number` at the scene's position: where it is placed anew, with the
+  // owner, hull and fuel of a FixtureShip as it is without more said.
   ShipRecord& Place(int16_t number);
   // `tower` tows `target`; both are placed if they are not yet.
   void Order(int16_t tower, int16_t target);

@@ -31,7 +31,6 @@ const std::vector<std::string>* DirectoryCache::Names(const std::string& host_di
   auto [it, fresh] = listed_.try_emplace(key);
   Listing& listing = it->second;
   if (fresh) {
-    ++listings_;
     if (DIR* dir = ::opendir(HostName(host_dir))) {
       while (const dirent* entry = ::readdir(dir)) listing.names.emplace_back(entry->d_name);
       ::closedir(dir);

@@ -21,9 +21,6 @@ class DirectoryCache final : public HostEntries {
   // has been listed.
   void Added(const std::string& host_dir, const std::string& name);
 
-  // How many directories have been read so far.
-  int listings() const { return listings_; }
-
  private:
   struct Listing {
     bool readable = false;
@@ -34,5 +31,4 @@ class DirectoryCache final : public HostEntries {
   static bool KeyOf(const std::string& host_dir, Key& key);
 
   std::map<Key, Listing> listed_;
-  int listings_ = 0;
 };

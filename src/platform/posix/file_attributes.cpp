@@ -81,26 +81,26 @@ bool SameOwnerAndMode(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-ReplaceStatus CopyFileAttributes(int from, int to) {
+FileProblem CopyFileAttributes(int from, int to) {
   struct stat want {};
   struct stat have {};
-  if (::fstat(from, &want) != 0 || ::fstat(to, &have) != 0) return ReplaceStatus::kFailed;
+  if (::fstat(from, &want) != 0 || ::fstat(to, &have) != 0) return FileProblem::kSystem;
   // What needs the file to be this process's comes first: the attributes,
   // then the mode (after them, as an access list changes it).
   if (!CopyExtendedAttributes(from, to) || ::fchmod(to, want.st_mode & 07777) != 0) {
-    return ReplaceStatus::kRefused;
+    return FileProblem::kRefused;
   }
-  if (have.st_uid == want.st_uid && have.st_gid == want.st_gid) return ReplaceStatus::kDone;
-  if (::fchown(to, want.st_uid, want.st_gid) != 0) return ReplaceStatus::kRefused;
+  if (have.st_uid == want.st_uid && have.st_gid == want.st_gid) return FileProblem::kNone;
+  if (::fchown(to, want.st_uid, want.st_gid) != 0) return FileProblem::kRefused;
   // A change of owner takes set-id bits and capabilities away; they come
   // back where this process may still give them.
-  if (::fstat(to, &have) != 0) return ReplaceStatus::kFailed;
+  if (::fstat(to, &have) != 0) return FileProblem::kSystem;
   if (!SameOwnerAndMode(have, want) && ::fchmod(to, want.st_mode & 07777) != 0) {
-    return ReplaceStatus::kRefused;
+    return FileProblem::kRefused;
   }
   if (!CopyExtendedAttributes(from, to) || ::fstat(to, &have) != 0 ||
       !SameOwnerAndMode(have, want)) {
-    return ReplaceStatus::kRefused;
+    return FileProblem::kRefused;
   }
-  return ReplaceStatus::kDone;
+  return FileProblem::kNone;
 }

@@ -2,10 +2,11 @@
 // the other extended attributes.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/status.h"
 
 // Gives the file open as `to` the owner, group, mode and extended attributes
 // (access lists among them) of the file open as `from`, and takes from it
-// any attribute `from` lacks. kRefused where any of them cannot be read or
-// given: then only `from` itself still has them all.
-ReplaceStatus CopyFileAttributes(int from, int to);
+// any attribute `from` lacks: kNone once done. kRefused where any of them
+// cannot be read or given: then only `from` itself still has them all;
+// kSystem where the files cannot be looked at. errno says why.
+FileProblem CopyFileAttributes(int from, int to);

@@ -29,6 +29,7 @@ struct Opened {
 };
 
 Opened Refused(FileProblem problem, int error) { return {-1, problem, error}; }
+Opened Refused(const Status& refusal) { return {-1, refusal.problem, refusal.error}; }
 
 // Why the game file at `path`, which could not be opened, does not serve:
 // what is there tells more than the open's refusal (a directory opened for
@@ -39,7 +40,7 @@ Opened WhyNotOpened(const std::string& path, int error) {
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return Refused(FileProblem::kNotRegular, error);
     if ((info.st_mode & 0222) == 0) return Refused(FileProblem::kReadOnly, error);
-    if (const int refusal = WriteRefusal(path)) return Refused(FileProblem::kNotWritable, refusal);
+    if (Status may = WriteAccess(path); !may.ok()) return Refused(may);
   }
   return Refused(FileProblem::kSystem, error);
 }
@@ -65,8 +66,8 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
     opened = Refused(FileProblem::kNotRegular, 0);
   } else if ((info.st_mode & 0222) == 0) {
     opened = Refused(FileProblem::kReadOnly, 0);
-  } else if (const int refusal = WriteRefusal(path)) {
-    opened = Refused(FileProblem::kNotWritable, refusal);
+  } else if (Status may = WriteAccess(path); !may.ok()) {
+    opened = Refused(may);
   }
   if (opened.fd < 0) ::close(fd);
   return opened;
@@ -133,9 +134,7 @@ Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
     }
     if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
       // A log this user may not write stays as it is.
-      if (const int refusal = WriteRefusal(path)) {
-        return Refused(FileProblem::kNotWritable, refusal);
-      }
+      if (Status may = WriteAccess(path); !may.ok()) return Refused(may);
       if (::unlink(path.c_str()) == 0) {
         made_anew = just_removed = true;
         permissions = entry.st_mode & 0777;
@@ -169,17 +168,17 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
   const Opened could{0, FileProblem::kNone, 0};
   if (::lstat(path.c_str(), &entry) != 0) {
     if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
-    const int refusal = AddEntryRefusal(dir);
-    return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
+    const Status may = AddEntryAccess(dir);
+    return may.ok() ? could : Refused(may);
   }
   if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
-    const int refusal = WriteRefusal(path);
-    return refusal == 0 ? could : Refused(FileProblem::kNotWritable, refusal);
+    const Status may = WriteAccess(path);
+    return may.ok() ? could : Refused(may);
   }
   // No directory is ever removed for the log.
   if (S_ISDIR(entry.st_mode)) return Refused(FileProblem::kNotRegular, EISDIR);
-  const int refusal = RemoveEntryRefusal(dir, path, entry);
-  return refusal == 0 ? could : Refused(CreationProblem(refusal), refusal);
+  const Status may = RemoveEntryAccess(dir, path, entry);
+  return may.ok() ? could : Refused(may);
 }
 
 }  // namespace
@@ -231,24 +230,17 @@ FileProblem CreationProblem(int error) {
   }
 }
 
-FileHandle NativeFileState::Refuse(FileProblem problem, int error, const std::string& path) {
-  open_failure_ = {problem, error, AbsoluteHostPath(path)};
-  return kNoFile;
+Status NativeFileState::RefusedAt(FileProblem problem, int error, const std::string& path) {
+  return {problem, error, AbsoluteHostPath(path)};
 }
 
-void NativeFileState::Failed(FileHandle file, int error) {
+Status NativeFileState::Failed(FileHandle file, int error) {
   OpenFile* open = Find(file);
-  if (open == nullptr) return;
+  if (open == nullptr) return {FileProblem::kSystem, error};
   // Standard output, registered as "-", is named as such.
-  open->failure = {FileProblem::kSystem, error,
-                   open->stream && open->path == "-" ? std::string(kStandardOutputName)
-                                                     : AbsoluteHostPath(open->path)};
-}
-
-FileError NativeFileSystem::FailureOf(FileHandle file) {
-  if (file == kNoFile) return open_failure_;
-  OpenFile* open = Find(file);
-  return open == nullptr ? FileError{} : open->failure;
+  return {FileProblem::kSystem, error,
+          open->stream && open->path == "-" ? std::string(kStandardOutputName)
+                                            : AbsoluteHostPath(open->path)};
 }
 
 bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
@@ -318,12 +310,12 @@ NativeFileState::OpenFile* NativeFileState::Find(FileHandle file) {
   return &files_[static_cast<size_t>(file)];
 }
 
-FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
-                                          OpenMode mode) {
+Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                                  OpenMode mode) {
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
   Opened opened = OpenGameFile(typed, mode);
-  if (opened.fd >= 0) return Register(opened.fd, std::move(typed));
+  if (opened.fd >= 0) return {Register(opened.fd, std::move(typed)), {}};
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
   if (opened.problem != FileProblem::kMissing) return Refuse(opened.problem, opened.error, typed);
@@ -331,7 +323,7 @@ FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_
   if (path == typed) return Refuse(opened.problem, opened.error, typed);
   opened = OpenGameFile(path, mode);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
-  return Register(opened.fd, std::move(path));
+  return {Register(opened.fd, std::move(path)), {}};
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
@@ -348,7 +340,7 @@ std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_vie
   return path;
 }
 
-FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+Result<FileHandle> NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   // The entry there as TextPlace saw it, if it saw one.
   struct stat seen {};
@@ -356,10 +348,10 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
   const Opened opened = OpenFreshLog(path, &seen);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
   directories_.Added(dir, path.substr(dir.size()));
-  return Register(opened.fd, std::move(path));
+  return {Register(opened.fd, std::move(path)), {}};
 }
 
-FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
+Result<FileHandle> NativeFileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -376,7 +368,7 @@ FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
     return Refuse(regular ? FileProblem::kSystem : FileProblem::kNotRegular, regular ? error : 0,
                   path);
   }
-  return Register(fd, std::move(path));
+  return {Register(fd, std::move(path)), {}};
 }
 
 std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
@@ -404,91 +396,79 @@ std::string NativeFileSystem::FullPath(FileHandle file) {
   return full + name;
 }
 
-bool NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   std::string path = TextPlace(dos_dir, name, dir);
   const Opened could = CouldOpenFreshLog(dir, path);
-  if (could.fd < 0) Refuse(could.problem, could.error, path);
-  return could.fd >= 0;
+  if (could.fd < 0) return RefusedAt(could.problem, could.error, path);
+  return {};
 }
 
-bool NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
+Status NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return false;
-  if (offset > static_cast<uint64_t>(LLONG_MAX)) {
-    Failed(file, EOVERFLOW);
-    return false;
-  }
-  if (::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
-  Failed(file, errno);
-  return false;
+  if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
+  if (offset > static_cast<uint64_t>(LLONG_MAX)) return Failed(file, EOVERFLOW);
+  if (::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return {};
+  return Failed(file, errno);
 }
 
-int64_t NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+Result<size_t> NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return -1;
+  if (open == nullptr || open->fd < 0) return {0, Failed(file, EBADF)};
   size_t done = 0;
   while (done < buffer.size()) {
     ssize_t n = ::read(open->fd, buffer.data() + done, buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Failed(file, errno);
-      return -1;
-    }
+    if (n < 0) return {done, Failed(file, errno)};
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  return static_cast<int64_t>(done);
+  return {done, {}};
 }
 
-int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return -1;
+  if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
   if (open->stream) {
     // Room for a report of the largest game at once: it grows without being
     // copied, and what it does not fill is never touched.
     if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
-    return static_cast<int64_t>(data.size());
+    return {};
   }
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that takes nothing is a full device.
-      Failed(file, n < 0 ? errno : ENOSPC);
-      return done == 0 ? -1 : static_cast<int64_t>(done);
-    }
+    // A write that takes nothing is a full device.
+    if (n <= 0) return Failed(file, n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
-  return static_cast<int64_t>(done);
+  return {};
 }
 
-bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
+Status NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return false;
-  if (open->stream) return PatchGathered(open->gathered, offset, data);
+  if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
+  if (open->stream) {
+    return PatchGathered(open->gathered, offset, data) ? Status{} : Failed(file, EINVAL);
+  }
   for (size_t done = 0; done < data.size();) {
     const ssize_t n = ::pwrite(open->fd, data.data() + done, data.size() - done,
                                static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Failed(file, n < 0 ? errno : ENOSPC);
-      return false;
-    }
+    if (n <= 0) return Failed(file, n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool NativeFileSystem::Sync(FileHandle file) {
+Status NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return false;
+  if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
   // A stream keeps nothing to flush until it is written.
-  if (open->stream || ::fsync(open->fd) == 0) return true;
-  Failed(file, errno);
-  return false;
+  if (open->stream || ::fsync(open->fd) == 0) return {};
+  return Failed(file, errno);
 }
 
 void NativeFileSystem::StartWriteBack(FileHandle file) {
@@ -500,16 +480,17 @@ void NativeFileSystem::StartWriteBack(FileHandle file) {
 #endif
 }
 
-bool NativeFileSystem::Close(FileHandle file) {
+Status NativeFileState::CloseOpen(FileHandle file) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0) return false;
+  if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
   open->gathered = std::string();
   int fd = open->fd;
   open->fd = -1;
-  if (::close(fd) == 0) return true;
-  Failed(file, errno);
-  return false;
+  if (::close(fd) == 0) return {};
+  return Failed(file, errno);
 }
+
+Status NativeFileSystem::Close(FileHandle file) { return CloseOpen(file); }
 
 // A stop would leave the file half old and half new for as long as the run
 // stays stopped, so a stop waits too.
@@ -531,27 +512,27 @@ bool PosixRewriteGuard::SizeLimitAllows(uint64_t size) {
 
 // The lock is the directory itself, taken with flock: it leaves nothing in
 // the directory and goes with the process, however that ends.
-LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
-  if (game_locked_) return LockStatus::kLocked;
+Status NativeFileSystem::LockGame(std::string_view dos_dir) {
+  if (game_locked_) return {};
   if (game_lock_ < 0) {
     // The directory the log goes to.
     game_lock_path_ = MapDosDirectory(dos_dir, directories_);
     const std::string& dir = game_lock_path_;
     game_lock_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (game_lock_ < 0) return LockStatus::kUnavailable;
+    if (game_lock_ < 0) return RefusedAt(FileProblem::kUnavailable, errno, game_lock_path_);
   }
   if (::flock(game_lock_, LOCK_EX | LOCK_NB) == 0) {
     game_locked_ = true;
-    return LockStatus::kLocked;
+    return {};
   }
   if (errno == EWOULDBLOCK || errno == EINTR) {
-    lock_failure_ = {FileProblem::kHeld, EWOULDBLOCK, AbsoluteHostPath(game_lock_path_)};
-    return LockStatus::kBusy;
+    return RefusedAt(FileProblem::kHeld, EWOULDBLOCK, game_lock_path_);
   }
   // A file system without such locks (some network file systems).
+  const int error = errno;
   ::close(game_lock_);
   game_lock_ = -1;
-  return LockStatus::kUnavailable;
+  return RefusedAt(FileProblem::kUnavailable, error, game_lock_path_);
 }
 
 NativeFileSystem::~NativeFileSystem() {

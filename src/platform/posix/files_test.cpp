@@ -13,10 +13,17 @@
 
 #include "native_platform.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/directory_reads_posix.h"
 #include "tests/support/entries_posix.h"
 #include "tools/test_files.h"
 
 namespace {
+
+// The guard of every file system here: the process's own.
+RewriteGuard& Guard() {
+  static NativeRewriteGuard guard;
+  return guard;
+}
 
 std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -27,15 +34,15 @@ TEST(PosixFileSystem, FindsFilesWhateverTheirCase) {
   ASSERT_TRUE(MakeDirectory(dir / "Game1"));
   ASSERT_TRUE(WriteFileText(dir / "Game1/SHIP.HST", "abc"));
   ASSERT_TRUE(WriteFileText(dir / "Game1/SKYHAUL.LOG", "old"));
-  NativeFileSystem files;
+  NativeFileSystem files{Guard()};
   std::string dos_dir = dir.path() + "\\game1\\";
-  FileHandle ship = files.OpenExisting(dos_dir, "ship.hst", OpenMode::kRead);
+  FileHandle ship = files.OpenExisting(dos_dir, "ship.hst", OpenMode::kRead).value;
   ASSERT_NE(ship, kNoFile);
-  EXPECT_TRUE(files.Close(ship));
+  EXPECT_TRUE(files.Close(ship).ok());
   // The log replaces the file of its name in any case.
-  FileHandle log = files.CreateText(dos_dir, "Skyhaul.log");
+  FileHandle log = files.CreateText(dos_dir, "Skyhaul.log").value;
   ASSERT_NE(log, kNoFile);
-  EXPECT_TRUE(files.Close(log));
+  EXPECT_TRUE(files.Close(log).ok());
   EXPECT_EQ(ReadFileText(dir / "Game1/SKYHAUL.LOG"), "");
   EXPECT_FALSE(FileExists(dir / "Game1/Skyhaul.log"));
 }
@@ -149,15 +156,20 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
       };
       const auto open = [&dir, mode] {
         Outcome outcome;
-        NativeFileSystem files;
-        FileHandle file = files.OpenExisting(dir.path() + "/", "ship.hst", mode);
+        NativeFileSystem files{Guard()};
+        const Result<FileHandle> opened = files.OpenExisting(dir.path() + "/", "ship.hst", mode);
+        const FileHandle file = opened.value;
         outcome.opened = file != kNoFile;
-        outcome.failure = files.FailureOf(kNoFile);
+        outcome.failure = opened.status;
         if (!outcome.opened) return outcome;
         uint8_t bytes[3] = {};
-        outcome.read = files.Read(file, bytes);
-        outcome.written = files.Seek(file, 3) ? files.Write(file, Bytes("d")) : -1;
-        EXPECT_TRUE(files.Close(file));
+        const Result<size_t> read = files.Read(file, bytes);
+        outcome.read = read.ok() ? static_cast<int64_t>(read.value) : -1;
+        const std::string d = "d";
+        outcome.written = files.Seek(file, 3).ok() && files.Write(file, Bytes(d)).ok()
+                              ? static_cast<int64_t>(d.size())
+                              : -1;
+        EXPECT_TRUE(files.Close(file).ok());
         return outcome;
       };
       if (c.as_nobody) {
@@ -268,11 +280,11 @@ TEST(PosixFileSystem, TheLogIsAFreshRegularFileOfItsOwn) {
       reader = ::open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
     }
-    NativeFileSystem files;
-    FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
+    NativeFileSystem files{Guard()};
+    FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log").value;
     ASSERT_NE(log, kNoFile);
-    EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
-    EXPECT_TRUE(files.Close(log));
+    EXPECT_TRUE(files.Write(log, Bytes("line\r\n")).ok());
+    EXPECT_TRUE(files.Close(log).ok());
     if (held >= 0) ::close(held);
     if (reader >= 0) ::close(reader);
     EntryState after = StateOf(entry);
@@ -319,11 +331,11 @@ TEST(PosixFileSystem, AnEarlierLogIsMadeAnewWithItsPermissions) {
     // Held open, the old log keeps its inode number from a new file.
     const int held = ::open(log_path.c_str(), O_PATH | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    NativeFileSystem files;
-    FileHandle log = files.CreateText(dir.path() + "/", "Skyhaul.log");
+    NativeFileSystem files{Guard()};
+    FileHandle log = files.CreateText(dir.path() + "/", "Skyhaul.log").value;
     ASSERT_NE(log, kNoFile);
-    EXPECT_EQ(files.Write(log, Bytes("line\r\n")), 6);
-    EXPECT_TRUE(files.Close(log));
+    EXPECT_TRUE(files.Write(log, Bytes("line\r\n")).ok());
+    EXPECT_TRUE(files.Close(log).ok());
     ::close(held);
     const EntryState after = StateOf(log_path);
     EXPECT_EQ(after.inode == before.inode, c.same_file);
@@ -341,10 +353,10 @@ TEST(PosixFileSystem, AnEarlierLogIsMadeAnewWithItsPermissions) {
 TEST(PosixFileSystem, ALogPlaceThatCannotBeMadeFreshFails) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Skyhaul.log"));
-  NativeFileSystem files;
-  EXPECT_EQ(files.CreateText(dir.path() + "/", "Skyhaul.log"), kNoFile);
+  NativeFileSystem files{Guard()};
+  EXPECT_EQ(files.CreateText(dir.path() + "/", "Skyhaul.log").value, kNoFile);
   EXPECT_TRUE(StateOf(dir / "Skyhaul.log").present);
-  EXPECT_EQ(files.CreateText(dir.path() + "/missing/", "Skyhaul.log"), kNoFile);
+  EXPECT_EQ(files.CreateText(dir.path() + "/missing/", "Skyhaul.log").value, kNoFile);
 }
 
 // CanCreateText answers what CreateText then does, and leaves everything as
@@ -469,12 +481,12 @@ TEST(PosixFileSystem, TellsWhetherTheLogCouldBeMadeWithoutMakingIt) {
     const std::string dos_dir = match + "\\" + c.below;
     // Each 1 for yes, 0 for no, as a child's exit code can carry it.
     const auto ask = [&dos_dir] {
-      NativeFileSystem files;
-      return files.CanCreateText(dos_dir, "Skyhaul.log") ? 1 : 0;
+      NativeFileSystem files{Guard()};
+      return files.CanCreateText(dos_dir, "Skyhaul.log").ok() ? 1 : 0;
     };
     const auto create = [&dos_dir] {
-      NativeFileSystem files;
-      FileHandle log = files.CreateText(dos_dir, "Skyhaul.log");
+      NativeFileSystem files{Guard()};
+      FileHandle log = files.CreateText(dos_dir, "Skyhaul.log").value;
       if (log == kNoFile) return 0;
       files.Close(log);
       return 1;
@@ -535,33 +547,36 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     const std::string match_dir = typed + "/";
     const std::string game_dir = typed.substr(0, typed.rfind('/') + 1);
 
-    NativeFileSystem files;
-    ASSERT_EQ(files.LockGame(match_dir), LockStatus::kLocked);
-    const FileHandle log = files.CreateText(match_dir, "Skyhaul.log");
+    DirectoryReads reads(dir.path());
+    ASSERT_TRUE(reads.Watching()) << "inotify is not at hand here";
+    NativeFileSystem files{Guard()};
+    ASSERT_TRUE(files.LockGame(match_dir).ok());
+    const FileHandle log = files.CreateText(match_dir, "Skyhaul.log").value;
     ASSERT_NE(log, kNoFile);
-    ASSERT_EQ(files.Write(log, Bytes("the log\n")), 8);
-    FileHandle ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kRead);
+    ASSERT_TRUE(files.Write(log, Bytes("the log\n")).ok());
+    FileHandle ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kRead).value;
     ASSERT_NE(ship, kNoFile);
-    ASSERT_TRUE(files.Close(ship));
-    FileHandle hulls = files.OpenExisting(match_dir, "hullspec.dat", OpenMode::kRead);
+    ASSERT_TRUE(files.Close(ship).ok());
+    FileHandle hulls = files.OpenExisting(match_dir, "hullspec.dat", OpenMode::kRead).value;
     EXPECT_EQ(hulls == kNoFile, c.hulls_in_parent);
-    if (hulls == kNoFile) hulls = files.OpenExisting(game_dir, "hullspec.dat", OpenMode::kRead);
+    if (hulls == kNoFile)
+      hulls = files.OpenExisting(game_dir, "hullspec.dat", OpenMode::kRead).value;
     ASSERT_NE(hulls, kNoFile);
-    ASSERT_TRUE(files.Close(hulls));
-    ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kReadWrite);
+    ASSERT_TRUE(files.Close(hulls).ok());
+    ship = files.OpenExisting(match_dir, "ship.hst", OpenMode::kReadWrite).value;
     ASSERT_NE(ship, kNoFile);
     files.RemoveStaleReplacements(ship);
     const FileHandle replacement = files.CreateReplacement(ship);
     ASSERT_NE(replacement, kNoFile);
-    ASSERT_EQ(files.WriteReplacement(replacement, Bytes("new ships")), ReplaceStatus::kDone);
-    ASSERT_EQ(files.FinishReplacement(ship, replacement), ReplaceStatus::kDone);
-    ASSERT_EQ(files.CommitReplacement(ship, replacement), ReplaceStatus::kDone);
-    ASSERT_TRUE(files.Close(log));
+    ASSERT_TRUE(files.WriteReplacement(replacement, Bytes("new ships")).ok());
+    ASSERT_TRUE(files.FinishReplacement(ship, replacement).ok());
+    ASSERT_TRUE(files.CommitReplacement(ship, replacement).ok());
+    ASSERT_TRUE(files.Close(log).ok());
 
     EXPECT_EQ(ReadFileText(match + "/" + c.ship), "new ships");
     EXPECT_EQ(ReadFileText(match + "/" + (std::string(c.log).empty() ? "Skyhaul.log" : c.log)),
               "the log\n");
-    EXPECT_EQ(files.directory_listings(), c.listings);
+    EXPECT_EQ(reads.Count(), c.listings);
   }
 }
 
@@ -569,18 +584,20 @@ TEST(DirectoryCache, ReadsEachDirectoryOnceWhateverPathLeadsThere) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Sub"));
   ASSERT_TRUE(WriteFileText(dir / "Sub/SHIP.HST", ""));
+  DirectoryReads reads(dir.path());
+  ASSERT_TRUE(reads.Watching()) << "inotify is not at hand here";
   DirectoryCache cache;
   const std::vector<std::string>* names = cache.Names(dir / "Sub/");
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(FindIgnoringCase(*names, "ship.hst"), "SHIP.HST");
   EXPECT_EQ(cache.Names(dir / "Sub/./"), names);
   EXPECT_EQ(cache.Names(dir / "Sub/../Sub/"), names);
-  EXPECT_EQ(cache.listings(), 1);
+  EXPECT_EQ(reads.Count(), 1);
   cache.Added(dir / "Sub/", "Skyhaul.log");
   EXPECT_EQ(FindIgnoringCase(*cache.Names(dir / "Sub/"), "skyhaul.log"), "Skyhaul.log");
   EXPECT_EQ(cache.Names(dir / "Sub/SHIP.HST"), nullptr);
   EXPECT_EQ(cache.Names(dir / "missing/"), nullptr);
-  EXPECT_EQ(cache.listings(), 1);
+  EXPECT_EQ(reads.Count(), 1);
   EXPECT_TRUE(cache.Exists(dir / "Sub/SHIP.HST"));
   EXPECT_FALSE(cache.Exists(dir / "Sub/ship.hst"));
 }

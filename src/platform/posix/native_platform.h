@@ -2,7 +2,6 @@
 // standard input as the keyboard, the terminal bell as the tone.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -47,19 +46,19 @@ std::string AbsoluteHostPath(const std::string& path);
 // the system's error alone.
 FileProblem CreationProblem(int error);
 
-// The errno a fault of a test stands for.
-inline constexpr SystemError kInjectedSystemError = EIO;
-
 // All services of this platform, ready to be handed to a run.
 struct PosixPlatform {
   PosixConsole console;
   PosixKeyboard keyboard;
   SystemSpeaker speaker;
   SystemClock clock;
-  NativeFileSystem files;
   PosixRewriteGuard guard;
+  NativeFileSystem files{guard};
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
+  Platform Services() {
+    return {&console, &keyboard, &speaker, &clock, &files, &files,
+            &files,   &files,    &files,   &files, &guard};
+  }
 };
 
 // The names the rest of the program knows this platform's services by.

@@ -7,11 +7,8 @@
 // It stays open and locked until it is renamed or removed, and a name is
 // removed only while it still is the file this run made.
 //
-// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
-// that no running process holds; NAME is the file's own (ship.hst), or
-// "report" for a new version of a file of any name. The remains of a killed
-// run therefore lie under one of those names, where the next run finds them
-// without listing the directory, however many files it holds.
+// Its name is the first of the temporary names (temporary_names.h) that no
+// running process holds.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,23 +24,18 @@
 #include "file_attributes.h"
 #include "host_names.h"
 #include "native_platform.h"
+#include "platform/read_pieces.h"
+#include "platform/temporary_names.h"
 #include "replace_failure.h"
 #include "signals.h"
 #include "stream_place.h"
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
-// The NAME of a new version's temporary file: one of its own would make a
-// name 11 characters longer than the file's, too long for the longest.
-constexpr std::string_view kNewVersionName = "report";
-
 // The path of the temporary file number `number` (1 to kTemporaryNames)
 // named after `name`, beside `target`.
 std::string TemporaryPath(const std::string& target, std::string_view name, int number) {
-  return DirectoryOf(target) + "/." + std::string(name) + std::string(kTemporaryMark) +
-         std::to_string(number);
+  return DirectoryOf(target) + "/" + TemporaryName(name, number);
 }
 
 // The file a path leads to, through any symbolic links; empty if none.
@@ -150,23 +142,36 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// Copies the first `size` bytes of `from` over the start of `to`.
+// Copies the first `size` bytes of `from` over the start of `to`; false,
+// with errno of the step that failed, where that fails.
 bool CopyInto(int from, int to, off_t size) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
-  for (off_t at = 0; at < size;) {
-    const ssize_t got = ::pread(from, buffer.get(), kChunkSize, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::pwrite(to, buffer.get() + put, static_cast<size_t>(got - put), at + put);
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
+  off_t read_at = 0;
+  off_t written_at = 0;
+  // Each piece is filled, but for the last: `from` ends at `size`.
+  const auto read = [from, size, &read_at](std::span<uint8_t> piece) -> Result<size_t> {
+    size_t got = 0;
+    while (got < piece.size() && read_at < size) {
+      const ssize_t n = ::pread(from, piece.data() + got, piece.size() - got, read_at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      put += n;
+      if (n <= 0) return {got, {FileProblem::kSystem, n < 0 ? errno : 0}};  // shorter than `size`
+      got += static_cast<size_t>(n);
+      read_at += n;
     }
-    at += got;
-  }
-  return true;
+    return {got, {}};
+  };
+  const auto write = [to, &written_at](std::span<const uint8_t> piece) -> Status {
+    for (size_t put = 0; put < piece.size();) {
+      const ssize_t n = ::pwrite(to, piece.data() + put, piece.size() - put, written_at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return {FileProblem::kSystem, n < 0 ? errno : 0};
+      put += static_cast<size_t>(n);
+      written_at += n;
+    }
+    return {};
+  };
+  return ReadPieces(std::span<uint8_t>(buffer.get(), kChunkSize), read, write).ok();
 }
 
 }  // namespace
@@ -177,8 +182,8 @@ bool NativeFileState::StillMade(const OpenFile& file) {
          named.st_ino == file.ino;
 }
 
-FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target, std::string_view name,
-                                                  mode_t mode) {
+Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& target,
+                                                          std::string_view name, mode_t mode) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, name, number);
     // A signal between making the file and noting it would leave it behind.
@@ -192,13 +197,13 @@ FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target, std
       FileHandle file = Register(fd, std::move(temp), target);
       Find(file)->dev = made.st_dev;
       Find(file)->ino = made.st_ino;
-      return file;
+      return {file, {}};
     }
     // Every name taken by a running process is the last one's failure too.
     if (error != EEXIST || number == kTemporaryNames)
       return Refuse(CreationProblem(error), error, temp);
   }
-  return kNoFile;
+  return {kNoFile, {}};
 }
 
 FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
@@ -212,83 +217,96 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   // The replacement goes beside the file itself, not beside a link to it.
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return kNoFile;
-  return CreateTemporaryBeside(target, BaseNameOf(target));
+  return CreateTemporaryBeside(target, BaseNameOf(target)).value;
 }
 
-ReplaceStatus NativeFileSystem::WriteReplacement(FileHandle replacement,
-                                                 std::span<const uint8_t> data) {
+Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
   OpenFile* open = Find(replacement);
-  if (open == nullptr || open->fd < 0) return ReplaceStatus::kFailed;
+  if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
-      Failed(replacement, error);
-      return ReplaceStatusOf(error);
+      Status failure = Failed(replacement, error);
+      failure.problem = ReplaceProblemOf(error);
+      return failure;
     }
-    if (n == 0) {
-      Failed(replacement, ENOSPC);
-      return ReplaceStatus::kFailed;
-    }
+    if (n == 0) return Failed(replacement, ENOSPC);
     done += static_cast<size_t>(n);
   }
-  return ReplaceStatus::kDone;
+  return {};
 }
 
-ReplaceStatus NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
-  if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) return ReplaceStatus::kFailed;
-  ReplaceStatus copied = CopyFileAttributes(from->fd, to->fd);
-  if (copied != ReplaceStatus::kDone) {
-    Failed(replacement, errno);  // of the call that gave up
-    return copied;
+  if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) {
+    return Failed(replacement, EBADF);
+  }
+  const FileProblem copied = CopyFileAttributes(from->fd, to->fd);
+  if (copied != FileProblem::kNone) {
+    Status failure = Failed(replacement, errno);  // of the call that gave up
+    failure.problem = copied;
+    return failure;
   }
   // Space the file system only takes when the data reaches the disk may be
   // missing now.
   if (::fsync(to->fd) != 0) {
     const int error = errno;
-    Failed(replacement, error);
-    return ReplaceStatusOf(error);
+    Status failure = Failed(replacement, error);
+    failure.problem = ReplaceProblemOf(error);
+    return failure;
   }
-  return ReplaceStatus::kDone;
+  return {};
 }
 
-ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open == nullptr) return ReplaceStatus::kFailed;
-  if (open->stream) {
-    // Written whole at the moment a file would have been renamed into place.
-    const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
-    if (!written) {
-      const int error = errno;  // of the write or wait that gave up
-      Failed(replacement, error);
-      if (error == EPIPE) open->failure.problem = FileProblem::kNoReader;  // its reader has gone
-      if (error == ETIMEDOUT) open->failure.problem = FileProblem::kStalled;
-    }
-    open->gathered = std::string();
-    const bool closed = open->fd >= 0 && Close(replacement);
-    return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+Status NativeFileState::WriteStream(FileHandle version) {
+  OpenFile* open = Find(version);
+  // Written whole at the moment a file would have been renamed into place.
+  const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
+  Status failure;
+  if (!written) {
+    const int error = errno;  // of the write or wait that gave up
+    failure = Failed(version, error);
+    if (error == EPIPE) failure.problem = FileProblem::kNoReader;  // its reader has gone
+    if (error == ETIMEDOUT) failure.problem = FileProblem::kStalled;
   }
-  return RenameIntoPlace(*this, original, replacement, true);
+  open->gathered = std::string();
+  if (!written) {
+    if (open->fd >= 0) CloseOpen(version);
+    return failure;
+  }
+  return CloseOpen(version);
 }
 
-ReplaceStatus NativeFileSystem::CommitAsNewFile(FileHandle replacement,
-                                                std::string_view host_path) {
+Status NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* open = Find(replacement);
-  if (open == nullptr) return ReplaceStatus::kFailed;
+  if (open == nullptr) return Failed(replacement, EBADF);
+  if (open->stream) return WriteStream(replacement);
+  return RenameIntoPlace(original, replacement, true);
+}
+
+Status NativeFileSystem::CommitNewVersion(FileHandle version) {
+  return CommitReplacement(kNoFile, version);
+}
+
+Status NativeFileSystem::CommitAsNewFile(FileHandle version, std::string_view host_path) {
+  OpenFile* open = Find(version);
+  if (open == nullptr) return Failed(version, EBADF);
   // A stream is no file that could be replaced.
-  if (open->stream) return CommitReplacement(kNoFile, replacement);
+  if (open->stream) return WriteStream(version);
   open->replaces = std::string(host_path);
-  return RenameIntoPlace(*this, kNoFile, replacement, false);
+  return RenameIntoPlace(kNoFile, version, false);
 }
 
-ReplaceStatus NativeFileState::RenameIntoPlace(FileSystem& files, FileHandle original,
-                                               FileHandle replacement, bool replacing) {
+Status NativeFileState::RenameIntoPlace(FileHandle original, FileHandle replacement,
+                                        bool replacing) {
   OpenFile* open = Find(replacement);
-  if (open->replaces.empty() || open->path.empty() || open->fd < 0) return ReplaceStatus::kFailed;
+  if (open->replaces.empty() || open->path.empty() || open->fd < 0) {
+    return Failed(replacement, EBADF);
+  }
   // Once renamed, the temporary name is free for another run's file, which
   // a signal must not remove in its stead.
   HoldEndingSignals();
@@ -298,36 +316,42 @@ ReplaceStatus NativeFileState::RenameIntoPlace(FileSystem& files, FileHandle ori
                         : RenameWithoutReplacing(open->path, open->replaces);
   if (error != 0) {
     ReleaseEndingSignals();
-    Failed(replacement, error);
-    if (!replacing) return error == EEXIST ? ReplaceStatus::kTaken : ReplaceStatusOf(error);
+    Status failure = Failed(replacement, error);
+    if (!replacing) {
+      failure.problem = error == EEXIST ? FileProblem::kTaken : ReplaceProblemOf(error);
+      return failure;
+    }
     // A new version whose place takes no rename (a file mounted there,
     // another user's in a sticky directory) goes into the file in place.
     if (original == kNoFile && (error == EBUSY || error == EXDEV || error == EPERM)) {
-      return WriteNewVersionInPlace(files, replacement);
+      return WriteNewVersionInPlace(replacement);
     }
-    return ReplaceStatusOf(error);
+    failure.problem = ReplaceProblemOf(error);
+    return failure;
   }
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
   SyncDirectory(DirectoryOf(open->replaces));
-  bool closed = files.Close(replacement);
+  Status closed = CloseOpen(replacement);
   OpenFile* old = Find(original);
-  if (old != nullptr && old->fd >= 0 && !files.Close(original)) closed = false;
-  return closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+  if (old != nullptr && old->fd >= 0) {
+    Status also = CloseOpen(original);
+    if (closed.ok()) closed = std::move(also);
+  }
+  return closed;
 }
 
 // As ship.hst is rewritten in place: the file that is there, never what a
 // link there leads to, gets the new version whole and is cut to its length,
 // with nothing ending the process meanwhile.
-ReplaceStatus NativeFileState::WriteNewVersionInPlace(FileSystem& files, FileHandle replacement) {
+Status NativeFileState::WriteNewVersionInPlace(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   const std::string place = open->replaces;
   // The reason goes with the file it was to be written into.
   const auto fail = [&](int error) {
-    files.DiscardReplacement(replacement);
-    Find(replacement)->failure = {FileProblem::kSystem, error, AbsoluteHostPath(place)};
-    return ReplaceStatus::kFailed;
+    DiscardOpen(replacement);
+    return Status{FileProblem::kSystem, error, AbsoluteHostPath(place)};
   };
   struct stat made {};
   if (::fstat(open->fd, &made) != 0) return fail(errno);
@@ -350,11 +374,11 @@ ReplaceStatus NativeFileState::WriteNewVersionInPlace(FileSystem& files, FileHan
     error = errno;
   }
   if (!written) return fail(error);
-  files.DiscardReplacement(replacement);
-  return ReplaceStatus::kDone;
+  DiscardOpen(replacement);
+  return {};
 }
 
-void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
+void NativeFileState::DiscardOpen(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   open->gathered = std::string();
@@ -371,15 +395,17 @@ void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
     ReleaseEndingSignals();
     open->path.clear();
   }
-  if (open->fd >= 0) Close(replacement);
+  if (open->fd >= 0) CloseOpen(replacement);
 }
 
-FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
+void NativeFileSystem::DiscardReplacement(FileHandle replacement) { DiscardOpen(replacement); }
+
+Result<FileHandle> NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
   // A stream is written through, and opened now, before the game's files
   // are touched, so that one that takes nothing fails the run early.
   const Place place = OpenPlace(path);
-  if (place.kind == PlaceKind::kStream) return RegisterStream(place.fd, path);
+  if (place.kind == PlaceKind::kStream) return {RegisterStream(place.fd, path), {}};
   if (place.kind != PlaceKind::kFile) {
     switch (place.refusal) {
       case PlaceRefusal::kSystem: return Refuse(FileProblem::kSystem, place.error, path);
@@ -398,15 +424,15 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   return CreateTemporaryBeside(path, kNewVersionName, 0666);
 }
 
-FileHandle NativeFileSystem::CreateStandardOutputVersion() {
+Result<FileHandle> NativeFileSystem::CreateStandardOutputVersion() {
   const int fd = OpenStandardOutputStream();
   if (fd < 0) {
     const int error = errno;
-    open_failure_ = {error == EPIPE ? FileProblem::kNoReader : FileProblem::kSystem, error,
-                     std::string(kStandardOutputName)};
-    return kNoFile;
+    return {kNoFile,
+            {error == EPIPE ? FileProblem::kNoReader : FileProblem::kSystem, error,
+             std::string(kStandardOutputName)}};
   }
-  return RegisterStream(fd, "-");
+  return {RegisterStream(fd, "-"), {}};
 }
 
 void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-ReplaceStatus ReplaceStatusOf(int error) {
+FileProblem ReplaceProblemOf(int error) {
   switch (error) {
     case EXDEV:
     case EBUSY:
@@ -15,7 +15,7 @@ ReplaceStatus ReplaceStatusOf(int error) {
     case EFBIG:
     case EOPNOTSUPP:
     case E2BIG:
-    case ERANGE: return ReplaceStatus::kRefused;
-    default: return ReplaceStatus::kFailed;
+    case ERANGE: return FileProblem::kRefused;
+    default: return FileProblem::kSystem;
   }
 }

@@ -6,30 +6,26 @@
 
 namespace {
 
-TEST(ReplaceStatusOf, ThePlaceOrTheData) {
+TEST(ReplaceProblemOf, ThePlaceOrTheData) {
   struct Case {
     int error;
-    ReplaceStatus status;
+    FileProblem problem;
   };
   const Case cases[] = {
-      {EXDEV, ReplaceStatus::kRefused},   // a rename across devices
-      {EBUSY, ReplaceStatus::kRefused},   // a rename onto a mounted file
-      {EPERM, ReplaceStatus::kRefused},   // a sticky directory, an owner that may not be given
-      {EACCES, ReplaceStatus::kRefused},  // a rename the security policy refuses
-      {EROFS, ReplaceStatus::kRefused},
-      {ENOSPC, ReplaceStatus::kRefused},  // no room for the copy
-      {EDQUOT, ReplaceStatus::kRefused},
-      {EFBIG, ReplaceStatus::kRefused},       // the file-size limit
-      {EOPNOTSUPP, ReplaceStatus::kRefused},  // an attribute the copy cannot hold
-      {E2BIG, ReplaceStatus::kRefused},
-      {EIO, ReplaceStatus::kFailed},
-      {ENOENT, ReplaceStatus::kFailed},  // the copy is gone
-      {EBADF, ReplaceStatus::kFailed},
-      {EINVAL, ReplaceStatus::kFailed},
-      {0, ReplaceStatus::kFailed},
+      {EXDEV, FileProblem::kRefused},   // a rename across devices
+      {EBUSY, FileProblem::kRefused},   // a rename onto a mounted file
+      {EPERM, FileProblem::kRefused},   // a sticky directory, an owner that may not be given
+      {EACCES, FileProblem::kRefused},  // a rename the security policy refuses
+      {EROFS, FileProblem::kRefused},      {ENOSPC, FileProblem::kRefused},  // no room for the copy
+      {EDQUOT, FileProblem::kRefused},     {EFBIG, FileProblem::kRefused},   // the file-size limit
+      {EOPNOTSUPP, FileProblem::kRefused},  // an attribute the copy cannot hold
+      {E2BIG, FileProblem::kRefused},      {EIO, FileProblem::kSystem},
+      {ENOENT, FileProblem::kSystem},  // the copy is gone
+      {EBADF, FileProblem::kSystem},       {EINVAL, FileProblem::kSystem},
+      {0, FileProblem::kSystem},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReplaceStatusOf(c.error), c.status) << "errno " << c.error;
+    EXPECT_EQ(ReplaceProblemOf(c.error), c.problem) << "errno " << c.error;
   }
 }
 

@@ -16,21 +16,27 @@
 
 namespace {
 
+// The guard of every file system here: the process's own.
+RewriteGuard& Guard() {
+  static NativeRewriteGuard guard;
+  return guard;
+}
+
 TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   const std::string match = dir.path() + "/";
-  auto first = std::make_unique<NativeFileSystem>();
-  NativeFileSystem second;
-  EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);
-  EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);  // still its own
-  EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
-  EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
+  auto first = std::make_unique<NativeFileSystem>(Guard());
+  NativeFileSystem second{Guard()};
+  EXPECT_TRUE(first->LockGame(match).ok());
+  EXPECT_TRUE(first->LockGame(match).ok());  // still its own
+  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
+  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
   first.reset();  // the run ends
-  EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
+  EXPECT_TRUE(second.LockGame(match).ok());
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
-  NativeFileSystem elsewhere;
-  EXPECT_EQ(elsewhere.LockGame(dir.path() + "/nowhere/"), LockStatus::kUnavailable);
+  NativeFileSystem elsewhere{Guard()};
+  EXPECT_EQ(elsewhere.LockGame(dir.path() + "/nowhere/").problem, FileProblem::kUnavailable);
 }
 
 // A killed run's replacement goes; one that a running process still holds,
@@ -42,10 +48,11 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
   const std::string match = dir.path() + "/";
 
-  NativeFileSystem saving;  // two runs at work on the same file, through other games
-  NativeFileSystem also_saving;
-  FileHandle busy_original = saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
-  FileHandle other_original = also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem saving{Guard()};  // two runs at work on the same file, through other games
+  NativeFileSystem also_saving{Guard()};
+  FileHandle busy_original = saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
+  FileHandle other_original =
+      also_saving.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(busy_original, kNoFile);
   ASSERT_NE(other_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
@@ -56,12 +63,12 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
                                      ".ship.hst.skyhaul-3"};
   ASSERT_EQ(EntriesOf(dir.path()), all);
 
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(match, "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original = files.OpenExisting(match, "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesOf(dir.path()), all);  // without the lock nothing goes
-  ASSERT_EQ(files.LockGame(match), LockStatus::kLocked);
+  ASSERT_TRUE(files.LockGame(match).ok());
   files.RemoveStaleReplacements(original);
   std::set<std::string> left = all;
   left.erase(".ship.hst.skyhaul-3");
@@ -70,9 +77,9 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   saving.DiscardReplacement(busy);
   also_saving.DiscardReplacement(other);
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
-  EXPECT_TRUE(files.Close(original));
-  EXPECT_TRUE(saving.Close(busy_original));
-  EXPECT_TRUE(also_saving.Close(other_original));
+  EXPECT_TRUE(files.Close(original).ok());
+  EXPECT_TRUE(saving.Close(busy_original).ok());
+  EXPECT_TRUE(also_saving.Close(other_original).ok());
 }
 
 // The file a killed run left under the first name is replaced by a new one
@@ -82,8 +89,9 @@ TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
   ASSERT_EQ(::chmod((dir / ".ship.hst.skyhaul-1").c_str(), 0666), 0);
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
@@ -101,7 +109,7 @@ TEST(PosixReplacement, TakesOverAKilledRunsNameAndPassesOverOthers) {
                                    ".ship.hst.skyhaul-3"}));
   EXPECT_EQ(ReadFileText(dir / "ship.hst"), "game");
   files.DiscardReplacement(replacement);
-  EXPECT_TRUE(files.Close(original));
+  EXPECT_TRUE(files.Close(original).ok());
 }
 
 // When every name is held by a running process there is no replacement:
@@ -117,8 +125,9 @@ TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
     ASSERT_GE(held.back(), 0);
     ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
   ::close(held.back());  // that run ends: its name is free again
@@ -128,27 +137,28 @@ TEST(PosixReplacement, NoneWhenEveryNameIsHeld) {
   EXPECT_EQ(ReadFileText(dir / ".ship.hst.skyhaul-8"), "");
   files.DiscardReplacement(replacement);
   for (int fd : held) ::close(fd);
-  EXPECT_TRUE(files.Close(original));
+  EXPECT_TRUE(files.Close(original).ok());
 }
 
 TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old"));
   ASSERT_EQ(::chmod((dir / "ship.hst").c_str(), 0604), 0);
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "/", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
   const uint8_t data[] = {'n', 'e', 'w'};
-  EXPECT_EQ(files.WriteReplacement(replacement, data), ReplaceStatus::kDone);
-  EXPECT_EQ(files.FinishReplacement(original, replacement), ReplaceStatus::kDone);
-  EXPECT_EQ(files.CommitReplacement(original, replacement), ReplaceStatus::kDone);
+  EXPECT_TRUE(files.WriteReplacement(replacement, data).ok());
+  EXPECT_TRUE(files.FinishReplacement(original, replacement).ok());
+  EXPECT_TRUE(files.CommitReplacement(original, replacement).ok());
   EXPECT_EQ(ReadFileText(dir / "ship.hst"), "new");
   EXPECT_EQ(std::filesystem::status(dir / "ship.hst").permissions(),
             static_cast<std::filesystem::perms>(0604));
-  EXPECT_FALSE(files.Close(original));
-  EXPECT_FALSE(files.Close(replacement));
+  EXPECT_FALSE(files.Close(original).ok());
+  EXPECT_FALSE(files.Close(replacement).ok());
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
 }
 
@@ -157,16 +167,16 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
 TEST(PosixReplacement, ANewVersionsTemporaryNameIsTheSameForEveryName) {
   ScratchDir dir;
   const std::string longest = std::string(249, 'r') + ".jsonl";
-  NativeFileSystem files;
-  FileHandle first = files.CreateNewVersion(dir / longest);
-  FileHandle second = files.CreateNewVersion(dir / "other.jsonl");
+  NativeFileSystem files{Guard()};
+  FileHandle first = files.CreateNewVersion(dir / longest).value;
+  FileHandle second = files.CreateNewVersion(dir / "other.jsonl").value;
   ASSERT_NE(first, kNoFile);
   ASSERT_NE(second, kNoFile);
   EXPECT_EQ(EntriesOf(dir.path()),
             (std::set<std::string>{".report.skyhaul-1", ".report.skyhaul-2"}));
   const uint8_t data[] = {'n', 'e', 'w'};
-  EXPECT_EQ(files.Write(first, data), 3);
-  EXPECT_EQ(files.CommitReplacement(kNoFile, first), ReplaceStatus::kDone);
+  EXPECT_TRUE(files.Write(first, data).ok());
+  EXPECT_TRUE(files.CommitNewVersion(first).ok());
   files.DiscardReplacement(second);
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{longest});
   EXPECT_EQ(ReadFileText(dir / longest), "new");
@@ -179,13 +189,13 @@ TEST(PosixReplacement, ANameTakenByAnotherFileIsLeftToIt) {
   for (bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "put in place" : "dropped");
     ScratchDir dir;
-    NativeFileSystem files;
-    FileHandle report = files.CreateNewVersion(dir / "report.jsonl");
+    NativeFileSystem files{Guard()};
+    FileHandle report = files.CreateNewVersion(dir / "report.jsonl").value;
     ASSERT_NE(report, kNoFile);
     ASSERT_TRUE(WriteFileText(dir / "theirs", "another run's"));
     ASSERT_EQ(::rename((dir / "theirs").c_str(), (dir / ".report.skyhaul-1").c_str()), 0);
     if (commit) {
-      EXPECT_EQ(files.CommitReplacement(kNoFile, report), ReplaceStatus::kFailed);
+      EXPECT_EQ(files.CommitNewVersion(report).problem, FileProblem::kSystem);
     }
     files.DiscardReplacement(report);
     EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{".report.skyhaul-1"});
@@ -203,8 +213,8 @@ TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     const pid_t child = StartInChild([&dir, &ready] {
       InstallSignalHandlers();
-      NativeFileSystem files;
-      const char made = files.CreateNewVersion(dir / "report.jsonl") != kNoFile ? 'y' : 'n';
+      NativeFileSystem files{Guard()};
+      const char made = files.CreateNewVersion(dir / "report.jsonl").value != kNoFile ? 'y' : 'n';
       if (::write(ready[1], &made, 1) != 1) return 1;
       for (;;) ::pause();
     });

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "native_platform.h"
+
 namespace {
 
 // What the attributes keep from a file's contents: no writing to an
@@ -34,9 +36,8 @@ const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : d
 
 }  // namespace
 
-// AT_EACCESS asks for this process's effective user, as an open would; the
-// system answers EROFS for a read-only file system and EPERM for an
-// immutable file.
+namespace {
+
 int WriteRefusal(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   return HasAttribute(path.c_str(), 0, NoWriting()) ? EPERM : 0;
@@ -62,4 +63,28 @@ int RemoveEntryRefusal(const std::string& dir, const std::string& path, const st
   const bool may =
       (parent.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || parent.st_uid == user;
   return may ? 0 : EPERM;
+}
+
+Status Refused(FileProblem problem, int refusal) {
+  return refusal == 0 ? Status{} : Status{problem, refusal};
+}
+
+}  // namespace
+
+// AT_EACCESS asks for this process's effective user, as an open would; the
+// system answers EROFS for a read-only file system and EPERM for an
+// immutable file.
+Status WriteAccess(const std::string& path) {
+  return Refused(FileProblem::kNotWritable, WriteRefusal(path));
+}
+
+Status AddEntryAccess(const std::string& dir) {
+  const int refusal = AddEntryRefusal(dir);
+  return Refused(CreationProblem(refusal), refusal);
+}
+
+Status RemoveEntryAccess(const std::string& dir, const std::string& path,
+                         const struct stat& entry) {
+  const int refusal = RemoveEntryRefusal(dir, path, entry);
+  return Refused(CreationProblem(refusal), refusal);
 }

@@ -9,20 +9,22 @@
 
 #include <string>
 
-// Each answers 0 where this process may, else the system's reason: the errno
-// of the check that said no (EACCES, EROFS, ENOENT for a missing directory),
-// or EPERM where an attribute or a sticky directory keeps it from it.
+#include "platform/status.h"
+
+// Each answers with no problem where this process may, else with the
+// system's reason: the errno of the check that said no (EACCES, EROFS,
+// ENOENT for a missing directory), or EPERM where an attribute or a sticky
+// directory keeps it from it; the path is the caller's to name.
 
 // Whether the file at `path` (links followed) could be opened by this
-// process for writing, other than only to append.
-int WriteRefusal(const std::string& path);
-inline bool MayWrite(const std::string& path) { return WriteRefusal(path) == 0; }
+// process for writing, other than only to append: kNotWritable where not.
+Status WriteAccess(const std::string& path);
 
 // Whether this process may make an entry in the host directory `dir` ("" for
-// the current directory).
-int AddEntryRefusal(const std::string& dir);
-inline bool MayAddEntry(const std::string& dir) { return AddEntryRefusal(dir) == 0; }
+// the current directory): where not, what keeps it (CreationProblem).
+Status AddEntryAccess(const std::string& dir);
 
 // Whether this process may remove the entry at `path` in the host directory
-// `dir`, which is not a directory; `entry` is its lstat.
-int RemoveEntryRefusal(const std::string& dir, const std::string& path, const struct stat& entry);
+// `dir`, which is not a directory; `entry` is its lstat. Where not, what
+// keeps it (CreationProblem).
+Status RemoveEntryAccess(const std::string& dir, const std::string& path, const struct stat& entry);

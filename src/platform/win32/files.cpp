@@ -97,29 +97,20 @@ std::string AbsoluteHostPath(const std::string& path) {
   return FullPathOf(path.empty() ? "." : path);
 }
 
-FileHandle NativeFileState::Refuse(FileProblem problem, unsigned long error,
-                                   const std::string& path) {
-  open_failure_ = {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
-  return kNoFile;
+Status NativeFileState::RefusedAt(FileProblem problem, unsigned long error,
+                                  const std::string& path) {
+  return {problem, static_cast<SystemError>(error), AbsoluteHostPath(path)};
 }
 
-FileHandle NativeFileState::RefuseLink(const std::string& path, const std::string& leads_to) {
-  open_failure_ = {FileProblem::kLinkElsewhere, 0, AbsoluteHostPath(path), leads_to};
-  return kNoFile;
+Status NativeFileState::LinkRefusedAt(const std::string& path, const std::string& leads_to) {
+  return {FileProblem::kLinkElsewhere, 0, AbsoluteHostPath(path), leads_to};
 }
 
-void NativeFileState::Failed(FileHandle file, unsigned long error) {
+Status NativeFileState::Failed(FileHandle file, unsigned long error) {
   OpenFile* open = Find(file);
-  if (open == nullptr) return;
-  open->failure = {
-      FileProblem::kSystem, static_cast<SystemError>(error),
-      open->path == "-" ? std::string("standard output") : AbsoluteHostPath(open->path)};
-}
-
-FileError NativeFileSystem::FailureOf(FileHandle file) {
-  if (file == kNoFile) return open_failure_;
-  OpenFile* open = Find(file);
-  return open == nullptr ? FileError{} : open->failure;
+  if (open == nullptr) return {FileProblem::kSystem, static_cast<SystemError>(error)};
+  return {FileProblem::kSystem, static_cast<SystemError>(error),
+          open->path == "-" ? std::string(kStandardOutputName) : AbsoluteHostPath(open->path)};
 }
 
 bool NativeFileSystem::DirectoryExists(std::string_view dos_dir) {
@@ -207,8 +198,8 @@ void* NativeFileState::OpenWaiting(const std::string& path, const std::string& n
   return INVALID_HANDLE_VALUE;
 }
 
-FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
-                                          OpenMode mode) {
+Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_view name,
+                                                  OpenMode mode) {
   std::string path = HostDirectory(dos_dir) + std::string(name);
   // A directory does not open as a file. Other processes may read it
   // meanwhile, but not write it.
@@ -223,10 +214,10 @@ FileHandle NativeFileSystem::OpenExisting(std::string_view dos_dir, std::string_
     ::CloseHandle(file);
     return Refuse(refusal.problem, refusal.error, path);
   }
-  return Register(file, std::move(path));
+  return {Register(file, std::move(path)), {}};
 }
 
-FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
+Result<FileHandle> NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string path = HostDirectory(dos_dir) + std::string(name);
   const std::wstring wide = WideName(path);
   // The log is a fresh file of its own: a link of either kind in its place is
@@ -273,7 +264,7 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
         if (itself && ::GetFileInformationByHandle(existing, &info) && info.nNumberOfLinks == 1 &&
             (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ==
                 0) {
-          if (::SetEndOfFile(existing)) return Register(existing, std::move(path));
+          if (::SetEndOfFile(existing)) return {Register(existing, std::move(path)), {}};
           const DWORD error = ::GetLastError();
           ::CloseHandle(existing);
           return Refuse(FileProblem::kSystem, error, path);
@@ -286,7 +277,7 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
     }
     HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(path));
+    if (file != INVALID_HANDLE_VALUE) return {Register(file, std::move(path)), {}};
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       return Refuse(CreationProblem(error), error, path);
@@ -296,7 +287,7 @@ FileHandle NativeFileSystem::CreateText(std::string_view dos_dir, std::string_vi
   return RefuseLink(path, "");
 }
 
-FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
+Result<FileHandle> NativeFileSystem::OpenToRead(std::string_view host_path) {
   std::string path(host_path);
   HANDLE file =
       ::CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -309,7 +300,7 @@ FileHandle NativeFileSystem::OpenToRead(std::string_view host_path) {
     ::CloseHandle(file);
     return Refuse(FileProblem::kNotRegular, 0, path);
   }
-  return Register(file, std::move(path));
+  return {Register(file, std::move(path)), {}};
 }
 
 std::string NativeFileSystem::AbsolutePath(std::string_view host_path) {
@@ -325,102 +316,94 @@ std::string NativeFileSystem::FullPath(FileHandle file) {
 // Best effort, from the attributes alone: the directory is there, and the
 // entry of that name is none that CreateText refuses, a directory or a
 // read-only file.
-bool NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
+Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   const std::string dir = HostDirectory(dos_dir);
   const std::string path = dir + std::string(name);
   const DWORD dir_attributes = ::GetFileAttributesW(WideName(dir.empty() ? "." : dir).c_str());
   if (dir_attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    Refuse(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error, path);
-    return false;
+    return RefusedAt(IsMissing(error) ? FileProblem::kNoDirectory : FileProblem::kSystem, error,
+                     path);
   }
   if ((dir_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    Refuse(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
-    return false;
+    return RefusedAt(FileProblem::kNoDirectory, ERROR_DIRECTORY, path);
   }
   const DWORD attributes = ::GetFileAttributesW(WideName(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return true;
-    Refuse(FileProblem::kSystem, error, path);
-    return false;
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    return RefusedAt(FileProblem::kSystem, error, path);
   }
   // A link is removed, whatever it leads to, where it can be removed alone.
   const Entry entry(path);
   if (entry.kind() == EntryKind::kHiddenLink) {
-    RefuseLink(path, entry.leads_to());
-    return false;
+    return LinkRefusedAt(path, entry.leads_to());
   }
-  if (entry.kind() == EntryKind::kLink) return true;
+  if (entry.kind() == EntryKind::kLink) return {};
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    Refuse(FileProblem::kNotRegular, 0, path);
-    return false;
+    return RefusedAt(FileProblem::kNotRegular, 0, path);
   }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    Refuse(FileProblem::kReadOnly, 0, path);
-    return false;
+    return RefusedAt(FileProblem::kReadOnly, 0, path);
   }
-  return true;
+  return {};
 }
 
-bool NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
+Status NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr || offset > static_cast<uint64_t>(LLONG_MAX)) {
-    return false;
-  }
+  if (open == nullptr || open->handle == nullptr) return Failed(file, ERROR_INVALID_HANDLE);
+  if (offset > static_cast<uint64_t>(LLONG_MAX)) return Failed(file, ERROR_NEGATIVE_SEEK);
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(offset);
-  if (::SetFilePointerEx(open->handle, to, nullptr, FILE_BEGIN) != 0) return true;
-  Failed(file, ::GetLastError());
-  return false;
+  if (::SetFilePointerEx(open->handle, to, nullptr, FILE_BEGIN) != 0) return {};
+  return Failed(file, ::GetLastError());
 }
 
-int64_t NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
+Result<size_t> NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr) return -1;
+  if (open == nullptr || open->handle == nullptr) return {0, Failed(file, ERROR_INVALID_HANDLE)};
   size_t done = 0;
   while (done < buffer.size()) {
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, 1 << 20));
     if (!::ReadFile(open->handle, buffer.data() + done, want, &got, nullptr)) {
-      Failed(file, ::GetLastError());
-      return -1;
+      return {done, Failed(file, ::GetLastError())};
     }
     if (got == 0) break;
     done += got;
   }
-  return static_cast<int64_t>(done);
+  return {done, {}};
 }
 
-int64_t NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
+Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr) return -1;
+  if (open == nullptr || open->handle == nullptr) return Failed(file, ERROR_INVALID_HANDLE);
   if (open->stream) {
     // Room for a report of the largest game at once: it grows without being
     // copied, and what it does not fill is never touched.
     if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
     open->gathered.append(reinterpret_cast<const char*>(data.data()), data.size());
-    return static_cast<int64_t>(data.size());
+    return {};
   }
   size_t done = 0;
   while (done < data.size()) {
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
     const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, nullptr) != 0;
-    if (!wrote || put == 0) {
-      // A write that takes nothing is a full disk.
-      Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
-      return done == 0 ? -1 : static_cast<int64_t>(done);
-    }
+    // A write that takes nothing is a full disk.
+    if (!wrote || put == 0) return Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
     done += put;
   }
-  return static_cast<int64_t>(done);
+  return {};
 }
 
-bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
+Status NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr) return false;
-  if (open->stream) return PatchGathered(open->gathered, offset, data);
+  if (open == nullptr || open->handle == nullptr) return Failed(file, ERROR_INVALID_HANDLE);
+  if (open->stream) {
+    return PatchGathered(open->gathered, offset, data) ? Status{}
+                                                       : Failed(file, ERROR_INVALID_PARAMETER);
+  }
   for (size_t done = 0; done < data.size();) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFU);
@@ -428,38 +411,34 @@ bool NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
     const bool wrote = ::WriteFile(open->handle, data.data() + done, want, &put, &at) != 0;
-    if (!wrote || put == 0) {
-      Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
-      return false;
-    }
+    if (!wrote || put == 0) return Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
     done += put;
   }
   // An overlapped write moves a synchronous handle's position: back to the end.
   LARGE_INTEGER end{};
-  return ::SetFilePointerEx(open->handle, LARGE_INTEGER{}, &end, FILE_END) != 0;
+  if (::SetFilePointerEx(open->handle, LARGE_INTEGER{}, &end, FILE_END) != 0) return {};
+  return Failed(file, ::GetLastError());
 }
 
-bool NativeFileSystem::Sync(FileHandle file) {
+Status NativeFileSystem::Sync(FileHandle file) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr) return false;
+  if (open == nullptr || open->handle == nullptr) return Failed(file, ERROR_INVALID_HANDLE);
   // A stream keeps nothing to flush until it is written.
-  if (open->stream || ::FlushFileBuffers(open->handle) != 0) return true;
-  Failed(file, ::GetLastError());
-  return false;
+  if (open->stream || ::FlushFileBuffers(open->handle) != 0) return {};
+  return Failed(file, ::GetLastError());
 }
 
 // Windows writes a file back by itself; FlushFileBuffers waits for it.
 void NativeFileSystem::StartWriteBack(FileHandle /*file*/) {}
 
-bool NativeFileSystem::Close(FileHandle file) {
+Status NativeFileSystem::Close(FileHandle file) {
   OpenFile* open = Find(file);
-  if (open == nullptr || open->handle == nullptr) return false;
+  if (open == nullptr || open->handle == nullptr) return Failed(file, ERROR_INVALID_HANDLE);
   open->gathered = std::string();
   HANDLE handle = open->handle;
   open->handle = nullptr;
-  if (::CloseHandle(handle) != 0) return true;
-  Failed(file, ::GetLastError());
-  return false;
+  if (::CloseHandle(handle) != 0) return {};
+  return Failed(file, ::GetLastError());
 }
 
 // Holds may nest: the outermost begins and ends the wait.

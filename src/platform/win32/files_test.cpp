@@ -8,6 +8,12 @@
 
 namespace {
 
+// The guard of every file system here: the process's own.
+RewriteGuard& Guard() {
+  static NativeRewriteGuard guard;
+  return guard;
+}
+
 std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -29,28 +35,34 @@ TEST(Win32FileSystem, OpensOnlyWhatItMayWrite) {
     SCOPED_TRACE(mode == OpenMode::kRead ? "for reading" : "for reading and writing");
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "SHIP.HST", "abc"));
-    NativeFileSystem files;
+    NativeFileSystem files{Guard()};
     FileHandle ship =
-        files.OpenExisting(dir.path() + "\\", "ship.hst", mode);  // names ignore case here
+        files.OpenExisting(dir.path() + "\\", "ship.hst", mode).value;  // names ignore case here
     ASSERT_NE(ship, kNoFile);
     uint8_t bytes[3] = {};
-    EXPECT_EQ(files.Read(ship, bytes), 3);
+    const Result<size_t> read = files.Read(ship, bytes);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value, 3U);
     // Only the open for writing may write.
-    ASSERT_TRUE(files.Seek(ship, 0));
-    EXPECT_EQ(files.Write(ship, Bytes("x")), mode == OpenMode::kReadWrite ? 1 : -1);
-    EXPECT_TRUE(files.Close(ship));
+    ASSERT_TRUE(files.Seek(ship, 0).ok());
+    EXPECT_EQ(files.Write(ship, Bytes("x")).ok(), mode == OpenMode::kReadWrite);
+    EXPECT_TRUE(files.Close(ship).ok());
     ASSERT_TRUE(MakeDirectory(dir / "hullspec.dat"));
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode), kNoFile);
-    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kNotRegular);
+    const Result<FileHandle> directory =
+        files.OpenExisting(dir.path() + "\\", "hullspec.dat", mode);
+    EXPECT_EQ(directory.value, kNoFile);
+    EXPECT_EQ(directory.status.problem, FileProblem::kNotRegular);
     // Read-only for every user, as on DOS, even where the system would let
     // this process write it (Wine as root).
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "ship.hst", mode), kNoFile);
-    EXPECT_EQ(files.FailureOf(kNoFile).problem, FileProblem::kReadOnly);
+    const Result<FileHandle> read_only = files.OpenExisting(dir.path() + "\\", "ship.hst", mode);
+    EXPECT_EQ(read_only.value, kNoFile);
+    EXPECT_EQ(read_only.status.problem, FileProblem::kReadOnly);
     ASSERT_TRUE(::SetFileAttributesA((dir / "SHIP.HST").c_str(), FILE_ATTRIBUTE_NORMAL));
     // Missing, at the path as tried, absolute.
-    EXPECT_EQ(files.OpenExisting(dir.path() + "\\", "Skyhaul.log", mode), kNoFile);
-    const FileError missing = files.FailureOf(kNoFile);
+    const Result<FileHandle> absent = files.OpenExisting(dir.path() + "\\", "Skyhaul.log", mode);
+    EXPECT_EQ(absent.value, kNoFile);
+    const Status& missing = absent.status;
     EXPECT_EQ(missing.problem, FileProblem::kMissing);
     EXPECT_EQ(missing.path.substr(1, 2), ":\\") << missing.path;
     EXPECT_EQ(missing.path.substr(missing.path.size() - 12), "\\Skyhaul.log") << missing.path;
@@ -99,8 +111,8 @@ TEST(Win32FileSystem, TellsWhetherTheLogCouldBeMade) {
     ScratchDir dir;
     ASSERT_TRUE(c.make(dir));
     const int entries = EntriesBeside(dir);
-    NativeFileSystem files;
-    EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log"), c.can);
+    NativeFileSystem files{Guard()};
+    EXPECT_EQ(files.CanCreateText(dir.path() + "\\" + c.dir, "Skyhaul.log").ok(), c.can);
     EXPECT_EQ(EntriesBeside(dir), entries);
     ::SetFileAttributesA((dir / "Skyhaul.log").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -110,19 +122,20 @@ TEST(Win32FileSystem, ReplacementTakesThePlaceOfTheFileOrGoes) {
   for (bool commit : {true, false}) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileText(dir / "ship.hst", "old contents"));
-    NativeFileSystem files;
-    FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+    NativeFileSystem files{Guard()};
+    FileHandle original =
+        files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
     ASSERT_NE(original, kNoFile);
     FileHandle replacement = files.CreateReplacement(original);
     ASSERT_NE(replacement, kNoFile);
-    EXPECT_EQ(files.WriteReplacement(replacement, Bytes("new")), ReplaceStatus::kDone);
-    EXPECT_EQ(files.FinishReplacement(original, replacement), ReplaceStatus::kDone);
+    EXPECT_TRUE(files.WriteReplacement(replacement, Bytes("new")).ok());
+    EXPECT_TRUE(files.FinishReplacement(original, replacement).ok());
     if (commit) {
-      EXPECT_EQ(files.CommitReplacement(original, replacement), ReplaceStatus::kDone);
-      EXPECT_FALSE(files.Close(original));  // closed with the commit
+      EXPECT_TRUE(files.CommitReplacement(original, replacement).ok());
+      EXPECT_FALSE(files.Close(original).ok());  // closed with the commit
     } else {
       files.DiscardReplacement(replacement);
-      EXPECT_TRUE(files.Close(original));
+      EXPECT_TRUE(files.Close(original).ok());
     }
     EXPECT_EQ(ReadFileText(dir / "ship.hst"), commit ? "new" : "old contents");
     EXPECT_EQ(EntriesBeside(dir), 1);  // nothing is left beside it
@@ -133,22 +146,22 @@ TEST(Win32FileSystem, OneRunHoldsTheGameAndLeavesNothingBehind) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   const std::string match = dir.path() + "\\";
-  auto first = std::make_unique<NativeFileSystem>();
-  NativeFileSystem second;
-  EXPECT_EQ(first->LockGame(match), LockStatus::kLocked);
-  EXPECT_EQ(second.LockGame(match), LockStatus::kBusy);
+  auto first = std::make_unique<NativeFileSystem>(Guard());
+  NativeFileSystem second{Guard()};
+  EXPECT_TRUE(first->LockGame(match).ok());
+  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
   first.reset();  // the run ends
-  EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
-  NativeFileSystem elsewhere;
-  EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\"), LockStatus::kUnavailable);
-  EXPECT_EQ(second.LockGame(match), LockStatus::kLocked);
+  EXPECT_TRUE(second.LockGame(match).ok());
+  NativeFileSystem elsewhere{Guard()};
+  EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\").problem, FileProblem::kUnavailable);
+  EXPECT_TRUE(second.LockGame(match).ok());
 }
 
 TEST(Win32FileSystem, TheLockFileGoesWithTheRun) {
   ScratchDir dir;
   {
-    NativeFileSystem files;
-    ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
+    NativeFileSystem files{Guard()};
+    ASSERT_TRUE(files.LockGame(dir.path() + "\\").ok());
   }
   EXPECT_EQ(EntriesBeside(dir), 0);
 }
@@ -158,30 +171,31 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-3", "killed"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-Ab12Cd", "not ours"));
-  NativeFileSystem saving;  // two runs at work on the same file
-  NativeFileSystem also_saving;
+  NativeFileSystem saving{Guard()};  // two runs at work on the same file
+  NativeFileSystem also_saving{Guard()};
   FileHandle busy_original =
-      saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+      saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(busy_original, kNoFile);
   FileHandle busy = saving.CreateReplacement(busy_original);
   ASSERT_NE(busy, kNoFile);
-  EXPECT_TRUE(saving.Close(busy_original));
+  EXPECT_TRUE(saving.Close(busy_original).ok());
   FileHandle other_original =
-      also_saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+      also_saving.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(other_original, kNoFile);
   FileHandle other = also_saving.CreateReplacement(other_original);
   ASSERT_NE(other, kNoFile);
-  EXPECT_TRUE(also_saving.Close(other_original));
+  EXPECT_TRUE(also_saving.Close(other_original).ok());
   EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-1"));
   EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-2"));
   ASSERT_EQ(EntriesBeside(dir), 5);
 
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesBeside(dir), 5);  // without the lock nothing goes
-  ASSERT_EQ(files.LockGame(dir.path() + "\\"), LockStatus::kLocked);
+  ASSERT_TRUE(files.LockGame(dir.path() + "\\").ok());
   files.RemoveStaleReplacements(original);
   EXPECT_FALSE(FileExists(dir / ".ship.hst.skyhaul-3"));
   EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-Ab12Cd"));
@@ -189,7 +203,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   saving.DiscardReplacement(busy);
   also_saving.DiscardReplacement(other);
   EXPECT_EQ(EntriesBeside(dir), 3);
-  EXPECT_TRUE(files.Close(original));
+  EXPECT_TRUE(files.Close(original).ok());
 }
 
 // The file a killed run left under the first name is replaced by a new one.
@@ -197,15 +211,16 @@ TEST(Win32FileSystem, AKilledRunsNameIsTakenOver) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "ship.hst", "game"));
   ASSERT_TRUE(WriteFileText(dir / ".ship.hst.skyhaul-1", "killed"));
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   FileHandle replacement = files.CreateReplacement(original);
   ASSERT_NE(replacement, kNoFile);
   EXPECT_EQ(EntriesBeside(dir), 2);
   files.DiscardReplacement(replacement);
   EXPECT_EQ(EntriesBeside(dir), 1);
-  EXPECT_TRUE(files.Close(original));
+  EXPECT_TRUE(files.Close(original).ok());
 }
 
 TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
@@ -214,21 +229,22 @@ TEST(Win32FileSystem, AFileWithTwoNamesIsWrittenInPlace) {
   if (!::CreateHardLinkA((dir / "other.hst").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
     GTEST_SKIP() << "no hard links here";
   }
-  NativeFileSystem files;
-  FileHandle original = files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite);
+  NativeFileSystem files{Guard()};
+  FileHandle original =
+      files.OpenExisting(dir.path() + "\\", "ship.hst", OpenMode::kReadWrite).value;
   ASSERT_NE(original, kNoFile);
   EXPECT_EQ(files.CreateReplacement(original), kNoFile);
-  EXPECT_TRUE(files.Close(original));
+  EXPECT_TRUE(files.Close(original).ok());
 }
 
 TEST(Win32FileSystem, TheLogReplacesAFileOfItsNameInAnyCase) {
   ScratchDir dir;
   ASSERT_TRUE(WriteFileText(dir / "SKYHAUL.LOG", "an earlier run"));
-  NativeFileSystem files;
-  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
+  NativeFileSystem files{Guard()};
+  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log").value;
   ASSERT_NE(log, kNoFile);
-  EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
-  EXPECT_TRUE(files.Close(log));
+  EXPECT_TRUE(files.Write(log, Bytes("x\r\n")).ok());
+  EXPECT_TRUE(files.Close(log).ok());
   EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "x\r\n");
 }
 
@@ -238,11 +254,11 @@ TEST(Win32FileSystem, TheLogUnderALinkIsAFreshFileOfItsOwn) {
   if (!::CreateHardLinkA((dir / "SKYHAUL.LOG").c_str(), (dir / "ship.hst").c_str(), nullptr)) {
     GTEST_SKIP() << "no hard links here";
   }
-  NativeFileSystem files;
-  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log");
+  NativeFileSystem files{Guard()};
+  FileHandle log = files.CreateText(dir.path() + "\\", "Skyhaul.log").value;
   ASSERT_NE(log, kNoFile);
-  EXPECT_EQ(files.Write(log, Bytes("x\r\n")), 3);
-  EXPECT_TRUE(files.Close(log));
+  EXPECT_TRUE(files.Write(log, Bytes("x\r\n")).ok());
+  EXPECT_TRUE(files.Close(log).ok());
   EXPECT_EQ(ReadFileText(dir / "ship.hst"), "the ships");
   EXPECT_EQ(ReadFileText(dir / "Skyhaul.log"), "x\r\n");
   HANDLE ship = ::CreateFileA((dir / "ship.hst").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -257,8 +273,8 @@ TEST(Win32FileSystem, TheLogUnderALinkIsAFreshFileOfItsOwn) {
 TEST(Win32FileSystem, ADirectoryUnderTheLogsNameStays) {
   ScratchDir dir;
   ASSERT_TRUE(MakeDirectory(dir / "Skyhaul.log"));
-  NativeFileSystem files;
-  EXPECT_EQ(files.CreateText(dir.path() + "\\", "Skyhaul.log"), kNoFile);
+  NativeFileSystem files{Guard()};
+  EXPECT_EQ(files.CreateText(dir.path() + "\\", "Skyhaul.log").value, kNoFile);
   EXPECT_EQ(::GetFileAttributesA((dir / "Skyhaul.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }

@@ -55,9 +55,6 @@ class Win32RewriteGuard final : public RewriteGuard {
 // `path` made absolute by the current directory and drive.
 std::string AbsoluteHostPath(const std::string& path);
 
-// The system's error a fault of a test stands for: ERROR_IO_DEVICE.
-inline constexpr SystemError kInjectedSystemError = 1117;
-
 struct Win32Platform {
   Win32Platform() { files.ReportTo(&console); }
 
@@ -65,10 +62,13 @@ struct Win32Platform {
   Win32Keyboard keyboard;
   SystemSpeaker speaker;
   SystemClock clock;
-  NativeFileSystem files;
   Win32RewriteGuard guard;
+  NativeFileSystem files{guard};
 
-  Platform Services() { return {&console, &keyboard, &speaker, &clock, &files, &files, &guard}; }
+  Platform Services() {
+    return {&console, &keyboard, &speaker, &clock, &files, &files,
+            &files,   &files,    &files,   &files, &guard};
+  }
 };
 
 // The names the rest of the program knows this platform's services by.

@@ -4,10 +4,9 @@
 // whatever of its name can be deleted is the remains of a run that was
 // killed.
 //
-// Its name is the first of a few, ".NAME.skyhaul-1" to ".NAME.skyhaul-8",
-// that no running process holds, so that those remains are found without
-// listing the folder; NAME is the file's own (ship.hst), or "report" for a
-// new version of a file of any name.
+// Its name is the first of the temporary names (temporary_names.h) that no
+// running process holds, so that those remains are found without listing the
+// folder.
 #include <aclapi.h>
 #include <windows.h>
 
@@ -19,15 +18,10 @@
 #include "entries.h"
 #include "names.h"
 #include "native_platform.h"
+#include "platform/temporary_names.h"
 #include "stream_write.h"
 
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".skyhaul-";
-constexpr int kTemporaryNames = 8;  // as many runs at once on one file, without the game's lock
-// The NAME of a new version's temporary file: one of its own would make a
-// name 11 characters longer than the file's, too long for the longest.
-constexpr std::string_view kNewVersionName = "report";
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -42,7 +36,7 @@ std::string BaseNameOf(const std::string& path) {
 // The path of the temporary file number `number` (1 to kTemporaryNames)
 // named after `name`, beside `target`.
 std::string TemporaryPath(const std::string& target, const std::string& name, int number) {
-  return DirectoryOf(target) + "\\." + name + std::string(kTemporaryMark) + std::to_string(number);
+  return DirectoryOf(target) + "\\" + TemporaryName(name, number);
 }
 
 // Deletes `path` if it is a file (a read-only one too) or a link of Windows'
@@ -55,7 +49,7 @@ void RemoveIfStale(const std::string& path) {
 
 // A failure that belongs to the place: the file can still be written where
 // it is.
-ReplaceStatus StatusOf(DWORD error) {
+FileProblem ProblemOf(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -63,8 +57,8 @@ ReplaceStatus StatusOf(DWORD error) {
     case ERROR_NOT_SAME_DEVICE:
     case ERROR_WRITE_PROTECT:
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ReplaceStatus::kRefused;
-    default: return ReplaceStatus::kFailed;
+    case ERROR_HANDLE_DISK_FULL: return FileProblem::kRefused;
+    default: return FileProblem::kSystem;
   }
 }
 
@@ -137,9 +131,9 @@ bool NativeFileState::IsGameLock(const Entry& entry) const {
          ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == entry.id();
 }
 
-FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
-                                                  const std::string& name,
-                                                  unsigned long attributes) {
+Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& target,
+                                                          const std::string& name,
+                                                          unsigned long attributes) {
   for (int number = 1; number <= kTemporaryNames; ++number) {
     std::string temp = TemporaryPath(target, name, number);
     // A killed run's file of that name goes first; a running one's stays,
@@ -147,7 +141,7 @@ FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
     for (int attempt = 0; attempt < 2; ++attempt) {
       HANDLE file = ::CreateFileW(WideName(temp).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, attributes, nullptr);
-      if (file != INVALID_HANDLE_VALUE) return Register(file, std::move(temp), target);
+      if (file != INVALID_HANDLE_VALUE) return {Register(file, std::move(temp), target), {}};
       const DWORD error = ::GetLastError();
       const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
       if (!taken || (number == kTemporaryNames && attempt == 1)) {
@@ -161,7 +155,7 @@ FileHandle NativeFileState::CreateTemporaryBeside(const std::string& target,
       RemoveIfStale(temp);
     }
   }
-  return kNoFile;
+  return {kNoFile, {}};
 }
 
 FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
@@ -178,74 +172,91 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   const DWORD kept =
       info.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  return CreateTemporaryBeside(target, BaseNameOf(target),
-                               kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+  return CreateTemporaryBeside(target, BaseNameOf(target), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)
+      .value;
 }
 
-ReplaceStatus NativeFileSystem::WriteReplacement(FileHandle replacement,
-                                                 std::span<const uint8_t> data) {
+namespace {
+
+// The failure of a step of a replacement, as the place or the data caused it.
+Status Replacing(Status failure, DWORD error) {
+  failure.problem = ProblemOf(error);
+  return failure;
+}
+
+}  // namespace
+
+Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
   OpenFile* open = Find(replacement);
-  if (open == nullptr || open->handle == nullptr) return ReplaceStatus::kFailed;
+  if (open == nullptr || open->handle == nullptr) return Failed(replacement, ERROR_INVALID_HANDLE);
   size_t done = 0;
   while (done < data.size()) {
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
     if (!::WriteFile(open->handle, data.data() + done, want, &put, nullptr)) {
       const DWORD error = ::GetLastError();
-      Failed(replacement, error);
-      return StatusOf(error);
+      return Replacing(Failed(replacement, error), error);
     }
-    if (put == 0) {
-      Failed(replacement, ERROR_DISK_FULL);
-      return ReplaceStatus::kFailed;
-    }
+    if (put == 0) return Failed(replacement, ERROR_DISK_FULL);
     done += put;
   }
-  return ReplaceStatus::kDone;
+  return {};
 }
 
-ReplaceStatus NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->handle == nullptr || to == nullptr || to->handle == nullptr) {
-    return ReplaceStatus::kFailed;
+    return Failed(replacement, ERROR_INVALID_HANDLE);
   }
   if (!KeepsWhatTheFileIs(from->handle, to->handle)) {
-    Failed(replacement, ERROR_ACCESS_DENIED);
-    return ReplaceStatus::kRefused;
+    Status failure = Failed(replacement, ERROR_ACCESS_DENIED);
+    failure.problem = FileProblem::kRefused;
+    return failure;
   }
   if (!::FlushFileBuffers(to->handle)) {
     const DWORD error = ::GetLastError();
-    Failed(replacement, error);
-    return StatusOf(error);
+    return Replacing(Failed(replacement, error), error);
   }
-  return ReplaceStatus::kDone;
+  return {};
 }
 
-ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
-  OpenFile* open = Find(replacement);
-  if (open != nullptr && open->stream) {
-    // Written whole at the moment a file would have been moved into place,
-    // waiting on a stream only as long as it takes something.
-    bool written = open->handle != nullptr;
-    bool abandoned = false;
-    if (written) {
-      DWORD error = 0;
-      written = WriteWithPatience(open->handle, std::move(open->gathered), error, abandoned);
-      open->gathered = std::string();
-      if (!written) {
-        Failed(replacement, error);
-        if (error == ERROR_TIMEOUT) open->failure.problem = FileProblem::kStalled;
-      }
+Status NativeFileState::WriteStream(FileHandle version) {
+  OpenFile* open = Find(version);
+  // Written whole at the moment a file would have been moved into place,
+  // waiting on a stream only as long as it takes something.
+  bool written = open->handle != nullptr;
+  bool abandoned = false;
+  Status failure;
+  if (written) {
+    DWORD error = 0;
+    written = WriteWithPatience(open->handle, std::move(open->gathered), error, abandoned);
+    open->gathered = std::string();
+    if (!written) {
+      failure = Failed(version, error);
+      if (error == ERROR_TIMEOUT) failure.problem = FileProblem::kStalled;
     }
-    // Closing a handle whose write is still stuck would wait on that write:
-    // it ends with the process.
-    if (abandoned) open->handle = nullptr;
-    const bool closed = open->handle != nullptr && Close(replacement);
-    return written && closed ? ReplaceStatus::kDone : ReplaceStatus::kFailed;
+  } else {
+    failure = Failed(version, ERROR_INVALID_HANDLE);
   }
-  if (open == nullptr || open->replaces.empty()) return ReplaceStatus::kFailed;
-  if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
+  // Closing a handle whose write is still stuck would wait on that write:
+  // it ends with the process.
+  if (abandoned) open->handle = nullptr;
+  if (open->handle == nullptr) return written ? Failed(version, ERROR_INVALID_HANDLE) : failure;
+  HANDLE handle = open->handle;
+  open->handle = nullptr;
+  const bool closed = ::CloseHandle(handle) != 0;
+  if (!written) return failure;
+  return closed ? Status{} : Failed(version, ::GetLastError());
+}
+
+Status NativeFileSystem::CommitReplacement(FileHandle original, FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open != nullptr && open->stream) return WriteStream(replacement);
+  if (open == nullptr || open->replaces.empty()) return Failed(replacement, ERROR_INVALID_HANDLE);
+  if (open->handle != nullptr) {
+    if (Status closed = Close(replacement); !closed.ok()) return closed;
+  }
   // An open file cannot be replaced: the original is closed for the move and
   // opened again where the move fails.
   OpenFile* old = Find(original);
@@ -256,37 +267,45 @@ ReplaceStatus NativeFileSystem::CommitReplacement(FileHandle original, FileHandl
   if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
-    Failed(replacement, error);
-    if (old == nullptr) return StatusOf(error);
+    const Status failure = Replacing(Failed(replacement, error), error);
+    if (old == nullptr) return failure;
     HANDLE again =
         ::CreateFileW(WideName(old->path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (again == INVALID_HANDLE_VALUE) return ReplaceStatus::kFailed;
+    // The original is lost to the run: no longer a step to be refused.
+    if (again == INVALID_HANDLE_VALUE) return Failed(replacement, error);
     old->handle = again;
-    return StatusOf(error);
+    return failure;
   }
   open->path.clear();
-  return ReplaceStatus::kDone;
+  return {};
 }
 
-ReplaceStatus NativeFileSystem::CommitAsNewFile(FileHandle replacement,
-                                                std::string_view host_path) {
-  OpenFile* open = Find(replacement);
+Status NativeFileSystem::CommitNewVersion(FileHandle version) {
+  return CommitReplacement(kNoFile, version);
+}
+
+Status NativeFileSystem::CommitAsNewFile(FileHandle version, std::string_view host_path) {
+  OpenFile* open = Find(version);
   // A stream is no file that could be replaced.
-  if (open != nullptr && open->stream) return CommitReplacement(kNoFile, replacement);
-  if (open == nullptr || open->path.empty()) return ReplaceStatus::kFailed;
-  if (open->handle != nullptr && !Close(replacement)) return ReplaceStatus::kFailed;
+  if (open != nullptr && open->stream) return WriteStream(version);
+  if (open == nullptr || open->path.empty()) return Failed(version, ERROR_INVALID_HANDLE);
+  if (open->handle != nullptr) {
+    if (Status closed = Close(version); !closed.ok()) return closed;
+  }
   open->replaces = std::string(host_path);
   // Without MOVEFILE_REPLACE_EXISTING the move keeps whatever has the name.
   if (!::MoveFileExW(WideName(open->path).c_str(), WideName(open->replaces).c_str(),
                      MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = ::GetLastError();
-    Failed(replacement, error);
-    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-    return taken ? ReplaceStatus::kTaken : StatusOf(error);
+    Status failure = Replacing(Failed(version, error), error);
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      failure.problem = FileProblem::kTaken;
+    }
+    return failure;
   }
   open->path.clear();
-  return ReplaceStatus::kDone;
+  return {};
 }
 
 void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
@@ -301,7 +320,7 @@ void NativeFileSystem::DiscardReplacement(FileHandle replacement) {
 // a colon, in any folder) is written through, as a stream is on other
 // systems; everything that would refuse the move at the end refuses the new
 // version now, before the game's files are touched.
-FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
+Result<FileHandle> NativeFileSystem::CreateNewVersion(std::string_view host_path) {
   const std::string path(host_path);
   const std::wstring wide = WideName(path);
   if (FullPathOf(path).starts_with("\\\\.\\")) return OpenStream(path);
@@ -341,7 +360,7 @@ FileHandle NativeFileSystem::CreateNewVersion(std::string_view host_path) {
 
 // Opened now, for writing, so that a device that takes nothing fails the
 // run before the save; Write gathers, CommitReplacement writes it all.
-FileHandle NativeFileState::OpenStream(const std::string& path) {
+Result<FileHandle> NativeFileState::OpenStream(const std::string& path) {
   HANDLE device =
       ::CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -357,26 +376,26 @@ FileHandle NativeFileState::OpenStream(const std::string& path) {
   }
   FileHandle file = Register(device, path);
   Find(file)->stream = true;
-  return file;
+  return {file, {}};
 }
 
-FileHandle NativeFileSystem::CreateStandardOutputVersion() {
+Result<FileHandle> NativeFileSystem::CreateStandardOutputVersion() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!StartedWithStandardOutput() || out == nullptr || out == INVALID_HANDLE_VALUE) {
-    open_failure_ = {FileProblem::kSystem, ERROR_INVALID_HANDLE, "standard output"};
-    return kNoFile;
+    return {kNoFile,
+            {FileProblem::kSystem, ERROR_INVALID_HANDLE, std::string(kStandardOutputName)}};
   }
   // A handle of its own, so that closing it leaves standard output open.
   HANDLE own = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), out, ::GetCurrentProcess(), &own, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-    open_failure_ = {FileProblem::kSystem, static_cast<SystemError>(::GetLastError()),
-                     "standard output"};
-    return kNoFile;
+    return {kNoFile,
+            {FileProblem::kSystem, static_cast<SystemError>(::GetLastError()),
+             std::string(kStandardOutputName)}};
   }
   FileHandle file = Register(own, "-");
   Find(file)->stream = true;
-  return file;
+  return {file, {}};
 }
 
 void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
@@ -422,20 +441,21 @@ bool IsFile(HANDLE file, const Entry& entry) {
 // lock can be had. The lock's file held by another program, which no run
 // does, is waited for as the game's files are, then ends the run.
 
-LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
-  if (game_lock_ != nullptr) return LockStatus::kLocked;
+Status NativeFileSystem::LockGame(std::string_view dos_dir) {
+  if (game_lock_ != nullptr) return {};
   const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
   const std::wstring wide = WideName(path);
   const auto without = [&](const std::string& why) {
     Warn("skyhaul: warning: " + FullPathOf(path) + ": " + why +
          "; the run goes on without the game's lock");
-    return LockStatus::kUnavailable;
+    return RefusedAt(FileProblem::kUnavailable, 0, path);
   };
+  const Status no_folder = RefusedAt(FileProblem::kUnavailable, ERROR_PATH_NOT_FOUND, path);
   DWORD in_use_for = 0;
+  Status in_use_failure;
   const auto in_use = [&](DWORD error) {
     if (in_use_for >= kInUseWaitMilliseconds) {
-      lock_failure_ = {
-          FileProblem::kInUse, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
+      in_use_failure = RefusedAt(FileProblem::kInUse, error, path);
       return true;
     }
     ::Sleep(kInUsePollMilliseconds);
@@ -450,16 +470,14 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
     switch (entry.kind()) {
       case EntryKind::kMissing: {
         // No such folder: the log says so.
-        if (entry.error() == ERROR_PATH_NOT_FOUND) return LockStatus::kUnavailable;
+        if (entry.error() == ERROR_PATH_NOT_FOUND) return no_folder;
         file = OpenLockFile(wide, CREATE_NEW);
         const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
         if (file != INVALID_HANDLE_VALUE || error == ERROR_FILE_EXISTS ||
             error == ERROR_ALREADY_EXISTS) {
           break;
         }
-        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
-          return LockStatus::kUnavailable;
-        }
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return no_folder;
         // One being deleted as its run ends refuses a new one for a moment.
         if (error == ERROR_ACCESS_DENIED && round < 10) {
           ::Sleep(20);
@@ -476,7 +494,7 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
       case EntryKind::kDirectory: return without("present, but a folder");
       case EntryKind::kUnopened:
         if (InUse(entry.error())) {
-          if (in_use(entry.error())) return LockStatus::kRefused;
+          if (in_use(entry.error())) return in_use_failure;
           --round;
         } else if (entry.error() == ERROR_ACCESS_DENIED && round < 10) {
           ::Sleep(20);  // being deleted as its run ends
@@ -499,7 +517,7 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
           ::CloseHandle(file);
           file = INVALID_HANDLE_VALUE;
         } else if (file == INVALID_HANDLE_VALUE && InUse(error)) {
-          if (in_use(error)) return LockStatus::kRefused;
+          if (in_use(error)) return in_use_failure;
           --round;
         } else if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
           ::Sleep(20);  // being deleted as its run ends
@@ -517,14 +535,12 @@ LockStatus NativeFileSystem::LockGame(std::string_view dos_dir) {
   OVERLAPPED at{};
   if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     game_lock_ = file;
-    return LockStatus::kLocked;
+    return {};
   }
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-    lock_failure_ = {
-        FileProblem::kHeld, static_cast<SystemError>(error), AbsoluteHostPath(path), {}};
-    return LockStatus::kBusy;
+    return RefusedAt(FileProblem::kHeld, error, path);
   }
   return without(SystemReason(error));
 }
