@@ -78,9 +78,9 @@ int main() {
   TestRun run;
   run.Write(TowHeavyGame());
   GameFileFacts facts;
-  if (LoadGameFiles(run.platform->files, run.platform->files, {run.dir.path() + "/", ""},
-                    run.state->game, &facts)
-          .Failed()) {
+  if (!LoadGameFiles(run.platform->files, run.platform->files, {run.dir.path() + "/", ""},
+                     run.state->game, &facts)
+           .ok()) {
     std::printf("the game did not load\n");
     return 2;
   }
@@ -92,7 +92,7 @@ int main() {
   KeepingSink sink;
   auto resolution =
       std::make_unique<Resolution>(run.state->game, TowSettings{false, false, 4}, sink);
-  if (ResolveAllPositions(*resolution) != kNoTowFailure) {
+  if (!ResolveAllPositions(*resolution).ok()) {
     std::printf("the resolution failed\n");
     return 2;
   }

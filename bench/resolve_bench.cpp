@@ -66,9 +66,9 @@ void Run(benchmark::State& bench, Position& position) {
     auto resolution =
         std::make_unique<Resolution>(*position.game, position.settings, position.sink);
     bench.ResumeTiming();
-    const TowFailure failure = position.every_position ? ResolveAllPositions(*resolution)
-                                                       : ResolvePosition(*resolution, 1, links);
-    if (failure != kNoTowFailure) bench.SkipWithError("internal failure");
+    const Status failure = position.every_position ? ResolveAllPositions(*resolution)
+                                                   : ResolvePosition(*resolution, 1, links);
+    if (!failure.ok()) bench.SkipWithError("internal failure");
     benchmark::DoNotOptimize(position.game->ships[1].bytes[0]);
   }
 }

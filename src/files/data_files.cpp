@@ -19,32 +19,28 @@ int16_t ShipCountOf(int64_t record_bytes) {
 }
 
 // The failure `code` of a step, with why the file system says it failed.
-FileOutcome FailedAt(Status why, FileFailure code) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.error = std::move(why);
-  return outcome;
+Status FailedAt(Status why, FileFailure code) {
+  why.code = code;
+  return why;
 }
 
 // A file found in none of the places.
-FileOutcome NotFound(FileFailure code, std::vector<FileError> tried) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.places = std::move(tried);
-  if (!outcome.places.empty()) outcome.error = outcome.places.front();
-  return outcome;
+Status NotFound(FileFailure code, std::vector<Status> tried) {
+  Status failure;
+  if (!tried.empty()) failure = tried.front();
+  failure.places = std::move(tried);
+  failure.code = code;
+  return failure;
 }
 
 // A file shorter than its records: `length` bytes of the `needed`.
-FileOutcome TooShort(OpenFiles& files, FileHandle file, FileFailure code, int64_t length,
-                     int64_t needed) {
-  FileOutcome outcome;
-  outcome.code = code;
-  outcome.error.path = files.FullPath(file);
-  outcome.detail = FileFailureDetail::kTooShort;
-  outcome.length = length;
-  outcome.needed = needed;
-  return outcome;
+Status TooShort(OpenFiles& files, FileHandle file, FileFailure code, int64_t length,
+                int64_t needed) {
+  Status failure(FileProblem::kTooShort, 0, files.FullPath(file));
+  failure.length = length;
+  failure.needed = needed;
+  failure.code = code;
+  return failure;
 }
 
 // The places `tried` before `file` was found that held a file of `name`.
@@ -99,9 +95,8 @@ Result<size_t> ReadAt(OpenFiles& files, FileHandle file, const Status& positione
   return files.Read(file, buffer);
 }
 
-FileOutcome LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                      ShipTable& ships, GameFileFacts* facts,
-                      std::vector<PassedOver>* passed_over) {
+Status LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                 ShipTable& ships, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   Status positioned;
   std::vector<FileError> tried;
   FileHandle file = OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kRead,
@@ -114,10 +109,10 @@ FileOutcome LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlace
   const Result<size_t> got = ReadAt(files, file, positioned, room);
   const int16_t count = got.ok() ? ShipCountOf(static_cast<int64_t>(got.value)) : 0;
   if (count == 0) {
-    FileOutcome failure = !got.ok() ? FailedAt(got.status, kReadShipFile)
-                                    : TooShort(files, file, kReadShipFile,
-                                               kShipFileHeadSize + static_cast<int64_t>(got.value),
-                                               ShipFileSize(kStandardShipCount));
+    Status failure = !got.ok() ? FailedAt(got.status, kReadShipFile)
+                               : TooShort(files, file, kReadShipFile,
+                                          kShipFileHeadSize + static_cast<int64_t>(got.value),
+                                          ShipFileSize(kStandardShipCount));
     files.Close(file);
     return failure;
   }
@@ -137,9 +132,8 @@ FileOutcome LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlace
   return {};
 }
 
-FileOutcome LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                      GameTables& game, GameFileFacts* facts,
-                      std::vector<PassedOver>* passed_over) {
+Status LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                 GameTables& game, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   Status positioned;
   std::vector<FileError> tried;
   FileHandle file =
@@ -150,9 +144,9 @@ FileOutcome LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlace
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   const Result<size_t> got = ReadAt(files, file, positioned, records);
   if (!got.ok() || got.value != kHullFileSize) {
-    FileOutcome failure = !got.ok() ? FailedAt(got.status, kReadHullFile)
-                                    : TooShort(files, file, kReadHullFile,
-                                               static_cast<int64_t>(got.value), kHullFileSize);
+    Status failure = !got.ok() ? FailedAt(got.status, kReadHullFile)
+                               : TooShort(files, file, kReadHullFile,
+                                          static_cast<int64_t>(got.value), kHullFileSize);
     files.Close(file);
     return failure;
   }
@@ -173,21 +167,21 @@ FileOutcome LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlace
 // A step of the replacement as the save's failure: the code of a step that
 // failed. A step the place refused sets `refused`: ship.hst is then
 // untouched and still open, and the records go into it in place instead.
-FileOutcome Outcome(Status status, FileFailure code, bool& refused) {
+Status Outcome(Status status, FileFailure code, bool& refused) {
   if (status.problem == FileProblem::kRefused) refused = true;
-  return status.ok() ? FileOutcome{} : FailedAt(std::move(status), code);
+  return status.ok() ? Status{} : FailedAt(std::move(status), code);
 }
 
 // The head, the records and the tail, from the frame the load read.
-FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships, const ShipFileFrame& frame,
-                          FileHandle replacement, bool& refused) {
+Status FillFromFrame(GameFiles& game_files, const ShipTable& ships, const ShipFileFrame& frame,
+                     FileHandle replacement, bool& refused) {
   for (const std::span<const uint8_t> part :
        {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
         std::span<const uint8_t>(frame.tail)}) {
     if (part.empty()) continue;
-    if (FileOutcome failure =
+    if (Status failure =
             Outcome(game_files.WriteReplacement(replacement, part), kWriteShipFile, refused);
-        failure.Failed()) {
+        !failure.ok()) {
       return failure;
     }
   }
@@ -197,9 +191,9 @@ FileOutcome FillFromFrame(GameFiles& game_files, const ShipTable& ships, const S
 // Fills the replacement: the old file's head, then the table's records, then
 // whatever followed the old records; read again from the file unless the
 // load kept them (`frame`).
-FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
-                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
-                            bool& refused) {
+Status FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
+                       const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                       bool& refused) {
   if (frame != nullptr) return FillFromFrame(game_files, ships, *frame, replacement, refused);
   std::array<uint8_t, kShipFileHeadSize> head{};  // a file shorter than its head reads as zeros
   if (Status sought = files.Seek(original, 0); !sought.ok()) {
@@ -208,14 +202,14 @@ FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipT
   if (Result<size_t> got = files.Read(original, head); !got.ok()) {
     return FailedAt(std::move(got.status), kReadShipFile);
   }
-  if (FileOutcome failure =
+  if (Status failure =
           Outcome(game_files.WriteReplacement(replacement, head), kWriteShipFile, refused);
-      failure.Failed()) {
+      !failure.ok()) {
     return failure;
   }
-  if (FileOutcome failure = Outcome(game_files.WriteReplacement(replacement, ships.RecordBytes()),
-                                    kWriteShipFile, refused);
-      failure.Failed()) {
+  if (Status failure = Outcome(game_files.WriteReplacement(replacement, ships.RecordBytes()),
+                               kWriteShipFile, refused);
+      !failure.ok()) {
     return failure;
   }
   if (Status sought = files.Seek(original, static_cast<uint64_t>(ShipFileSize(ships.count)));
@@ -225,14 +219,14 @@ FileOutcome FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipT
   // Not zeroed: only what a read puts there is written.
   constexpr size_t kChunkSize = size_t{64} * 1024;
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
-  FileOutcome written;
+  Status written;
   Status read = ReadPieces(files, original, std::span<uint8_t>(buffer.get(), kChunkSize),
                            [&](std::span<const uint8_t> part) {
                              Status put = game_files.WriteReplacement(replacement, part);
                              written = Outcome(put, kWriteShipFile, refused);
                              return put;
                            });
-  if (written.Failed()) return written;
+  if (!written.ok()) return written;
   if (!read.ok()) return FailedAt(std::move(read), kReadShipFile);
   return {};
 }
@@ -246,11 +240,11 @@ class ChangeGate {
   // Whether something must come before ship.hst changes.
   bool Waits() const { return before_ != nullptr && !asked_; }
   // Whether ship.hst may change now; else the save's held-back outcome.
-  bool Open(FileOutcome& held) {
+  bool Open(Status& held) {
     if (asked_) return ready_;
     asked_ = true;
     ready_ = before_ == nullptr || before_->Ready();
-    if (!ready_) held.held_back = true;
+    if (!ready_) held = Status(FileProblem::kHeldBack);
     return ready_;
   }
 
@@ -262,20 +256,19 @@ class ChangeGate {
 
 // On success ship.hst is wholly new and closed. On a failure it is as it
 // was; it is closed, unless the place refused a step (`refused`).
-FileOutcome ReplaceShipFile(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
-                            const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
-                            ChangeGate& gate, bool& refused) {
-  FileOutcome failure =
-      FillReplacement(game_files, files, ships, frame, original, replacement, refused);
+Status ReplaceShipFile(GameFiles& game_files, OpenFiles& files, const ShipTable& ships,
+                       const ShipFileFrame* frame, FileHandle original, FileHandle replacement,
+                       ChangeGate& gate, bool& refused) {
+  Status failure = FillReplacement(game_files, files, ships, frame, original, replacement, refused);
   // The new file's writing starts now, and goes on while what must come
   // first (the report) is flushed and put in place; its own flush follows.
-  if (!failure.Failed() && gate.Waits()) files.StartWriteBack(replacement);
-  if (!failure.Failed() && gate.Open(failure)) {
+  if (failure.ok() && gate.Waits()) files.StartWriteBack(replacement);
+  if (failure.ok() && gate.Open(failure)) {
     failure = Outcome(game_files.FinishReplacement(original, replacement), kWriteShipFile, refused);
   }
-  if (!failure.Failed()) {
+  if (failure.ok()) {
     failure = Outcome(game_files.CommitReplacement(original, replacement), kCloseShipFile, refused);
-    if (!failure.Failed()) return failure;
+    if (failure.ok()) return failure;
   }
   game_files.DiscardReplacement(replacement);
   if (!refused) files.Close(original);
@@ -297,25 +290,23 @@ class RewriteInPlace {
 // The records go into ship.hst where it is, with one write: they lie
 // together in the table as in the file. A file-size limit that would stop the
 // write part of the way is found first, so that the file is left untouched.
-FileOutcome RewriteShipFileInPlace(OpenFiles& files, RewriteGuard& guard, const ShipTable& ships,
-                                   FileHandle file, const Status& positioned, ChangeGate& gate) {
+Status RewriteShipFileInPlace(OpenFiles& files, RewriteGuard& guard, const ShipTable& ships,
+                              FileHandle file, const Status& positioned, ChangeGate& gate) {
   // Records written at an unknown position would damage the file.
   if (!positioned.ok()) {
-    FileOutcome failure = FailedAt(positioned, kWriteShipFile);
+    Status failure = FailedAt(positioned, kWriteShipFile);
     files.Close(file);
     return failure;
   }
   const int64_t size = ShipFileSize(ships.count);
   if (!guard.SizeLimitAllows(static_cast<uint64_t>(size))) {
-    FileOutcome failure;
-    failure.code = kWriteShipFile;
-    failure.error.path = files.FullPath(file);
-    failure.detail = FileFailureDetail::kSizeLimit;
+    Status failure(FileProblem::kSizeLimit, 0, files.FullPath(file));
     failure.length = size;
+    failure.code = kWriteShipFile;
     files.Close(file);
     return failure;
   }
-  if (FileOutcome held; !gate.Open(held)) {
+  if (Status held; !gate.Open(held)) {
     files.Close(file);
     return held;
   }
@@ -352,25 +343,23 @@ FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPla
   return kNoFile;
 }
 
-FileOutcome LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                          GameTables& game, GameFileFacts* facts,
-                          std::vector<PassedOver>* passed_over) {
-  if (FileOutcome failure = LoadShips(game_files, files, places, game.ships, facts, passed_over);
-      failure.Failed()) {
+Status LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                     GameTables& game, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
+  if (Status failure = LoadShips(game_files, files, places, game.ships, facts, passed_over);
+      !failure.ok()) {
     return failure;
   }
   return LoadHulls(game_files, files, places, game, facts, passed_over);
 }
 
-FileOutcome LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                         ShipTable& ships, GameFileFacts* facts,
-                         std::vector<PassedOver>* passed_over) {
+Status LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                    ShipTable& ships, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   return LoadShips(game_files, files, places, ships, facts, passed_over);
 }
 
-FileOutcome SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
-                         const SearchPlaces& places, const ShipTable& ships,
-                         BeforeShipFileChange* before_change, const ShipFileFrame* frame) {
+Status SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
+                    const SearchPlaces& places, const ShipTable& ships,
+                    BeforeShipFileChange* before_change, const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
   Status positioned;
   std::vector<FileError> tried;
@@ -381,7 +370,7 @@ FileOutcome SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& 
   FileHandle replacement = game_files.CreateReplacement(file);
   if (replacement != kNoFile) {
     bool refused = false;
-    FileOutcome failure =
+    Status failure =
         ReplaceShipFile(game_files, files, ships, frame, file, replacement, gate, refused);
     if (!refused) return failure;
     positioned = files.Seek(file, kShipFileHeadSize);

@@ -2,8 +2,9 @@
 // match directory, then the game directory, then the current directory; a
 // file that may not be written counts as absent in that place, though only
 // the save opens one for writing.
-// Every failure is returned as its code with its reason; none of these ends
-// the run.
+// Every failure is returned as a Status whose code is the exit code of a run
+// that ends with it (10 to 18, files/exit_codes.h); none of these ends the
+// run.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_failure.h"
+#include "files/exit_codes.h"
 #include "files/fingerprint.h"
 #include "files/game_files.h"
 #include "files/records.h"
@@ -52,17 +53,19 @@ struct PassedOver {
 // Reads ship.hst into the ship table and hullspec.dat into the hull table.
 // The ship table's count is 999 when ship.hst holds 999 records, else 500.
 // With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
-// for hullspec.dat; on a failure the tables may be partly filled. With
+// for hullspec.dat; on a failure the tables may be partly filled. A file
+// found nowhere has the places it was looked for (kOpenShipFile and
+// kOpenHullFile), one too short says its length (kTooShort). With
 // `passed_over`, also every place passed over for a file found after it.
-FileOutcome LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                          GameTables& game, GameFileFacts* facts = nullptr,
-                          std::vector<PassedOver>* passed_over = nullptr);
+Status LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                     GameTables& game, GameFileFacts* facts = nullptr,
+                     std::vector<PassedOver>* passed_over = nullptr);
 
 // Reads ship.hst alone, as LoadGameFiles does, for what needs no hulls (an
 // undo): hullspec.dat is neither looked for nor opened. 10, 11 or 17.
-FileOutcome LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                         ShipTable& ships, GameFileFacts* facts = nullptr,
-                         std::vector<PassedOver>* passed_over = nullptr);
+Status LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                    ShipTable& ships, GameFileFacts* facts = nullptr,
+                    std::vector<PassedOver>* passed_over = nullptr);
 
 // Writes the ship table into ship.hst (the first place where it opens now),
 // keeping its head and whatever follows the records. The new contents go to a
@@ -73,21 +76,23 @@ FileOutcome LoadShipFile(GameFiles& game_files, OpenFiles& files, const SearchPl
 // records are written in place. Replacements that killed runs left beside
 // ship.hst go first. Written in place, the records are checked against the
 // file-size limit first, and nothing ends the process while they are
-// written (`guard`). 10, 11, 12 or 17 on a failure.
+// written (`guard`). 10, 11, 12 or 17 on a failure; 12 with kSizeLimit for
+// records the limit would cut short.
 //
 // With `before_change`, what must be in place before the new records can be
 // seen under ship.hst's name: it is asked once, after every step that can
 // fail with ship.hst untouched and just before the rename or the first write
 // into ship.hst where it stands. Where it says no, the save stops there with
-// ship.hst untouched, and its outcome is `held_back`. With `frame`, the head
-// and tail the load read are written around the records, as the report's
-// fingerprint of the saved file has them, rather than read again.
+// ship.hst untouched, and its Status is kHeldBack, with no code: the caller
+// knows why. With `frame`, the head and tail the load read are written around
+// the records, as the report's fingerprint of the saved file has them, rather
+// than read again.
 class BeforeShipFileChange {
  public:
   virtual ~BeforeShipFileChange() = default;
   virtual bool Ready() = 0;
 };
-FileOutcome SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
-                         const SearchPlaces& places, const ShipTable& ships,
-                         BeforeShipFileChange* before_change = nullptr,
-                         const ShipFileFrame* frame = nullptr);
+Status SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard,
+                    const SearchPlaces& places, const ShipTable& ships,
+                    BeforeShipFileChange* before_change = nullptr,
+                    const ShipFileFrame* frame = nullptr);

@@ -1,9 +1,10 @@
 // Every exit code of a run, in one list, and the ranges the end of a failed
-// run looks at. The codes are met in three layers, each of which hands back
-// its own kind: the game's files (FileFailure), the tow resolution
-// (TowFailure) and the run itself (ErrorCode). The list sits in src/files,
-// the lowest layer that fails with a code, so that files, tow and run all
-// include it and it includes nothing.
+// run looks at. The codes are met in three layers, each of which has its own
+// kind: the game's files (FileFailure), the tow resolution (TowFailure) and
+// the run itself (ErrorCode); a step that meets one returns it as the code of
+// its Status (platform/status.h). The list sits in src/files, the lowest
+// layer that fails with a code, so that files, tow and run all include it and
+// it includes nothing.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The system's number for why a step failed: errno on POSIX, GetLastError()
 // on Windows; 0 where the system gave none.
@@ -50,6 +51,11 @@ enum class FileProblem : uint8_t {
   // A name no report or page takes: that of a game file, of the log or of a
   // run's temporary file.
   kGameFileName,
+  kTooShort,   // the file holds `length` bytes, fewer than the `needed` it must hold
+  kSizeLimit,  // the process may not write a file of `length` bytes
+  // Not changed, as what had to come first could not be done: the caller
+  // that asked for it knows why.
+  kHeldBack,
 };
 
 // How a reason names standard output, where a path would stand.
@@ -64,6 +70,11 @@ struct Status {
   SystemError error;
   std::string path;      // as it was tried, absolute; empty where the step had none
   std::string leads_to;  // for kLinkElsewhere: the absolute path of what the link leads to
+  // For a file found in none of the places it was looked for: each place in
+  // order, with why it did not serve; the first is also this one's.
+  std::vector<Status> places;
+  int64_t length = 0;  // for kTooShort and kSizeLimit
+  int64_t needed = 0;  // for kTooShort
   // The exit code of a run that ends with this failure (its list is
   // files/exit_codes.h), given by the layer that knows what the step was
   // for; 0 while no layer has.

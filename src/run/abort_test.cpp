@@ -63,9 +63,9 @@ std::unique_ptr<HeardRun> LoadedRun() {
   run.state->settings.typed_match_dir = run.dir.path() + "/";
   if (!run.state->log.Open(run.state->settings.typed_match_dir, false, run.platform->clock).ok())
     ADD_FAILURE() << "the log did not open";
-  if (LoadGameFiles(run.platform->files, run.platform->files, run.state->settings.Places(),
-                    run.state->game)
-          .code != kNoFileFailure) {
+  if (!LoadGameFiles(run.platform->files, run.platform->files, run.state->settings.Places(),
+                     run.state->game)
+           .ok()) {
     ADD_FAILURE() << "the game did not load";
   }
   return heard;

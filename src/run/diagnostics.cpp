@@ -9,6 +9,10 @@ std::string InBrackets(SystemError error) {
   return error != 0 ? " (" + SystemErrorText(error) + ")" : std::string();
 }
 
+std::string Bytes(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 }  // namespace
 
 std::string FileProblemText(const FileError& error) {
@@ -45,72 +49,56 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
     case FileProblem::kGameFileName:
       return "the name of a game file, of the log or of a run's temporary file";
+    case FileProblem::kTooShort:
+      return "it holds " + Bytes(error.length) + ", fewer than the " +
+             std::to_string(error.needed) + " it must hold";
+    case FileProblem::kSizeLimit:
+      return "the file-size limit of this process is below its " + Bytes(error.length);
     // What the system said is the reason of each of these.
     case FileProblem::kRefused:
     case FileProblem::kTaken:
     case FileProblem::kUnavailable:
+    case FileProblem::kHeldBack:  // the step that asked for it tells why
     case FileProblem::kSystem:
     case FileProblem::kNone: break;
   }
   return error.error != 0 ? SystemErrorText(error.error) : "the system gave no reason";
 }
 
-namespace {
-
-std::string Bytes(int64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
-// What the outcome's step says beyond the system's error.
-std::string OutcomeText(const FileOutcome& outcome) {
-  const std::string path = outcome.error.path + ": ";
-  switch (outcome.detail) {
-    case FileFailureDetail::kTooShort:
-      return path + "it holds " + Bytes(outcome.length) + ", fewer than the " +
-             std::to_string(outcome.needed) + " it must hold";
-    case FileFailureDetail::kSizeLimit:
-      return path + "the file-size limit of this process is below its " + Bytes(outcome.length);
-    case FileFailureDetail::kNone: break;
-  }
-  return FileErrorText(outcome.error);
-}
-
-}  // namespace
-
 std::string FileErrorText(const FileError& error) {
   return (error.path.empty() ? std::string("?") : error.path) + ": " + FileProblemText(error);
 }
 
-std::string FilesFailureReason(const FileOutcome& outcome, bool saving) {
+std::string FilesFailureReason(const Status& failure, bool saving) {
   const std::string ship(kShipFileName);
   const std::string hull(kHullFileName);
-  switch (outcome.code) {
+  const std::string where = FileErrorText(failure);
+  switch (failure.code) {
     case kOpenShipFile:
     case kOpenHullFile: {
-      std::string line = "cannot open " + (outcome.code == kOpenShipFile ? ship : hull);
+      std::string line = "cannot open " + (failure.code == kOpenShipFile ? ship : hull);
       if (saving) line += " to save it";
       line += ": ";
       // A directory that is two of the places (the match directory run from)
       // was tried once for both.
       bool first = true;
-      for (size_t i = 0; i < outcome.places.size(); ++i) {
+      for (size_t i = 0; i < failure.places.size(); ++i) {
         bool seen = false;
         for (size_t j = 0; j < i; ++j)
-          seen = seen || outcome.places[j].path == outcome.places[i].path;
+          seen = seen || failure.places[j].path == failure.places[i].path;
         if (seen) continue;
         if (!first) line += "; ";
         first = false;
-        line += FileErrorText(outcome.places[i]);
+        line += FileErrorText(failure.places[i]);
       }
       return line;
     }
-    case kReadShipFile: return "cannot read " + ship + ": " + OutcomeText(outcome);
-    case kWriteShipFile: return "cannot write " + ship + ": " + OutcomeText(outcome);
-    case kReadHullFile: return "cannot read " + hull + ": " + OutcomeText(outcome);
+    case kReadShipFile: return "cannot read " + ship + ": " + where;
+    case kWriteShipFile: return "cannot write " + ship + ": " + where;
+    case kReadHullFile: return "cannot read " + hull + ": " + where;
     case kCloseShipFile:
-      return (saving ? "cannot close or put in place " : "cannot close ") + ship + ": " +
-             OutcomeText(outcome);
-    case kCloseHullFile: return "cannot close " + hull + ": " + OutcomeText(outcome);
+      return (saving ? "cannot close or put in place " : "cannot close ") + ship + ": " + where;
+    case kCloseHullFile: return "cannot close " + hull + ": " + where;
     case kNoFileFailure: break;
   }
   return "";
@@ -140,9 +128,9 @@ std::string LockFailureReason(const FileError& error, int waited_seconds) {
          std::to_string(waited_seconds) + " seconds";
 }
 
-std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
+std::string TowFailureReason(const Status& failure, int16_t x, int16_t y) {
   std::string why;
-  switch (failure) {
+  switch (failure.code) {
     case kNoShipsAtPosition: why = "the position holds no ships"; break;
     case kNegativeShipCount: why = "the position's group counts fewer than no ships"; break;
     case kNeitherTowerNorTowed: why = "a ship of the group neither tows nor is towed"; break;
@@ -150,7 +138,7 @@ std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y) {
       why = "a ship that tows none is towed by fewer than two ships";
       break;
     case kOneShipLeftInRing: why = "a tow ring is left with one ship"; break;
-    case kNoTowFailure: break;
+    default: break;
   }
   return "internal check failed at position (" + std::to_string(x) + ", " + std::to_string(y) +
          "): " + why;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_failure.h"
+#include "files/exit_codes.h"
 #include "platform/platform.h"
 
 // What precedes every such line.
@@ -24,7 +24,7 @@ std::string FileProblemText(const FileError& error);
 // A failure of the game's files (10 to 14, 17, 18): for a file found
 // nowhere, each place searched in order with why it did not serve.
 // `saving` for the save of ship.hst.
-std::string FilesFailureReason(const FileOutcome& outcome, bool saving);
+std::string FilesFailureReason(const Status& failure, bool saving);
 
 // The log could not be created (15; in a dry run, could not have been),
 // written (16) or closed (19).
@@ -35,7 +35,7 @@ std::string LogFailureReason(int code, const FileError& error, bool dry_run);
 std::string LockFailureReason(const FileError& error, int waited_seconds);
 
 // An internal check of the tow resolution failed at a map position (20 to 24).
-std::string TowFailureReason(TowFailure failure, int16_t x, int16_t y);
+std::string TowFailureReason(const Status& failure, int16_t x, int16_t y);
 
 // The report could not be written or put in place (25), or was refused for
 // a name a report never takes (kGameFileName).

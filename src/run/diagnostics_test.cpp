@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "tow/resolution.h"
+
 namespace {
 
 TEST(Diagnostics, TheReasonOfEachFileProblem) {
@@ -47,16 +49,16 @@ TEST(Diagnostics, TheReasonOfEachFileProblem) {
 }
 
 TEST(Diagnostics, AnInternalFailureNamesItsPositionAndCheck) {
-  EXPECT_EQ(TowFailureReason(kNegativeShipCount, 1200, -5),
+  EXPECT_EQ(TowFailureReason(InternalFailure(kNegativeShipCount), 1200, -5),
             "internal check failed at position (1200, -5): the position's group counts fewer "
             "than no ships");
-  EXPECT_EQ(TowFailureReason(kNeitherTowerNorTowed, 1, 2),
+  EXPECT_EQ(TowFailureReason(InternalFailure(kNeitherTowerNorTowed), 1, 2),
             "internal check failed at position (1, 2): a ship of the group neither tows nor is "
             "towed");
-  EXPECT_EQ(TowFailureReason(kTowedByTooFewTowers, 3, 4),
+  EXPECT_EQ(TowFailureReason(InternalFailure(kTowedByTooFewTowers), 3, 4),
             "internal check failed at position (3, 4): a ship that tows none is towed by fewer "
             "than two ships");
-  EXPECT_EQ(TowFailureReason(kOneShipLeftInRing, 5, 6),
+  EXPECT_EQ(TowFailureReason(InternalFailure(kOneShipLeftInRing), 5, 6),
             "internal check failed at position (5, 6): a tow ring is left with one ship");
 }
 

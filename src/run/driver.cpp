@@ -129,11 +129,11 @@ Status LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false)
   std::vector<PassedOver> passed;
   GameFiles& game_files = *state.platform.game_files;
   OpenFiles& files = *state.platform.files;
-  FileOutcome loaded = ships_alone ? LoadShipFile(game_files, files, state.settings.Places(),
-                                                  state.game.ships, facts, &passed)
-                                   : LoadGameFiles(game_files, files, state.settings.Places(),
-                                                   state.game, facts, &passed);
-  if (loaded.Failed()) return RunFailure(loaded.code, FilesFailureReason(loaded, false));
+  const Status loaded = ships_alone ? LoadShipFile(game_files, files, state.settings.Places(),
+                                                   state.game.ships, facts, &passed)
+                                    : LoadGameFiles(game_files, files, state.settings.Places(),
+                                                    state.game, facts, &passed);
+  if (!loaded.ok()) return RunFailure(loaded.code, FilesFailureReason(loaded, false));
   return TellPassedOver(state, passed);
 }
 
@@ -226,10 +226,10 @@ Status PictureOfReport(RunState& state) {
 Status VisitPositions(RunState& state) {
   RunSink sink(state.log, Reported(state.settings) ? &state.report : nullptr, state.decisions);
   auto resolution = std::make_unique<Resolution>(state.game, state.settings.Tow(), sink);
-  const TowFailure failure = ResolveAllPositions(*resolution);
+  const Status failure = ResolveAllPositions(*resolution);
   if (sink.Stopped()) return sink.Failure();
-  if (failure != kNoTowFailure) {
-    return RunFailure(failure, TowFailureReason(failure, resolution->x, resolution->y));
+  if (!failure.ok()) {
+    return RunFailure(failure.code, TowFailureReason(failure, resolution->x, resolution->y));
   }
   return {};
 }

@@ -49,11 +49,11 @@ Status SaveShips(RunState& state) {
   RewriteGuard& guard = *state.platform.guard;
   ReportFirst report(guard, state.page, state.report);
   // A run that read ship.hst's frame for its report saves it as read.
-  const FileOutcome saved = SaveShipFile(
+  const Status saved = SaveShipFile(
       *state.platform.game_files, *state.platform.files, guard, state.settings.Places(),
       state.game.ships, state.report.Waiting() || state.page.Waiting() ? &report : nullptr,
       state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
-  if (saved.held_back) return std::move(report.Failure());
-  if (saved.Failed()) return RunFailure(saved.code, FilesFailureReason(saved, true));
+  if (saved.problem == FileProblem::kHeldBack) return std::move(report.Failure());
+  if (!saved.ok()) return RunFailure(saved.code, FilesFailureReason(saved, true));
   return {};
 }

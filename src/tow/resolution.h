@@ -7,6 +7,7 @@
 
 #include "files/exit_codes.h"
 #include "files/records.h"
+#include "platform/status.h"
 #include "tow/decision.h"
 #include "tow/group.h"
 
@@ -21,10 +22,17 @@ struct ChangeableBytes {
   std::array<uint8_t, 12> bytes{};
 };
 
-// A stage that can meet an internal failure returns it (kNoTowFailure when
-// it met none), and its caller returns it in turn at once: the records keep
-// every change made before it, and nothing is kept here that says a failure
-// happened.
+// A stage that can meet an internal failure returns it as a Status whose
+// code is the failure's (an ok Status when it met none), and its caller
+// returns it in turn at once: the records keep every change made before it,
+// and nothing is kept here that says a failure happened.
+// The failure of an internal check: its code alone says which.
+inline Status InternalFailure(TowFailure failure) {
+  Status status;
+  status.code = failure;
+  return status;
+}
+
 struct Resolution {
   Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
       : game(tables), settings(tow_settings), sink(decisions) {}

@@ -12,10 +12,9 @@
 // settles pairs, contests and rings, and applies every final pair. Each
 // decision goes to the sink. An internal failure ends the position where it
 // was met and is returned; the records keep every change made before it.
-[[nodiscard]] TowFailure ResolvePosition(Resolution& r, int16_t first,
-                                         const ShipsByPosition& links);
+[[nodiscard]] Status ResolvePosition(Resolution& r, int16_t first, const ShipsByPosition& links);
 
 // Resolves every position once, starting from its lowest-numbered ship, in
 // ascending order of that number; stops at the first internal failure and
 // returns it, and stops once the sink has stopped.
-[[nodiscard]] TowFailure ResolveAllPositions(Resolution& r);
+[[nodiscard]] Status ResolveAllPositions(Resolution& r);

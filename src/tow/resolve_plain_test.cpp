@@ -165,7 +165,7 @@ Outcome ResolveWithTheProgram(Game& game) {
   RecordingSink sink;
   auto resolution = std::make_unique<Resolution>(*game.tables, game.settings, sink);
   Outcome outcome;
-  outcome.failure = ResolveAllPositions(*resolution);
+  outcome.failure = static_cast<TowFailure>(ResolveAllPositions(*resolution).code);
   for (const Decision& d : sink.decisions) outcome.lines.push_back(d.text);
   return outcome;
 }

@@ -154,7 +154,7 @@ TEST(ResolvePosition, ContestsAndRingsFollowTheirStrengths) {
     TowScene scene;
     std::vector<TowOrderSpec> orders = ParseOrderLine(c.orders);
     Stage(scene, orders);
-    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
+    EXPECT_TRUE(scene.Resolve().ok());
     EXPECT_EQ(scene.Lines(), c.lines);
     ExpectOutcome(scene, orders, c);
     EXPECT_EQ(scene.resolution->group.entries_left, 0);
@@ -193,7 +193,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     Resolution& r = scene.Gather();
     ASSERT_GT(CheckTowOrders(r), 0);
     PruneGroup(r);
-    EXPECT_EQ(WalkChainsAndPairs(r), kNoTowFailure);
+    EXPECT_TRUE(WalkChainsAndPairs(r).ok());
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
     for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
@@ -211,7 +211,7 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:2 5>4:1"));
   Resolution& r = scene.Gather();
   ASSERT_EQ(CheckTowOrders(r), 5);
-  EXPECT_EQ(SettleTowRings(r), kNoTowFailure);
+  EXPECT_TRUE(SettleTowRings(r).ok());
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
                                "Strongest ship of a tow ring: 3.",
                                "Found a pair from a tow ring: 3 towing 1.",
@@ -230,7 +230,7 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
 TEST(TowStages, ReturnTheFailureTheyMeet) {
   struct StageCase {
     const char* name;
-    TowFailure (*stage)(Resolution&);
+    Status (*stage)(Resolution&);
     TowFailure failure;
     std::vector<std::string> lines;
   };
@@ -252,7 +252,9 @@ TEST(TowStages, ReturnTheFailureTheyMeet) {
     scene.Place(3);
     Resolution& r = scene.Gather();
     ASSERT_EQ(CheckTowOrders(r), 1);
-    EXPECT_EQ(c.stage(r), c.failure);
+    const Status failure = c.stage(r);
+    EXPECT_EQ(failure.code, c.failure);
+    EXPECT_EQ(failure.problem, FileProblem::kNone);
     EXPECT_EQ(scene.Lines(), c.lines);
   }
 }
@@ -321,7 +323,7 @@ TEST(ResolveAllPositions, StopsAtTheFirstFailureAndKeepsWhatItChanged) {
   scene.Set(11, ShipField::Warp, 9);
   MeddlingSink sink(scene);
   auto resolution = std::make_unique<Resolution>(*scene.game, scene.settings, sink);
-  EXPECT_EQ(ResolveAllPositions(*resolution), kTowedByTooFewTowers);
+  EXPECT_EQ(ResolveAllPositions(*resolution).code, kTowedByTooFewTowers);
   EXPECT_EQ(sink.lines, std::vector<std::string>{"Ship 3 trying to tow itself."});
   EXPECT_EQ(resolution->x, TowScene::kX);  // where it failed
   EXPECT_EQ(resolution->y, TowScene::kY);
@@ -345,7 +347,7 @@ TEST(ResolveAllPositions, VisitsTheShipsOfTheGamesCount) {
     scene.Order(999, 999);
     scene.Set(999, ShipField::PosX, 1);
     scene.Order(3, 4);
-    EXPECT_EQ(ResolveAllPositions(scene.Begin()), kNoTowFailure);
+    EXPECT_TRUE(ResolveAllPositions(scene.Begin()).ok());
     const std::vector<std::string> in_500 = {"Found a tow pair: 3 towing 4."};
     const std::vector<std::string> in_999 = {"Found a tow pair: 3 towing 4.",
                                              "Found a tow pair: 600 towing 601.",
@@ -370,7 +372,7 @@ TEST(ResolvePosition, ChainThroughEveryShipOfTheGame) {
     }
     scene.Place(kMaxShipCount);
     EXPECT_EQ(scene.Gather().group.entries_left, count);
-    EXPECT_EQ(scene.Resolve(), kNoTowFailure);
+    EXPECT_TRUE(scene.Resolve().ok());
     EXPECT_EQ(scene.resolution->group.entries_left, 0);
     // In a game of 500 the order of ship 500 names a ship that is not in it.
     std::vector<std::string> expected;
@@ -421,7 +423,7 @@ TEST(ResolveAllPositions, StopsOnceTheSinkHasStopped) {
     scene.game->ships.count = 3;
     FullSink sink(room);
     Resolution resolution(*scene.game, scene.settings, sink);
-    EXPECT_EQ(ResolveAllPositions(resolution), kNoTowFailure);
+    EXPECT_TRUE(ResolveAllPositions(resolution).ok());
     std::vector<std::string> expected = {"Ship 1 trying to tow itself."};
     if (room == 2) expected.push_back("Ship 3 trying to tow itself.");
     EXPECT_EQ(sink.lines, expected);

@@ -181,8 +181,8 @@ class ChangeLog final : public DecisionSink {
 
 std::string Resolve(FuzzRun& run, ChangeLog& log) {
   auto resolution = std::make_unique<Resolution>(run.game, run.settings, log);
-  const TowFailure failure = ResolveAllPositions(*resolution);
-  if (failure != kNoTowFailure) return "internal failure " + std::to_string(failure);
+  const Status failure = ResolveAllPositions(*resolution);
+  if (!failure.ok()) return "internal failure " + std::to_string(failure.code);
   return {};
 }
 

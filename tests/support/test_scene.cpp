@@ -56,7 +56,7 @@ Resolution& TowScene::Gather() {
   return r;
 }
 
-TowFailure TowScene::Resolve() { return ResolvePosition(Begin(), lowest, links); }
+Status TowScene::Resolve() { return ResolvePosition(Begin(), lowest, links); }
 
 std::vector<std::string> TowScene::Lines() const {
   std::vector<std::string> lines;

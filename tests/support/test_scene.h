@@ -33,7 +33,7 @@ struct TowScene {
   // ships stand now.
   Resolution& Gather();
   // Resolves the position of the lowest placed ship with the scene's settings.
-  TowFailure Resolve();
+  Status Resolve();
   // The text of every decision so far.
   std::vector<std::string> Lines() const;
   const std::vector<Decision>& Decisions() const { return sink.decisions; }
