@@ -104,17 +104,17 @@ int main() {
   const Fingerprint saved = FingerprintOf(facts.frame, run.state->game.ships);
   const std::string report = ReportRunRecord(record) + lines +
                              ReportEndRecord(static_cast<int>(sink.decisions.size()), &saved);
-  PictureOutcome page;
+  Result<std::string> page;
   const double page_ms =
       MedianMilliseconds([&] { page = PictureFromReport(report, kEveryPlayer); });
-  PictureOutcome player_page;
+  Result<std::string> player_page;
   const double player_ms = MedianMilliseconds([&] { player_page = PictureFromReport(report, 3); });
-  if (!page.made || !player_page.made) {
-    std::printf("no page: %s\n", page.refusal.c_str());
+  if (!page.ok() || !player_page.ok()) {
+    std::printf("no page: %s\n", page.status.reason.c_str());
     return 2;
   }
   const bool fast = page_ms <= kBoundMilliseconds;
-  const bool small = page.page.size() <= kLargestPage;
+  const bool small = page.value.size() <= kLargestPage;
   std::printf("tow-heavy game of 999 ships, %zu decisions; median of %d\n", sink.decisions.size(),
               kRounds);
   std::printf("%-44s %8.3f ms\n", "the report's decision lines", report_ms);
@@ -122,6 +122,6 @@ int main() {
               page_ms, kBoundMilliseconds, fast ? "ok" : "OVER");
   std::printf("%-44s %8.3f ms\n", "player 3's page", player_ms);
   std::printf("%-44s %8zu bytes (at most %zu) %s; the report %zu bytes\n", "the host's page",
-              page.page.size(), kLargestPage, small ? "ok" : "OVER", report.size());
+              page.value.size(), kLargestPage, small ? "ok" : "OVER", report.size());
   return fast && small ? 0 : 1;
 }

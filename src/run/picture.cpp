@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "files/exit_codes.h"
 #include "files/game_files.h"
 #include "run/json_reader.h"
 #include "run/picture_template.h"
@@ -181,15 +183,19 @@ bool ReadRun(const JsonValue& value, PageRun& run) {
          FingerprintText(value.Find(kFieldShipFileRead), run.read);
 }
 
-// The report, or why it cannot be used.
-struct ReadOutcome {
-  std::string refusal;
+// What the page is made of: the run's record and its decisions.
+struct PageReport {
   PageRun run;
   std::vector<PageDecision> decisions;
 };
 
-ReadOutcome ReadReportText(std::string_view text) {
-  ReadOutcome out;
+// Why a report cannot be used, with the code of a report that is unusable;
+// the caller that knows what it was read for gives its own.
+Status Unusable(std::string refusal) { return RunFailure(kReportUnusable, std::move(refusal)); }
+
+Result<PageReport> ReadPageReport(std::string_view text) {
+  Result<PageReport> read;
+  PageReport& out = read.value;
   std::vector<JsonValue> lines;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -197,53 +203,53 @@ ReadOutcome ReadReportText(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     Result<JsonValue> parsed = ParseJson(line);
     if (!parsed.ok() || parsed.value.type != JsonValue::Type::kObject) {
-      out.refusal = "line " + std::to_string(lines.size() + 1) + " is no JSON object";
-      return out;
+      read.status = Unusable("line " + std::to_string(lines.size() + 1) + " is no JSON object");
+      return read;
     }
     lines.push_back(std::move(parsed.value));
   }
   if (lines.empty() || lines.front().Find(kFieldRecord) == nullptr ||
       !lines.front().Find(kFieldRecord)->IsString(kRecordRun)) {
-    out.refusal = "it does not begin with the record of a run";
-    return out;
+    read.status = Unusable("it does not begin with the record of a run");
+    return read;
   }
   const JsonValue* schema = lines.front().Find(kFieldSchema);
   if (schema == nullptr || !schema->integral || schema->integer != kReportSchema) {
-    out.refusal = "its schema is not " + std::to_string(kReportSchema);
-    return out;
+    read.status = Unusable("its schema is not " + std::to_string(kReportSchema));
+    return read;
   }
   if (!ReadRun(lines.front(), out.run)) {
-    out.refusal = "its record of the run is incomplete";
-    return out;
+    read.status = Unusable("its record of the run is incomplete");
+    return read;
   }
   const JsonValue& end = lines.back();
   if (lines.size() < 2 || end.Find(kFieldRecord) == nullptr ||
       !end.Find(kFieldRecord)->IsString(kRecordEnd)) {
-    out.refusal = "it has no record of the run's end: it is cut short";
-    return out;
+    read.status = Unusable("it has no record of the run's end: it is cut short");
+    return read;
   }
   const JsonValue* decisions = end.Find(kFieldDecisions);
   const JsonValue* saved = end.Find(kFieldShipFileSaved);
   if (decisions == nullptr || !decisions->integral ||
       decisions->integer != static_cast<int64_t>(lines.size() - 2)) {
-    out.refusal = "it does not hold the decisions its end record counts";
-    return out;
+    read.status = Unusable("it does not hold the decisions its end record counts");
+    return read;
   }
   if (saved == nullptr ||
       (saved->type != JsonValue::Type::kNull && !FingerprintText(saved, out.run.saved))) {
-    out.refusal = "its record of the end is incomplete";
-    return out;
+    read.status = Unusable("its record of the end is incomplete");
+    return read;
   }
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     PageDecision d;
     d.place = static_cast<int>(i);
     if (!ReadDecision(lines[i], d)) {
-      out.refusal = "line " + std::to_string(i + 1) + " is no decision";
-      return out;
+      read.status = Unusable("line " + std::to_string(i + 1) + " is no decision");
+      return read;
     }
     out.decisions.push_back(std::move(d));
   }
-  return out;
+  return read;
 }
 
 // ---- The page's parts.
@@ -669,13 +675,10 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-PictureOutcome PictureFromReport(std::string_view report_text, int player) {
-  PictureOutcome outcome;
-  ReadOutcome report = ReadReportText(report_text);
-  if (!report.refusal.empty()) {
-    outcome.refusal = report.refusal;
-    return outcome;
-  }
+Result<std::string> PictureFromReport(std::string_view report_text, int player) {
+  Result<PageReport> read = ReadPageReport(report_text);
+  if (!read.ok()) return {{}, std::move(read.status)};
+  const PageReport& report = read.value;
   // Only what the page shows is drawn: a player's page is made of that
   // player's decisions alone.
   std::vector<const PageDecision*> shown;
@@ -775,13 +778,13 @@ PictureOutcome PictureFromReport(std::string_view report_text, int player) {
   const std::string_view page = kPictureTemplate;
   const size_t title_at = page.find(kTitleMark);
   const size_t body_at = page.find(kBodyMark);
-  outcome.page.reserve(page.size() + body.size() + title.size());
-  outcome.page.append(page.substr(0, title_at));
-  outcome.page += title;
-  outcome.page.append(
+  Result<std::string> made;
+  made.value.reserve(page.size() + body.size() + title.size());
+  made.value.append(page.substr(0, title_at));
+  made.value += title;
+  made.value.append(
       page.substr(title_at + kTitleMark.size(), body_at - title_at - kTitleMark.size()));
-  outcome.page += body;
-  outcome.page.append(page.substr(body_at + kBodyMark.size()));
-  outcome.made = true;
-  return outcome;
+  made.value += body;
+  made.value.append(page.substr(body_at + kBodyMark.size()));
+  return made;
 }

@@ -10,18 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 // Everyone's page, the host's.
 inline constexpr int kEveryPlayer = 0;
 
-struct PictureOutcome {
-  bool made = false;
-  std::string page;     // the whole page, when made
-  std::string refusal;  // why the report cannot be used, when not made
-};
-
-// The page of the report `report_text` (JSON Lines, from its run record to
-// its end record) for `player`, 1 to 11, or kEveryPlayer.
-PictureOutcome PictureFromReport(std::string_view report_text, int player);
+// The whole page of the report `report_text` (JSON Lines, from its run
+// record to its end record) for `player`, 1 to 11, or kEveryPlayer. Where the
+// report cannot be used, a status of exit code 28 (kReportUnusable) whose
+// reason says why; a caller that reads it for another step gives its own.
+Result<std::string> PictureFromReport(std::string_view report_text, int player);
 
 // `text` for HTML, as element text or as a quoted attribute's value: every
 // character that could start markup is written as a reference, and bytes

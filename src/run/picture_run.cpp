@@ -29,12 +29,12 @@ Status PageFile::Prepare(const std::string& path, const std::string& page) {
 
 Status PageFile::PrepareForRun(const std::string& path, const std::string& report_text,
                                int16_t player) {
-  const PictureOutcome picture = PictureFromReport(report_text, player);
-  if (!picture.made) {
+  const Result<std::string> picture = PictureFromReport(report_text, player);
+  if (!picture.ok()) {
     return RunFailure(kWritePictureFile, "cannot make the page: " + path +
-                                             ": the run's own report: " + picture.refusal);
+                                             ": the run's own report: " + picture.status.reason);
   }
-  return Prepare(path, picture.page);
+  return Prepare(path, picture.value);
 }
 
 Status PageFile::Commit() {
@@ -54,14 +54,14 @@ void PageFile::Discard() {
 
 Status PageFile::WriteFromReport(const std::string& path, const std::string& report_path,
                                  const std::string& report_text, int16_t player) {
-  const PictureOutcome picture = PictureFromReport(report_text, player);
-  if (!picture.made) {
+  const Result<std::string> picture = PictureFromReport(report_text, player);
+  if (!picture.ok()) {
     // Named in full, as every path of a reason is.
     return RunFailure(kReportUnusable,
                       "cannot make the page: " + platform_.names->AbsolutePath(report_path) + ": " +
-                          picture.refusal);
+                          picture.status.reason);
   }
-  Status status = Prepare(path, picture.page);
+  Status status = Prepare(path, picture.value);
   if (status.ok()) status = Commit();
   return status;
 }

@@ -32,23 +32,23 @@ std::string Report(const std::string& path, const std::string& decision) {
 
 TEST(PictureFromReport, EveryTextOfTheReportIsEscaped) {
   const std::string hostile = "/g/<img src=x onerror=alert(1)>";
-  const PictureOutcome picture = PictureFromReport(
+  const Result<std::string> picture = PictureFromReport(
       Report(hostile,
              "{\"record\":\"decision\",\"line\":\"<b>bold</b>\",\"kind\":\"pair\",\"x\":1,\"y\":2,"
              "\"ships\":[{\"ship\":1,\"owner\":1},{\"ship\":2,\"owner\":2}],\"changes\":[],"
              "\"players\":[1]}\n"),
       kEveryPlayer);
-  ASSERT_TRUE(picture.made) << picture.refusal;
-  EXPECT_EQ(picture.page.find("<img"), std::string::npos);
-  EXPECT_EQ(picture.page.find("<b>"), std::string::npos);
-  EXPECT_NE(picture.page.find("/g/&lt;img src=x onerror=alert(1)&gt;/ship.hst"), std::string::npos);
-  EXPECT_NE(picture.page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
-  EXPECT_NE(picture.page.find("--tow-cloaked --break-free=4"), std::string::npos);
+  ASSERT_TRUE(picture.ok()) << picture.status.reason;
+  EXPECT_EQ(picture.value.find("<img"), std::string::npos);
+  EXPECT_EQ(picture.value.find("<b>"), std::string::npos);
+  EXPECT_NE(picture.value.find("/g/&lt;img src=x onerror=alert(1)&gt;/ship.hst"), std::string::npos);
+  EXPECT_NE(picture.value.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(picture.value.find("--tow-cloaked --break-free=4"), std::string::npos);
 }
 
 // Strengths are shown as the report writes them, wider than 64 bits too.
 TEST(PictureFromReport, StrengthsAsTheReportWritesThem) {
-  const PictureOutcome picture = PictureFromReport(
+  const Result<std::string> picture = PictureFromReport(
       Report("/g",
              "{\"record\":\"decision\",\"line\":\"Ship 21 losing a multiple tow.\",\"kind\":"
              "\"contest-lost\",\"x\":1,\"y\":2,\"ships\":[{\"ship\":21,\"owner\":3,\"strength\":"
@@ -57,20 +57,20 @@ TEST(PictureFromReport, StrengthsAsTheReportWritesThem) {
              "\"field\":\"Mission\",\"before\":7,\"after\":0},{\"ship\":21,\"field\":\"TowTarget\","
              "\"before\":20,\"after\":0}],\"players\":[3]}\n"),
       kEveryPlayer);
-  ASSERT_TRUE(picture.made) << picture.refusal;
-  EXPECT_NE(picture.page.find("strength -1180591620717411303424"), std::string::npos);
-  EXPECT_NE(picture.page.find("strength 1304"), std::string::npos);
+  ASSERT_TRUE(picture.ok()) << picture.status.reason;
+  EXPECT_NE(picture.value.find("strength -1180591620717411303424"), std::string::npos);
+  EXPECT_NE(picture.value.find("strength 1304"), std::string::npos);
   EXPECT_NE(
-      picture.page.find("data-tow-from=\"21\" data-tow-to=\"20\" data-outcome=\"contest-lost\""),
+      picture.value.find("data-tow-from=\"21\" data-tow-to=\"20\" data-outcome=\"contest-lost\""),
       std::string::npos);
 }
 
 TEST(PictureFromReport, AReportWithoutDecisions) {
-  const PictureOutcome picture = PictureFromReport(Report("/g", ""), kEveryPlayer);
-  ASSERT_TRUE(picture.made) << picture.refusal;
-  EXPECT_NE(picture.page.find("<span data-shown>0</span> of 0 decisions at 0 positions"),
+  const Result<std::string> picture = PictureFromReport(Report("/g", ""), kEveryPlayer);
+  ASSERT_TRUE(picture.ok()) << picture.status.reason;
+  EXPECT_NE(picture.value.find("<span data-shown>0</span> of 0 decisions at 0 positions"),
             std::string::npos);
-  EXPECT_EQ(picture.page.find("data-decision=\""), std::string::npos);
+  EXPECT_EQ(picture.value.find("data-decision=\""), std::string::npos);
 }
 
 TEST(PictureFromReport, ReportsItRefuses) {
@@ -89,10 +89,11 @@ TEST(PictureFromReport, ReportsItRefuses) {
        "line 2 is no decision"},
   };
   for (const auto& [text, refusal] : cases) {
-    const PictureOutcome picture = PictureFromReport(text, kEveryPlayer);
-    EXPECT_FALSE(picture.made);
-    EXPECT_EQ(picture.refusal, refusal) << text;
-    EXPECT_EQ(picture.page, "");
+    const Result<std::string> picture = PictureFromReport(text, kEveryPlayer);
+    EXPECT_FALSE(picture.ok());
+    EXPECT_EQ(picture.status.code, 28) << text;
+    EXPECT_EQ(picture.status.reason, refusal) << text;
+    EXPECT_EQ(picture.value, "");
   }
 }
 

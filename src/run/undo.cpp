@@ -51,16 +51,15 @@ bool IsTrue(const JsonValue* value) {
 
 }  // namespace
 
-bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path) {
+Result<std::string> ReadReportedPath(const JsonValue& record, std::string_view name) {
+  const Result<std::string> incomplete{
+      {}, RunFailure(kReportUnusable, "its record of the run is incomplete")};
   const JsonValue* shown = record.Find(name);
-  if (shown == nullptr || shown->type != JsonValue::Type::kString) return false;
+  if (shown == nullptr || shown->type != JsonValue::Type::kString) return incomplete;
   const JsonValue* hex = record.Find(std::string(name).append(kPathBytesSuffix));
-  if (hex == nullptr) {
-    path = shown->text;
-    return true;
-  }
-  if (hex->type != JsonValue::Type::kString || hex->text.size() % 2 != 0) return false;
-  path.clear();
+  if (hex == nullptr) return {shown->text, {}};
+  if (hex->type != JsonValue::Type::kString || hex->text.size() % 2 != 0) return incomplete;
+  std::string path;
   for (size_t i = 0; i < hex->text.size(); i += 2) {
     const auto digit = [](char c) {
       if (c >= '0' && c <= '9') return c - '0';
@@ -69,10 +68,11 @@ bool ReadReportedPath(const JsonValue& record, std::string_view name, std::strin
     };
     const int high = digit(hex->text[i]);
     const int low = digit(hex->text[i + 1]);
-    if (high < 0 || low < 0) return false;
+    if (high < 0 || low < 0) return incomplete;
     path += static_cast<char>((high << 4) | low);
   }
-  return !IsValidUtf8(path) && Utf8ForDisplay(path) == shown->text;
+  if (IsValidUtf8(path) || Utf8ForDisplay(path) != shown->text) return incomplete;
+  return {std::move(path), {}};
 }
 
 namespace {
@@ -155,7 +155,9 @@ Result<ReadReport> Read(std::string_view text, int16_t ship_count) {
     return refuse("it is the report of a dry run, which wrote nothing");
   }
   const JsonValue* count = run.Find(kFieldShipCount);
-  if (!ReadReportedPath(run, kFieldShipFile, report.ship_file) ||
+  Result<std::string> ship_file = ReadReportedPath(run, kFieldShipFile);
+  report.ship_file = std::move(ship_file.value);
+  if (!ship_file.ok() ||
       !ReadFingerprint(run.Find(kFieldShipFileRead), report.read) || count == nullptr ||
       !count->integral) {
     return refuse("its record of the run is incomplete");

@@ -24,9 +24,11 @@ inline constexpr size_t kLargestReport = size_t{16} * 1024 * 1024;
 inline constexpr size_t kLongestReportLine = size_t{256} * 1024;
 
 // A path of the report's first line: `name`, or where that is no UTF-8, the
-// bytes of `name`_bytes, which must be what `name` shows of them; false where
-// it holds neither as it should.
-bool ReadReportedPath(const JsonValue& record, std::string_view name, std::string& path);
+// bytes of `name`_bytes, which must be what `name` shows of them. Where it
+// holds neither as it should, a status of exit code 28 (kReportUnusable) that
+// says the record is incomplete; the caller gives its own where it knows
+// what the report was read for.
+Result<std::string> ReadReportedPath(const JsonValue& record, std::string_view name);
 
 // Restores in `ships` (loaded from the file `now`) what the run of
 // `report_text` changed, and gives the ships restored, ascending. Where the

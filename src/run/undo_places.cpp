@@ -1,5 +1,7 @@
 #include "run/undo_places.h"
 
+#include <utility>
+
 #include "run/json_reader.h"
 #include "run/report_fields.h"
 #include "run/undo.h"
@@ -17,7 +19,8 @@ ReportedPlaces PlacesOfReport(std::string_view report_text) {
   for (auto [key, slot] : {std::pair{std::string_view(kFieldShipFile), &places.ship_file},
                            std::pair{std::string_view(kFieldHullFile), &places.hull_file},
                            std::pair{std::string_view(kFieldLogFile), &places.log_file}}) {
-    if (!ReadReportedPath(run, key, *slot)) slot->clear();
+    Result<std::string> path = ReadReportedPath(run, key);
+    if (path.ok()) *slot = std::move(path.value);
   }
   return places;
 }
