@@ -16,7 +16,7 @@ inline constexpr int kToneMilliseconds = 200;
 
 // Ends the run for `failure`; returns the failure of a step of its own that
 // ends the run instead, or a status of 0 once it has ended.
-Status EndFor(RunState& state, const Status& failure) {
+Status EndRunShowing(RunState& state, const Status& failure) {
   // A failed run leaves no report, and no page.
   state.report.Discard();
   state.page.Discard();
@@ -62,7 +62,7 @@ int Abort(RunState& state, Status failure) {
   // Each end that fails hands over to one with a code that writes less: the
   // save's failures save nothing, and the log's are not logged.
   for (;;) {
-    Status next = EndFor(state, failure);
+    Status next = EndRunShowing(state, failure);
     if (next.ok()) return ExitCodeOf(failure.code);
     failure = std::move(next);
   }

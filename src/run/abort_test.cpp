@@ -89,7 +89,7 @@ TEST(Abort, InternalFailureSavesWhatWasChanged) {
   EXPECT_EQ(ShipFieldOf(saved, 12, ShipField::Warp), 0);
 }
 
-TEST(Abort, InternalFailureOfADryRunSavesNothing) {
+TEST(Abort, ADryRunEndedByAnInternalFailureSavesNothing) {
   auto heard = LoadedRun();
   TestRun& run = heard->run;
   run.state->settings.dry_run = true;

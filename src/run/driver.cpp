@@ -280,7 +280,7 @@ Status CheckDirectories(RunState& state, const CommandLine& line) {
 // The run the command line asks for, up to its first failure. A dry run
 // writes neither ship.hst nor the log; a report is put in place just before
 // ship.hst changes, or once every position is resolved in a dry run.
-Status Run(RunState& state, const CommandLine& line) {
+Status RunAskedFor(RunState& state, const CommandLine& line) {
   const Settings& settings = state.settings;
   if (settings.report_file == kReportToStandardOutput ||
       settings.picture_file == kReportToStandardOutput) {
@@ -328,6 +328,6 @@ int RunSkyhaul(RunState& state, const std::vector<std::string>& parameters) {
     case CommandLineAction::kShowUsage: return Abort(state, ShowUsage(console, line.refusal));
     case CommandLineAction::kRun: break;
   }
-  Status status = Run(state, line);
+  Status status = RunAskedFor(state, line);
   return status.ok() ? 0 : Abort(state, std::move(status));
 }

@@ -115,7 +115,7 @@ Status ReadDecision(const JsonValue& line, size_t number, int16_t ship_count,
 // Each line is read and checked as it comes, and only what the undo needs is
 // kept: the first line, the last, and the changes of those between. Why it
 // cannot be taken back, where it cannot.
-Result<ReadReport> Read(std::string_view text, int16_t ship_count) {
+Result<ReadReport> ReadUndoReport(std::string_view text, int16_t ship_count) {
   Result<ReadReport> out;
   ReadReport& report = out.value;
   auto refuse = [&out](std::string why) {
@@ -187,7 +187,7 @@ Result<ReadReport> Read(std::string_view text, int16_t ship_count) {
 Result<std::vector<int16_t>> UndoRun(std::string_view report_text, const GameFileFacts& now,
                                      ShipTable& ships) {
   Result<std::vector<int16_t>> undone;
-  const Result<ReadReport> read = Read(report_text, ships.count);
+  const Result<ReadReport> read = ReadUndoReport(report_text, ships.count);
   if (!read.ok()) {
     undone.status =
         Refused("it is no report of a run that can be taken back: " + read.status.reason);
