@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
-#include "run/command_line.h"
+#include "files/exit_codes.h"
 #include "run/messages.h"
+
+Status CommandLineRefusal(std::string_view rule) {
+  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
+}
 
 namespace {
 
