@@ -41,7 +41,8 @@ TEST(PictureFromReport, EveryTextOfTheReportIsEscaped) {
   ASSERT_TRUE(picture.ok()) << picture.status.reason;
   EXPECT_EQ(picture.value.find("<img"), std::string::npos);
   EXPECT_EQ(picture.value.find("<b>"), std::string::npos);
-  EXPECT_NE(picture.value.find("/g/&lt;img src=x onerror=alert(1)&gt;/ship.hst"), std::string::npos);
+  EXPECT_NE(picture.value.find("/g/&lt;img src=x onerror=alert(1)&gt;/ship.hst"),
+            std::string::npos);
   EXPECT_NE(picture.value.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(picture.value.find("--tow-cloaked --break-free=4"), std::string::npos);
 }

@@ -157,9 +157,8 @@ Result<ReadReport> ReadUndoReport(std::string_view text, int16_t ship_count) {
   const JsonValue* count = run.Find(kFieldShipCount);
   Result<std::string> ship_file = ReadReportedPath(run, kFieldShipFile);
   report.ship_file = std::move(ship_file.value);
-  if (!ship_file.ok() ||
-      !ReadFingerprint(run.Find(kFieldShipFileRead), report.read) || count == nullptr ||
-      !count->integral) {
+  if (!ship_file.ok() || !ReadFingerprint(run.Find(kFieldShipFileRead), report.read) ||
+      count == nullptr || !count->integral) {
     return refuse("its record of the run is incomplete");
   }
   if (lines < 2 || !end.Find(kFieldRecord) || !end.Find(kFieldRecord)->IsString(kRecordEnd)) {
