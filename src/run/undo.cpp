@@ -52,13 +52,15 @@ bool IsTrue(const JsonValue* value) {
 }  // namespace
 
 Result<std::string> ReadReportedPath(const JsonValue& record, std::string_view name) {
-  const Result<std::string> incomplete{
-      {}, RunFailure(kReportUnusable, "its record of the run is incomplete")};
+  const auto incomplete = [] {
+    return Result<std::string>{{},
+                               RunFailure(kReportUnusable, "its record of the run is incomplete")};
+  };
   const JsonValue* shown = record.Find(name);
-  if (shown == nullptr || shown->type != JsonValue::Type::kString) return incomplete;
+  if (shown == nullptr || shown->type != JsonValue::Type::kString) return incomplete();
   const JsonValue* hex = record.Find(std::string(name).append(kPathBytesSuffix));
   if (hex == nullptr) return {shown->text, {}};
-  if (hex->type != JsonValue::Type::kString || hex->text.size() % 2 != 0) return incomplete;
+  if (hex->type != JsonValue::Type::kString || hex->text.size() % 2 != 0) return incomplete();
   std::string path;
   for (size_t i = 0; i < hex->text.size(); i += 2) {
     const auto digit = [](char c) {
@@ -68,10 +70,10 @@ Result<std::string> ReadReportedPath(const JsonValue& record, std::string_view n
     };
     const int high = digit(hex->text[i]);
     const int low = digit(hex->text[i + 1]);
-    if (high < 0 || low < 0) return incomplete;
+    if (high < 0 || low < 0) return incomplete();
     path += static_cast<char>((high << 4) | low);
   }
-  if (IsValidUtf8(path) || Utf8ForDisplay(path) != shown->text) return incomplete;
+  if (IsValidUtf8(path) || Utf8ForDisplay(path) != shown->text) return incomplete();
   return {std::move(path), {}};
 }
 
