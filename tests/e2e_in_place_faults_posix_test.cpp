@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,9 @@ const std::string kRename = "rename";
 // when= does) is the last whose first argument is the descriptor or path of
 // `file`, in a trace taken with -y; 0 for none.
 int LastCallOn(const std::string& trace, const std::string& call, const std::string& file) {
-  std::istringstream lines(trace);
-  std::string line;
   int count = 0;
   int last = 0;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : SplitLines(trace)) {
     const size_t start = line.find_first_not_of("0123456789 ");
     if (start == std::string::npos || line.compare(start, call.size() + 1, call + "(") != 0) {
       continue;
@@ -94,9 +91,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
 
 // Whether the trace shows the fault injected into a call of `call` on `file`.
 bool InjectedOn(const std::string& trace, const std::string& call, const std::string& file) {
-  std::istringstream lines(trace);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : SplitLines(trace)) {
     if (line.find(call + "(") != std::string::npos && line.find(file) != std::string::npos &&
         line.find("(INJECTED)") != std::string::npos) {
       return true;

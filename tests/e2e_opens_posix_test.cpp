@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,7 @@ struct TracedOpen {
 //   4711  openat(AT_FDCWD, "game1/ship.hst", O_RDONLY|O_NONBLOCK|O_CLOEXEC) = 3
 std::vector<TracedOpen> OpensOf(const std::string& trace) {
   std::vector<TracedOpen> opens;
-  std::istringstream lines(trace);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : SplitLines(trace)) {
     const size_t call = line.find("open");
     const size_t quote = line.find('"', call);
     if (call == std::string::npos || quote == std::string::npos) continue;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +34,8 @@ std::string NameAt(std::time_t when, int suffix) {
 // end with `end` where one is given.
 int CallsAnswered(const std::string& trace, const std::string& call, const std::string& answer,
                   const std::string& end = {}) {
-  std::istringstream lines(trace);
   int count = 0;
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : SplitLines(trace)) {
     const bool ends =
         line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
     if (line.rfind(call + "(", 0) == 0 && line.find(answer) != std::string::npos && ends) ++count;

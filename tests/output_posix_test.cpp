@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary_posix.h"
@@ -87,8 +86,7 @@ Traced RunTraced(const std::string& dir, const std::vector<std::string>& argumen
   // The terminal turns each line end into CR LF.
   if (terminal) traced.screen = std::regex_replace(traced.screen, std::regex("\r\n"), "\n");
   traced.exit_code = result.exit_code;
-  std::istringstream lines(result.errors);
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : SplitLines(result.errors)) {
     if (line.find("write(1<") != std::string::npos) ++traced.screen_writes;
     if (line.find("Skyhaul.log>") != std::string::npos) ++traced.log_writes;
   }

@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,9 +120,7 @@ inline std::vector<TraceEvent> TraceEventsOf(const std::string& trace, const Tra
   std::vector<TraceEvent> events;
   std::map<std::string, int> counts;      // calls so far, by name
   std::map<int, std::string> open_files;  // what each descriptor is
-  std::istringstream lines(trace);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : SplitLines(trace)) {
     const size_t paren = line.find('(');
     const size_t result = line.rfind(" = ");
     if (paren == std::string::npos || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "tests/fuzz/fuzz_game.h"
 #include "tools/game_writer.h"
 #include "tools/order_lines.h"
+#include "tools/test_files.h"
 
 namespace {
 
@@ -86,9 +86,7 @@ std::vector<std::vector<uint8_t>> MakeSeeds(const std::string& sample_table,
   GameFixture sample;
   std::string error;
   if (ParseGameTable(sample_table, sample, error)) games.push_back(FromFixture(sample));
-  std::istringstream lines(order_lines);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : SplitLines(order_lines)) {
     if (!line.empty() && line[0] != '#') games.push_back(FromOrders(line));
   }
   std::vector<std::vector<uint8_t>> seeds;
