@@ -79,7 +79,7 @@ class NativeFileSystem final : public FileNames,
   Status CommitAsNewFile(FileHandle version, std::string_view host_path) override;
   void DiscardNewVersion(FileHandle version) override { DiscardReplacement(version); }
 
-  Status LockGame(std::string_view dos_dir) override;
+  Status LockGame(std::string_view dos_dir, std::string_view name) override;
 
 #ifdef _WIN32
   // Where the lines for people about files go: a file in use, a lock that

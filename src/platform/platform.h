@@ -251,8 +251,10 @@ class GameLock {
   // kHeld while another run holds it; kUnavailable where none can be had
   // there (no such directory, no locks on its file system); kInUse where its
   // place is held by another program, still after a wait, which ends the
-  // run; each with the system's error and the path of the lock.
-  virtual Status LockGame(std::string_view dos_dir) = 0;
+  // run; each with the system's error and the path of the lock. `name` is
+  // the lock's own file in the directory, where the system's lock is a file
+  // (Windows); elsewhere the lock is the directory itself.
+  virtual Status LockGame(std::string_view dos_dir, std::string_view name) = 0;
 };
 
 // The process's side of rewriting a file where it stands: no step on a file,

@@ -51,6 +51,7 @@ enum class FileProblem : uint8_t {
   // A name no report or page takes: that of a game file, of the log or of a
   // run's temporary file.
   kGameFileName,
+  kTooLarge,   // larger than any report of a run, which is all that is read whole
   kTooShort,   // the file holds `length` bytes, fewer than the `needed` it must hold
   kSizeLimit,  // the process may not write a file of `length` bytes
   // Not changed, as what had to come first could not be done: the caller

@@ -49,6 +49,7 @@ std::string FileProblemText(const FileError& error) {
     case FileProblem::kTakesNothing: return "a device that takes nothing written to it";
     case FileProblem::kGameFileName:
       return "the name of a game file, of the log or of a run's temporary file";
+    case FileProblem::kTooLarge: return "it is larger than any report of a run";
     case FileProblem::kTooShort:
       return "it holds " + Bytes(error.length) + ", fewer than the " +
              std::to_string(error.needed) + " it must hold";

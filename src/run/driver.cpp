@@ -72,39 +72,37 @@ void StartReport(RunState& state) {
   state.report.Start(run, !settings.picture_file.empty());
 }
 
-// The whole text of the file at `path`; false, with why in `reason`, where
-// it cannot be read or is larger than any report of a run.
-bool ReadWholeFile(const Platform& platform, const std::string& path, std::string& text,
-                   std::string& reason) {
+// The whole text of the report at `path`; where it cannot be read or is
+// larger than any report of a run (kTooLarge), why.
+Result<std::string> ReadReportText(const Platform& platform, const std::string& path) {
   constexpr size_t kChunkSize = size_t{64} * 1024;
+  Result<std::string> text;
   const Result<FileHandle> opened = platform.text_files->OpenToRead(path);
   if (!opened.ok()) {
-    reason = FileProblemText(opened.status);
-    return false;
+    text.status = opened.status;
+    return text;
   }
   OpenFiles& files = *platform.files;
   const FileHandle file = opened.value;
-  text.clear();
   // Read no further than one piece beyond the largest report.
   bool too_large = false;
   const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
   const Status read =
       ReadPieces(files, file, std::span<uint8_t>(piece.get(), kChunkSize),
                  [&text, &too_large](std::span<const uint8_t> part) {
-                   text.append(reinterpret_cast<const char*>(part.data()), part.size());
-                   too_large = text.size() > kLargestReport;
+                   text.value.append(reinterpret_cast<const char*>(part.data()), part.size());
+                   too_large = text.value.size() > kLargestReport;
                    return too_large ? Status(FileProblem::kSystem) : Status{};
                  });
   const Status closed = files.Close(file);
-  const bool whole = read.ok() || too_large;
-  if (!whole) {
-    reason = FileProblemText(read);
+  if (!read.ok() && !too_large) {
+    text.status = read;
   } else if (!closed.ok()) {
-    reason = FileProblemText(closed);
+    text.status = closed;
   } else if (too_large) {
-    reason = "it is larger than any report of a run";
+    text.status = Status(FileProblem::kTooLarge);
   }
-  return whole && closed.ok() && !too_large;
+  return text;
 }
 
 // The places passed over for a game file found after them, each a warning;
@@ -157,18 +155,23 @@ void TakeGameFromReport(Settings& settings, const ReportedPlaces& places) {
 // the game it names.
 Status UndoFromReport(RunState& state, bool directories_given) {
   Settings& settings = state.settings;
-  std::string text;
-  std::string unread;
+  // The report, once read; read at most once.
+  Result<std::string> text;
   bool read = false;
+  auto read_report = [&state, &settings, &text, &read]() {
+    if (!read) text = ReadReportText(state.platform, settings.undo_report);
+    read = true;
+    return text.ok();
+  };
   // Named in full, as every path of a reason is.
   const std::string report = state.platform.names->AbsolutePath(settings.undo_report);
-  auto refused_unread = [&report, &unread]() -> Status {
-    return RunFailure(kUndoRefused, "undo: " + report + ": the report cannot be read: " + unread);
+  auto refused_unread = [&report, &text]() -> Status {
+    return RunFailure(kUndoRefused, "undo: " + report + ": the report cannot be read: " +
+                                        FileProblemText(text.status));
   };
   if (!directories_given) {
-    read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
-    if (!read) return refused_unread();
-    TakeGameFromReport(settings, PlacesOfReport(text));
+    if (!read_report()) return refused_unread();
+    TakeGameFromReport(settings, PlacesOfReport(text.value));
   }
   Status status = TakeGameLock(state.platform, settings.typed_match_dir, state.log.quiet());
   if (!status.ok()) return status;
@@ -176,16 +179,13 @@ Status UndoFromReport(RunState& state, bool directories_given) {
   status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
   if (status.code == kOpenShipFile) {
     // Where the game was, as the report says, if it can be read.
-    if (!read) read = ReadWholeFile(state.platform, settings.undo_report, text, unread);
-    const std::string named = read ? PlacesOfReport(text).ship_file : std::string();
+    const std::string named = read_report() ? PlacesOfReport(text.value).ship_file : std::string();
     if (!named.empty()) status.reason += "; the report names " + named;
     return status;
   }
   if (!status.ok()) return status;
-  if (!read && !ReadWholeFile(state.platform, settings.undo_report, text, unread)) {
-    return refused_unread();
-  }
-  const Result<std::vector<int16_t>> undo = UndoRun(text, state.files_read, state.game.ships);
+  if (!read_report()) return refused_unread();
+  const Result<std::vector<int16_t>> undo = UndoRun(text.value, state.files_read, state.game.ships);
   if (!undo.ok()) {
     return RunFailure(undo.status.code, "undo: " + report + ": " + undo.status.reason);
   }
@@ -211,14 +211,13 @@ Status UndoFromReport(RunState& state, bool directories_given) {
 Status PictureOfReport(RunState& state) {
   const Settings& settings = state.settings;
   const std::string& path = settings.from_report;
-  std::string text;
-  std::string unread;
-  if (!ReadWholeFile(state.platform, path, text, unread)) {
+  const Result<std::string> text = ReadReportText(state.platform, path);
+  if (!text.ok()) {
     return RunFailure(kReportUnusable,
                       "cannot make the page: " + state.platform.names->AbsolutePath(path) +
-                          ": the report cannot be read: " + unread);
+                          ": the report cannot be read: " + FileProblemText(text.status));
   }
-  return state.page.WriteFromReport(settings.picture_file, path, text, settings.player);
+  return state.page.WriteFromReport(settings.picture_file, path, text.value, settings.player);
 }
 
 // Resolves every map position once, each decision a log line; the first

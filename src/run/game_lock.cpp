@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/game_files.h"
 #include "run/diagnostics.h"
 #include "run/messages.h"
 
@@ -9,7 +10,7 @@ Status TakeGameLock(const Platform& platform, std::string_view dos_dir, bool qui
   GameLock& lock = *platform.lock;
   // Held by another program: the run ends. Held by another run: waited for.
   // None to be had there: the run goes on without it.
-  Status status = lock.LockGame(dos_dir);
+  Status status = lock.LockGame(dos_dir, kLockFileName);
   if (status.problem == FileProblem::kInUse) {
     return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
   }
@@ -22,7 +23,7 @@ Status TakeGameLock(const Platform& platform, std::string_view dos_dir, bool qui
   }
   for (int waited = 0; waited < kLockWaitMilliseconds; waited += kLockPollMilliseconds) {
     platform.speaker->Delay(kLockPollMilliseconds);
-    status = lock.LockGame(dos_dir);
+    status = lock.LockGame(dos_dir, kLockFileName);
     if (status.problem == FileProblem::kInUse) {
       return RunFailure(kOpenLogFile, LockFailureReason(status, 0));
     }

@@ -196,12 +196,12 @@ bool FaultyFileSystem::SizeLimitAllows(uint64_t size) {
   return size <= size_limit && real_guard_.SizeLimitAllows(size);
 }
 
-Status FaultyFileSystem::LockGame(std::string_view dos_dir) {
+Status FaultyFileSystem::LockGame(std::string_view dos_dir, std::string_view name) {
   Status held{FileProblem::kHeld, kInjectedSystemError, std::string(dos_dir)};
   if (lock_busy_tries > 0) {
     --lock_busy_tries;
     return held;
   }
   if (!Fails(FileOp::kLock, "game", std::string(dos_dir)).ok()) return held;
-  return real_.LockGame(dos_dir);
+  return real_.LockGame(dos_dir, name);
 }

@@ -152,7 +152,7 @@ class FaultyFileSystem final : public FileNames,
   }
   void DiscardNewVersion(FileHandle version) override { real_.DiscardNewVersion(version); }
 
-  Status LockGame(std::string_view dos_dir) override;
+  Status LockGame(std::string_view dos_dir, std::string_view name) override;
 
   bool SizeLimitAllows(uint64_t size) override;
   void BeginRewriteInPlace() override;

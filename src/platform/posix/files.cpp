@@ -511,8 +511,9 @@ bool PosixRewriteGuard::SizeLimitAllows(uint64_t size) {
 }
 
 // The lock is the directory itself, taken with flock: it leaves nothing in
-// the directory and goes with the process, however that ends.
-Status NativeFileSystem::LockGame(std::string_view dos_dir) {
+// the directory and goes with the process, however that ends; no file of
+// the lock's name is made.
+Status NativeFileSystem::LockGame(std::string_view dos_dir, std::string_view /*name*/) {
   if (game_locked_) return {};
   if (game_lock_ < 0) {
     // The directory the log goes to.

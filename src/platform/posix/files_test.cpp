@@ -550,7 +550,7 @@ TEST(PosixFileSystem, ADirectoryIsReadOnlyWhereANameIsMissingAndOnceARun) {
     DirectoryReads reads(dir.path());
     ASSERT_TRUE(reads.Watching()) << "inotify is not at hand here";
     NativeFileSystem files{Guard()};
-    ASSERT_TRUE(files.LockGame(match_dir).ok());
+    ASSERT_TRUE(files.LockGame(match_dir, "Skyhaul.lock").ok());
     const FileHandle log = files.CreateText(match_dir, "Skyhaul.log").value;
     ASSERT_NE(log, kNoFile);
     ASSERT_TRUE(files.Write(log, Bytes("the log\n")).ok());

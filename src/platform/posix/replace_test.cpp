@@ -28,15 +28,16 @@ TEST(PosixGameLock, OneHolderAtATimeAndNothingLeftBehind) {
   const std::string match = dir.path() + "/";
   auto first = std::make_unique<NativeFileSystem>(Guard());
   NativeFileSystem second{Guard()};
-  EXPECT_TRUE(first->LockGame(match).ok());
-  EXPECT_TRUE(first->LockGame(match).ok());  // still its own
-  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
-  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
+  EXPECT_TRUE(first->LockGame(match, "Skyhaul.lock").ok());
+  EXPECT_TRUE(first->LockGame(match, "Skyhaul.lock").ok());  // still its own
+  EXPECT_EQ(second.LockGame(match, "Skyhaul.lock").problem, FileProblem::kHeld);
+  EXPECT_EQ(second.LockGame(match, "Skyhaul.lock").problem, FileProblem::kHeld);
   first.reset();  // the run ends
-  EXPECT_TRUE(second.LockGame(match).ok());
+  EXPECT_TRUE(second.LockGame(match, "Skyhaul.lock").ok());
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
   NativeFileSystem elsewhere{Guard()};
-  EXPECT_EQ(elsewhere.LockGame(dir.path() + "/nowhere/").problem, FileProblem::kUnavailable);
+  EXPECT_EQ(elsewhere.LockGame(dir.path() + "/nowhere/", "Skyhaul.lock").problem,
+            FileProblem::kUnavailable);
 }
 
 // A killed run's replacement goes; one that a running process still holds,
@@ -68,7 +69,7 @@ TEST(PosixReplacement, StaleOnesGoOnlyUnderTheGamesLock) {
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesOf(dir.path()), all);  // without the lock nothing goes
-  ASSERT_TRUE(files.LockGame(match).ok());
+  ASSERT_TRUE(files.LockGame(match, "Skyhaul.lock").ok());
   files.RemoveStaleReplacements(original);
   std::set<std::string> left = all;
   left.erase(".ship.hst.skyhaul-3");

@@ -148,20 +148,21 @@ TEST(Win32FileSystem, OneRunHoldsTheGameAndLeavesNothingBehind) {
   const std::string match = dir.path() + "\\";
   auto first = std::make_unique<NativeFileSystem>(Guard());
   NativeFileSystem second{Guard()};
-  EXPECT_TRUE(first->LockGame(match).ok());
-  EXPECT_EQ(second.LockGame(match).problem, FileProblem::kHeld);
+  EXPECT_TRUE(first->LockGame(match, "Skyhaul.lock").ok());
+  EXPECT_EQ(second.LockGame(match, "Skyhaul.lock").problem, FileProblem::kHeld);
   first.reset();  // the run ends
-  EXPECT_TRUE(second.LockGame(match).ok());
+  EXPECT_TRUE(second.LockGame(match, "Skyhaul.lock").ok());
   NativeFileSystem elsewhere{Guard()};
-  EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\").problem, FileProblem::kUnavailable);
-  EXPECT_TRUE(second.LockGame(match).ok());
+  EXPECT_EQ(elsewhere.LockGame(dir.path() + "\\nowhere\\", "Skyhaul.lock").problem,
+            FileProblem::kUnavailable);
+  EXPECT_TRUE(second.LockGame(match, "Skyhaul.lock").ok());
 }
 
 TEST(Win32FileSystem, TheLockFileGoesWithTheRun) {
   ScratchDir dir;
   {
     NativeFileSystem files{Guard()};
-    ASSERT_TRUE(files.LockGame(dir.path() + "\\").ok());
+    ASSERT_TRUE(files.LockGame(dir.path() + "\\", "Skyhaul.lock").ok());
   }
   EXPECT_EQ(EntriesBeside(dir), 0);
 }
@@ -195,7 +196,7 @@ TEST(Win32FileSystem, StaleReplacementsGoUnderTheLockAndLiveOnesStay) {
   ASSERT_NE(original, kNoFile);
   files.RemoveStaleReplacements(original);
   EXPECT_EQ(EntriesBeside(dir), 5);  // without the lock nothing goes
-  ASSERT_TRUE(files.LockGame(dir.path() + "\\").ok());
+  ASSERT_TRUE(files.LockGame(dir.path() + "\\", "Skyhaul.lock").ok());
   files.RemoveStaleReplacements(original);
   EXPECT_FALSE(FileExists(dir / ".ship.hst.skyhaul-3"));
   EXPECT_TRUE(FileExists(dir / ".ship.hst.skyhaul-Ab12Cd"));

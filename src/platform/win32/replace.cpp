@@ -441,9 +441,9 @@ bool IsFile(HANDLE file, const Entry& entry) {
 // lock can be had. The lock's file held by another program, which no run
 // does, is waited for as the game's files are, then ends the run.
 
-Status NativeFileSystem::LockGame(std::string_view dos_dir) {
+Status NativeFileSystem::LockGame(std::string_view dos_dir, std::string_view name) {
   if (game_lock_ != nullptr) return {};
-  const std::string path = HostDirectory(dos_dir) + "Skyhaul.lock";
+  const std::string path = HostDirectory(dos_dir) + std::string(name);
   const std::wstring wide = WideName(path);
   const auto without = [&](const std::string& why) {
     Warn("skyhaul: warning: " + FullPathOf(path) + ": " + why +
