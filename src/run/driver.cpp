@@ -107,17 +107,16 @@ Result<std::string> ReadReportText(const Platform& platform, const std::string& 
 
 // The places passed over for a game file found after them, each a warning;
 // with --strict, the first is the failure of a file that opens nowhere.
-Status TellPassedOver(RunState& state, const std::vector<PassedOver>& passed) {
+Status TellPassedOver(Console& console, bool strict, const std::vector<PassedOver>& passed) {
   for (const PassedOver& place : passed) {
     const std::string name(place.name);
-    if (state.settings.strict) {
+    if (strict) {
       return RunFailure(place.name == kShipFileName ? kOpenShipFile : kOpenHullFile,
                         "cannot open " + name + ": " + FileErrorText(place.why) +
                             "; --strict refuses to take the next one found, " + place.taken);
     }
-    state.platform.console->WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + name +
-                                            " passed over: " + FileErrorText(place.why) +
-                                            "; the run takes " + place.taken);
+    console.WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + name + " passed over: " +
+                            FileErrorText(place.why) + "; the run takes " + place.taken);
   }
   return {};
 }
@@ -132,7 +131,7 @@ Status LoadGame(RunState& state, GameFileFacts* facts, bool ships_alone = false)
                                     : LoadGameFiles(game_files, files, state.settings.Places(),
                                                     state.game, facts, &passed);
   if (!loaded.ok()) return RunFailure(loaded.code, FilesFailureReason(loaded, false));
-  return TellPassedOver(state, passed);
+  return TellPassedOver(*state.platform.console, state.settings.strict, passed);
 }
 
 // An undo given no directory takes the game from its report: the log's
@@ -208,16 +207,15 @@ Status UndoFromReport(RunState& state, bool directories_given) {
 
 // The page of --from-report, from that report alone: no game file, log or
 // lock is touched.
-Status PictureOfReport(RunState& state) {
-  const Settings& settings = state.settings;
+Status PictureOfReport(const Platform& platform, PageFile& page, const Settings& settings) {
   const std::string& path = settings.from_report;
-  const Result<std::string> text = ReadReportText(state.platform, path);
+  const Result<std::string> text = ReadReportText(platform, path);
   if (!text.ok()) {
     return RunFailure(kReportUnusable,
-                      "cannot make the page: " + state.platform.names->AbsolutePath(path) +
+                      "cannot make the page: " + platform.names->AbsolutePath(path) +
                           ": the report cannot be read: " + FileProblemText(text.status));
   }
-  return state.page.WriteFromReport(settings.picture_file, path, text.value, settings.player);
+  return page.WriteFromReport(settings.picture_file, path, text.value, settings.player);
 }
 
 // Resolves every map position once, each decision a log line; the first
@@ -290,7 +288,7 @@ Status Run(RunState& state, const CommandLine& line) {
   if (!checked.ok()) return checked;
   state.log.SetQuiet(settings.quiet);
   if (!settings.undo_report.empty()) return UndoFromReport(state, line.directory_count > 0);
-  if (!settings.from_report.empty()) return PictureOfReport(state);
+  if (!settings.from_report.empty()) return PictureOfReport(state.platform, state.page, settings);
   if (!settings.report_file.empty()) state.report.GoTo(settings.report_file);
   Status status = StartRun(state);
   if (status.ok()) status = VisitPositions(state);

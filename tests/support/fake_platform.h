@@ -205,7 +205,16 @@ struct FakePlatform {
   FaultyFileSystem files;
 
   Platform Services() {
-    return {&console, &keyboard, &speaker, &clock, &files, &files,
-            &files,   &files,    &files,   &files, &files};
+    return {.console = &console,
+            .keyboard = &keyboard,
+            .speaker = &speaker,
+            .clock = &clock,
+            .names = &files,
+            .files = &files,
+            .game_files = &files,
+            .text_files = &files,
+            .versions = &files,
+            .lock = &files,
+            .guard = &files};
   }
 };

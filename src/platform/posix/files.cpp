@@ -12,6 +12,7 @@
 #include "dos_path.h"
 #include "host_names.h"
 #include "native_platform.h"
+#include "platform/patch_gathered.h"
 #include "signals.h"
 #include "write_access.h"
 

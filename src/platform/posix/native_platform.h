@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_file_system.h"
+#include "native_file_system.h"
 #include "platform/platform.h"
 #include "platform/speaker_clock.h"
 #include "platform/stream_console.h"
@@ -46,24 +46,35 @@ std::string AbsoluteHostPath(const std::string& path);
 // the system's error alone.
 FileProblem CreationProblem(int error);
 
+// The guard of a rewrite in place on this system.
+using NativeRewriteGuard = PosixRewriteGuard;
+
 // All services of this platform, ready to be handed to a run.
 struct PosixPlatform {
   PosixConsole console;
   PosixKeyboard keyboard;
   SystemSpeaker speaker;
   SystemClock clock;
-  PosixRewriteGuard guard;
+  NativeRewriteGuard guard;
   NativeFileSystem files{guard};
 
   Platform Services() {
-    return {&console, &keyboard, &speaker, &clock, &files, &files,
-            &files,   &files,    &files,   &files, &guard};
+    return {.console = &console,
+            .keyboard = &keyboard,
+            .speaker = &speaker,
+            .clock = &clock,
+            .names = &files,
+            .files = &files,
+            .game_files = &files,
+            .text_files = &files,
+            .versions = &files,
+            .lock = &files,
+            .guard = &guard};
   }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = PosixPlatform;
-using NativeRewriteGuard = PosixRewriteGuard;
 
 // Sets up the process for a run, before any file is opened: closed standard
 // streams get the null device; neither a vanished reader of standard output

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "native_platform.h"
 #include "signals.h"
+#include "tests/own_mounts_posix.h"
 #include "tests/support/child_process_posix.h"
 #include "tools/test_files.h"
 
@@ -237,6 +241,57 @@ TEST(PosixReplacement, ASignalRemovesTheTemporaryFileOnlyWhileItHasItsName) {
     } else {
       EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{});
     }
+  }
+}
+
+// The guard that watches a rewrite in place, and the file-size limit it
+// answers for.
+class WatchingGuard final : public RewriteGuard {
+ public:
+  bool SizeLimitAllows(uint64_t size) override { return size <= limit; }
+  void BeginRewriteInPlace() override { ++begun; }
+  void EndRewriteInPlace() override { ++ended; }
+
+  uint64_t limit = UINT64_MAX;
+  int begun = 0;
+  int ended = 0;
+};
+
+// A new version whose place takes no rename (a file mounted there) goes
+// into the file in place under the guard the file system was given, which
+// the save's own rewrites meet too: its limit and its hold.
+TEST(PosixReplacement, ANewVersionWrittenInPlaceMeetsTheGuardItWasGiven) {
+  if (std::string why = OwnMounts(); !why.empty()) GTEST_SKIP() << why;
+  for (const bool within_limit : {true, false}) {
+    SCOPED_TRACE(within_limit ? "within the limit" : "beyond the limit");
+    ScratchDir dir;
+    const std::string report = dir / "report.jsonl";
+    ASSERT_TRUE(WriteFileText(report, "old report"));
+    ASSERT_TRUE(WriteFileText(dir / "volume", "old report"));
+    if (::mount((dir / "volume").c_str(), report.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    }
+    const Mount unmount(report);
+    WatchingGuard guard;
+    guard.limit = within_limit ? 10 : 9;
+    NativeFileSystem files{guard};
+    const Result<FileHandle> made = files.CreateNewVersion(report);
+    ASSERT_TRUE(made.ok());
+    const std::string text = "new report";
+    ASSERT_TRUE(files
+                    .Write(made.value,
+                           std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+                    .ok());
+    const Status put = files.CommitNewVersion(made.value);
+    EXPECT_EQ(put.ok(), within_limit);
+    EXPECT_EQ(ReadFileText(report), within_limit ? "new report" : "old report");
+    EXPECT_EQ(guard.begun, within_limit ? 1 : 0);
+    EXPECT_EQ(guard.ended, guard.begun);
+    if (!within_limit) {
+      EXPECT_EQ(put.error, EFBIG);
+      EXPECT_EQ(put.path, report);
+    }
+    EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"report.jsonl", "volume"}));
   }
 }
 

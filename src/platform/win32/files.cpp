@@ -6,6 +6,7 @@
 #include "entries.h"
 #include "names.h"
 #include "native_platform.h"
+#include "platform/patch_gathered.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_file_system.h"
+#include "native_file_system.h"
 #include "platform/platform.h"
 #include "platform/speaker_clock.h"
 #include "platform/stream_console.h"
@@ -55,6 +55,9 @@ class Win32RewriteGuard final : public RewriteGuard {
 // `path` made absolute by the current directory and drive.
 std::string AbsoluteHostPath(const std::string& path);
 
+// The guard of a rewrite in place on this system.
+using NativeRewriteGuard = Win32RewriteGuard;
+
 struct Win32Platform {
   Win32Platform() { files.ReportTo(&console); }
 
@@ -62,18 +65,26 @@ struct Win32Platform {
   Win32Keyboard keyboard;
   SystemSpeaker speaker;
   SystemClock clock;
-  Win32RewriteGuard guard;
+  NativeRewriteGuard guard;
   NativeFileSystem files{guard};
 
   Platform Services() {
-    return {&console, &keyboard, &speaker, &clock, &files, &files,
-            &files,   &files,    &files,   &files, &guard};
+    return {.console = &console,
+            .keyboard = &keyboard,
+            .speaker = &speaker,
+            .clock = &clock,
+            .names = &files,
+            .files = &files,
+            .game_files = &files,
+            .text_files = &files,
+            .versions = &files,
+            .lock = &files,
+            .guard = &guard};
   }
 };
 
 // The names the rest of the program knows this platform's services by.
 using NativePlatform = Win32Platform;
-using NativeRewriteGuard = Win32RewriteGuard;
 
 // Sets up the process for a run: a missing standard handle gets the NUL
 // device, and no dialog box may stop the run, as a missing disk would show

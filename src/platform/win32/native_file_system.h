@@ -1,7 +1,8 @@
-// The files of the system the program is built for, and the game's lock,
-// which is taken in the game's directory as its files are found. The one
-// class is declared here for every system; what each keeps between calls,
-// and the helpers that work on that alone, are its NativeFileState.
+// The files of Windows, and the game's lock, which is taken in the game's
+// directory as its files are found: every interface of the file system in
+// one object, so that one handle names a file for all of them. What it keeps
+// between calls, and the helpers that work on that alone, are its
+// NativeFileState.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "native_file_state.h"
 #include "platform/platform.h"
-
-#ifdef _WIN32
-#include "platform/win32/native_file_state.h"
-#else
-#include "platform/posix/native_file_state.h"
-#endif
-
-// A stream's text is gathered whole and written once it is complete, so a
-// write at an offset patches what is gathered; false where it would reach
-// past its end.
-inline bool PatchGathered(std::string& gathered, uint64_t offset, std::span<const uint8_t> data) {
-  if (offset > gathered.size() || data.size() > gathered.size() - offset) return false;
-  gathered.replace(static_cast<size_t>(offset), data.size(),
-                   reinterpret_cast<const char*>(data.data()), data.size());
-  return true;
-}
 
 // The state is a base rather than a member so that the methods of each
 // system name its fields and helpers as they are; private, so that nothing
@@ -81,9 +67,7 @@ class NativeFileSystem final : public FileNames,
 
   Status LockGame(std::string_view dos_dir, std::string_view name) override;
 
-#ifdef _WIN32
   // Where the lines for people about files go: a file in use, a lock that
   // cannot be had.
   void ReportTo(Console* console) { diagnostics_ = console; }
-#endif
 };
