@@ -37,7 +37,7 @@ class RunSink final : public DecisionSink {
     failure_ = log_.WriteLine(decision.text);
     if (Stopped()) return;
     ++decisions_;
-    if (report_ != nullptr) report_->Take(decision);
+    if (report_ != nullptr) report_->AddDecision(decision);
   }
   bool Stopped() const override { return !failure_.ok(); }
   const Status& Failure() const { return failure_; }
@@ -54,7 +54,7 @@ class RunSink final : public DecisionSink {
 void StartReport(RunState& state) {
   const Settings& settings = state.settings;
   ReportRun run;
-  run.started = state.log.started();
+  run.started = state.log.Started();
   run.one_engine_tow = settings.OneEngineTow;
   run.tow_cloaked_ships = settings.TowCloakedShips;
   run.break_free_mode = settings.BreakFreeMode;
@@ -172,7 +172,7 @@ Status UndoFromReport(RunState& state, bool directories_given) {
     if (!read_report()) return refused_unread();
     TakeGameFromReport(settings, PlacesOfReport(text.value));
   }
-  Status status = TakeGameLock(state.platform, settings.typed_match_dir, state.log.quiet());
+  Status status = TakeGameLock(state.platform, settings.typed_match_dir, state.log.Quiet());
   if (!status.ok()) return status;
   // Only ship.hst is read: an undo takes nothing from hullspec.dat.
   status = LoadGame(state, &state.files_read, /*ships_alone=*/true);
@@ -236,7 +236,7 @@ Status VisitPositions(RunState& state) {
 // for them writes nothing, the log neither.
 Status StartRun(RunState& state) {
   const Settings& settings = state.settings;
-  Status status = TakeGameLock(state.platform, settings.typed_match_dir, state.log.quiet());
+  Status status = TakeGameLock(state.platform, settings.typed_match_dir, state.log.Quiet());
   if (!status.ok()) return status;
   const bool strict = settings.strict;
   Clock& clock = *state.platform.clock;
@@ -250,7 +250,7 @@ Status StartRun(RunState& state) {
   // other run of the game takes the name meanwhile; a run of another game
   // that does leaves the report the next suffix as it is put in place.
   if (status.ok() && !settings.report_dir.empty()) {
-    status = state.report.NameInDirectory(settings.report_dir, state.log.started());
+    status = state.report.NameInDirectory(settings.report_dir, state.log.Started());
   }
   if (!status.ok()) return status;
   if (reported) StartReport(state);
@@ -268,7 +268,9 @@ Status CheckDirectories(RunState& state, const CommandLine& line) {
   if (!swapped.empty()) warnings.push_back(std::move(swapped));
   if (warnings.empty()) return {};
   Console& console = *state.platform.console;
-  if (state.settings.strict) return ShowUsage(console, "--strict: " + warnings.front());
+  if (state.settings.strict) {
+    return ShowUsage(console, CommandLineRefusal("--strict: " + warnings.front()));
+  }
   for (const std::string& warning : warnings) {
     console.WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + warning);
   }
@@ -296,7 +298,7 @@ Status Run(RunState& state, const CommandLine& line) {
     status = state.report.Prepare(state.files_read.frame, state.game.ships, settings.dry_run);
   }
   if (status.ok() && !settings.picture_file.empty()) {
-    status = state.page.PrepareForRun(settings.picture_file, state.report.text(), settings.player);
+    status = state.page.PrepareForRun(settings.picture_file, state.report.Text(), settings.player);
   }
   // The report and the page go in place while the log is open, so that one
   // that cannot be put there is the log's last word; in a real run the save
@@ -307,7 +309,7 @@ Status Run(RunState& state, const CommandLine& line) {
   if (!status.ok()) return status;
   if (settings.dry_run) {
     state.platform.console->WriteDiagnostic(DryRunSummary(
-        state.decisions, false, !state.report.path().empty(), !settings.picture_file.empty()));
+        state.decisions, false, !state.report.Path().empty(), !settings.picture_file.empty()));
   }
   return {};
 }

@@ -39,10 +39,10 @@ class Log {
 
   // Whether the screen takes nothing (--quiet); a failure shows it again.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
-  bool quiet() const { return quiet_; }
+  bool Quiet() const { return quiet_; }
 
   // The time the date line tells.
-  const LocalDateTime& started() const { return started_; }
+  const LocalDateTime& Started() const { return started_; }
 
   // The log's absolute path; empty where none is open (a dry run).
   std::string Path() const;

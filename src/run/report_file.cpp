@@ -55,7 +55,7 @@ void ReportFile::WritePiece(bool keep) {
   text_.clear();
 }
 
-void ReportFile::Take(const Decision& decision) {
+void ReportFile::AddDecision(const Decision& decision) {
   AppendReportLine(text_, decision);
   if (text_.size() >= kReportPieceSize && !keep_whole_) WritePiece(false);
   ++decisions_;

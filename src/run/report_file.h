@@ -31,7 +31,7 @@ class ReportFile {
   [[nodiscard]] Status NameInDirectory(const std::string& dir, const LocalDateTime& started);
 
   // Where the report goes; empty where it is gathered for the page alone.
-  const std::string& path() const { return name_.path; }
+  const std::string& Path() const { return name_.path; }
 
   // The report's first line, once the game's files are read, and its new
   // file, which takes the text as it grows; `keep_whole` keeps the whole text
@@ -40,7 +40,7 @@ class ReportFile {
   void Start(const ReportRun& run, bool keep_whole);
 
   // A decision as the report's next line, with the changes it made.
-  void Take(const Decision& decision);
+  void AddDecision(const Decision& decision);
 
   // The report, complete, waits beside its place for the save to put it
   // there before ship.hst changes. Its last line tells the file the save is
@@ -61,7 +61,7 @@ class ReportFile {
   bool Waiting() const { return file_ != kNoFile; }
 
   // The text gathered (all of it where kept whole).
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
 
  private:
   void WritePiece(bool keep);
