@@ -61,6 +61,67 @@ TEST(Help, ListsEverySwitchAndOptionAndEndsWithZero) {
   EXPECT_TRUE(EntriesOf(dir.path()).empty());
 }
 
+// --help, line by line: every switch and option in its place, each text
+// from column 19.
+TEST(Help, TheWholeText) {
+  ScratchDir dir;
+  const RunResult help = RunSkyhaulBinary(In(dir.path(), {"--help"}));
+  ASSERT_EQ(help.exit_code, 0);
+  std::vector<std::string> expected = {
+      "Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]",
+      "               [[game_directory] match_directory]",
+      "Settles the tow orders of a VGA Planets game before the host program runs.",
+      "",
+      "The switches of the DOS program (also with '-', in any case):",
+      "  /no1             OneEngineTow off: a ship with a one-engine hull may not tow",
+      "  /tcs             TowCloakedShips on: foreign cloaked ships may be towed",
+      "  /bfX             break-free mode X, 0 to 6: 1-3 TimHost, 4 PHost 2, 5 PHost 3",
+      "  ?, /?, -h        the usage screen of the DOS program (exit code 255)",
+      "",
+      "Long options, not counted among the three parameters:",
+      "  --no-one-engine  as /no1",
+      "  --tow-cloaked    as /tcs",
+      "  --break-free=N   as /bfN, N from 0 to 6",
+      "  --dry-run        show the decisions; write neither ship.hst nor Skyhaul.log",
+      "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
+      "  --report-dir DIR write the report into DIR, named by the run's start",
+      "  --undo REPORT    take back the run that wrote REPORT",
+      "  --picture PAGE   write a page of the run for a browser to PAGE",
+      "  --player N       with --picture: player N's decisions alone, N from 1 to 11",
+      "  --from-report REPORT",
+      "                   with --picture: the page of REPORT's run, without a run",
+      "  --quiet          nothing on the screen unless the run fails",
+      "  --no-wait        no key wait after a failure",
+      "  --strict         refuse the run where a warning would be given",
+      "  --version        print the version and exit",
+      "  --help           print this help and exit",
+      "  --               the end of the options: each parameter after it names a",
+      "                   directory, even one that starts with '-' or '/'",
+      "",
+      "At most three parameters are taken, three only when one is /no1: on a host's",
+      "command line give the switches in their long forms, which are not counted:",
+#ifdef _WIN32
+      "  C:\\Skyhaul\\skyhaul.exe --strict --no-wait --break-free=4 --tow-cloaked",
+      "          C:\\Games C:\\Games\\Game1",
+#else
+      "  skyhaul --strict --no-wait --break-free=4 --tow-cloaked \\",
+      "          /srv/games /srv/games/game1",
+#endif
+      "The last directory is the match directory, the one before it the game",
+      "directory (by default its parent). The files are searched for in the match",
+      "directory, the game directory, then the current directory. A failure ends",
+      "with an exit code from 10 to 28 and says why on standard error; a command line",
+      "refused ends with 255. Long options are taken only as written in full: an",
+      "abbreviation (--dry for --dry-run) is refused.",
+#ifdef _WIN32
+      "The manual: README.txt, beside skyhaul.exe.",
+#else
+      "The manual: man skyhaul.",
+#endif
+  };
+  EXPECT_EQ(ScreenLines(help.screen), expected);
+}
+
 // --quiet: nothing on the screen, the log as ever; a failure shows its block.
 TEST(Quiet, NothingOnTheScreenUnlessTheRunFails) {
   ScratchDir loud;

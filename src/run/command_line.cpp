@@ -110,34 +110,37 @@ std::string TooLong(const char* which, const std::string& dir) {
 // nothing else a run reads or writes may be named beside it.
 std::string PictureOptionsRefusal(const LongOptions& options,
                                   const std::vector<std::string>& parameters) {
-  if (options.picture.empty()) {
-    if (!options.from_report.empty()) return "--from-report makes a page: it needs --picture PAGE";
-    if (options.player != 0)
+  const Settings& taken = options.settings;
+  if (taken.picture_file.empty()) {
+    if (!taken.from_report.empty()) return "--from-report makes a page: it needs --picture PAGE";
+    if (taken.player != 0)
       return "--player chooses whose page --picture makes: it needs --picture PAGE";
     return {};
   }
-  if (!options.undo.empty()) return "--undo makes no page: --undo and --picture do not go together";
-  if (options.picture == options.report) {
-    return "--picture and --report name the same file: " + QuotedList({options.picture});
+  if (!taken.undo_report.empty()) {
+    return "--undo makes no page: --undo and --picture do not go together";
   }
-  if (options.from_report.empty()) return {};
+  if (taken.picture_file == taken.report_file) {
+    return "--picture and --report name the same file: " + QuotedList({taken.picture_file});
+  }
+  if (taken.from_report.empty()) return {};
   if (!parameters.empty()) {
     return "--from-report makes the page from the report alone, and takes no switches or "
            "directories: " +
            QuotedList(parameters);
   }
-  if (!options.report.empty() || !options.report_dir.empty() || options.dry_run ||
-      options.no_one_engine || options.tow_cloaked || options.break_free >= 0) {
+  if (!taken.report_file.empty() || !taken.report_dir.empty() || taken.dry_run ||
+      !taken.OneEngineTow || taken.TowCloakedShips || options.mode_after != LongOptions::kNone) {
     return "--from-report runs nothing: --report, --report-dir, --dry-run, --no-one-engine, "
            "--tow-cloaked and --break-free do not go with it";
   }
   return {};
 }
 
-CommandLine Refused(std::string rule) {
+CommandLine Refused(std::string_view rule) {
   CommandLine line;
   line.action = CommandLineAction::kShowUsage;
-  line.refusal = std::move(rule);
+  line.refusal = CommandLineRefusal(rule);
   return line;
 }
 
@@ -156,21 +159,23 @@ CommandLine ParseCommandLine(Settings& settings, FileNames& names,
   }
   const size_t directories_from = std::min(options.directories_from, parameters.size());
   for (size_t i = 0; i < directories_from; ++i) {
-    if (IsHelpRequest(parameters[i])) {
-      line.action = CommandLineAction::kShowUsage;
-      return line;
-    }
+    if (IsHelpRequest(parameters[i])) return Refused("");
   }
-  if (!options.refusal.empty()) return Refused(options.refusal);
+  if (!options.refusal.ok()) {
+    line.action = CommandLineAction::kShowUsage;
+    line.refusal = std::move(options.refusal);
+    return line;
+  }
+  const Settings& taken = options.settings;
   // An undo writes no report of its own.
-  if (!options.undo.empty() && !options.report.empty()) {
+  if (!taken.undo_report.empty() && !taken.report_file.empty()) {
     return Refused("--undo writes no report of its own: --undo and --report do not go together");
   }
-  if (!options.undo.empty() && !options.report_dir.empty()) {
+  if (!taken.undo_report.empty() && !taken.report_dir.empty()) {
     return Refused(
         "--undo writes no report of its own: --undo and --report-dir do not go together");
   }
-  if (!options.report.empty() && !options.report_dir.empty()) {
+  if (!taken.report_file.empty() && !taken.report_dir.empty()) {
     return Refused("a run writes one report: --report and --report-dir do not go together");
   }
   const std::string picture_refusal = PictureOptionsRefusal(options, parameters);
@@ -178,10 +183,10 @@ CommandLine ParseCommandLine(Settings& settings, FileNames& names,
   // The page would take the place of the report it is made of, which may be
   // the only record that takes its run back; by the text of both paths, so
   // that ./r.jsonl and r.jsonl are one file.
-  if (!options.from_report.empty()) {
-    if (names.AbsolutePath(options.picture) == names.AbsolutePath(options.from_report)) {
-      std::vector<std::string> named{options.picture};
-      if (options.from_report != options.picture) named.push_back(options.from_report);
+  if (!taken.from_report.empty()) {
+    if (names.AbsolutePath(taken.picture_file) == names.AbsolutePath(taken.from_report)) {
+      std::vector<std::string> named{taken.picture_file};
+      if (taken.from_report != taken.picture_file) named.push_back(taken.from_report);
       return Refused("--picture and --from-report name the same file: " + QuotedList(named));
     }
   }
@@ -193,47 +198,30 @@ CommandLine ParseCommandLine(Settings& settings, FileNames& names,
     line.action = CommandLineAction::kShowVersion;
     return line;
   }
-  settings.dry_run = options.dry_run;
-  settings.quiet = options.quiet;
-  settings.no_wait = options.no_wait;
-  settings.strict = options.strict;
-  settings.report_file = options.report;
-  settings.undo_report = options.undo;
-  settings.report_dir = options.report_dir;
-  settings.picture_file = options.picture;
-  settings.from_report = options.from_report;
-  settings.player = options.player;
-  settings.typed_match_dir.clear();
-  settings.typed_game_dir.clear();
+  // The settings of the long options; the DOS switches may change them.
+  settings = std::move(options.settings);
   bool dos_no1 = false;
   size_t leftmost_dos_mode = parameters.size();
+  const int16_t long_mode = settings.BreakFreeMode;
   for (size_t i = parameters.size(); i-- > 0;) {
     const std::string& parameter = parameters[i];
-    std::string text = ToLowerAscii(parameter);
-    if (i >= directories_from) {
-      text.clear();  // after "--": a directory, whatever it looks like
-    }
-    if (text == "/no1" || text == "-no1") {
-      settings.OneEngineTow = false;
-      dos_no1 = true;
-    } else if (text == "/tcs" || text == "-tcs") {
-      settings.TowCloakedShips = true;
-    } else if (text.size() == 4 && IsSwitchPrefix(text[0]) && text[1] == 'b' && text[2] == 'f' &&
-               text[3] >= '0' && text[3] <= '6') {
-      settings.BreakFreeMode = static_cast<int16_t>(text[3] - '0');
-      leftmost_dos_mode = i;
-    } else {
+    // After "--": a directory, whatever it looks like.
+    const LongOption* dos_switch =
+        i < directories_from ? TakeDosSwitch(ToLowerAscii(parameter), settings) : nullptr;
+    if (dos_switch == nullptr) {
       (settings.typed_match_dir.empty() ? settings.typed_match_dir : settings.typed_game_dir) =
           parameter;
       ++line.directory_count;
       if (i < directories_from) line.directories.insert(line.directories.begin(), parameter);
+    } else if (dos_switch->kind == OptionKind::kMode) {
+      leftmost_dos_mode = i;
+    } else if (dos_switch->flag == &Settings::OneEngineTow) {
+      dos_no1 = true;
     }
   }
-  if (options.no_one_engine) settings.OneEngineTow = false;
-  if (options.tow_cloaked) settings.TowCloakedShips = true;
   // Of a mode given both ways, the leftmost wins.
-  if (options.break_free >= 0 && options.break_free_after <= leftmost_dos_mode) {
-    settings.BreakFreeMode = options.break_free;
+  if (options.mode_after != LongOptions::kNone && options.mode_after <= leftmost_dos_mode) {
+    settings.BreakFreeMode = long_mode;
   }
   // The DOS rule: the three parameters must hold /no1 itself.
   if (parameters.size() == 3 && !dos_no1) {
@@ -265,7 +253,11 @@ CommandLine ParseCommandLine(Settings& settings, FileNames& names,
   return line;
 }
 
-Status ShowUsage(Console& console, const std::string& refusal) {
+Status CommandLineRefusal(std::string_view rule) {
+  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
+}
+
+Status ShowUsage(Console& console, Status end) {
   const std::string name(kProgramName);
   console.WriteLine("");
   console.WriteLine(ProgramCreditLine());
@@ -297,44 +289,67 @@ Status ShowUsage(Console& console, const std::string& refusal) {
   console.WriteLine("   remaining files is its parent directory, just type " + name +
                     ", no parameters.");
   console.WriteLine("");
-  return RunFailure(kShowedUsage, refusal.empty() ? "" : "command line refused: " + refusal);
+  return end;
 }
 
+namespace {
+
+// What --help says of a switch or an option, `shown` as it is typed: its
+// text from column 19, or on the next line where `shown` reaches that far;
+// a '\n' in `help` goes on in a line of its own.
+void WriteHelpEntry(Console& console, std::string_view shown, std::string_view help) {
+  constexpr size_t kShownWidth = 16;
+  const std::string indent(kShownWidth + 3, ' ');
+  std::string line = "  " + std::string(shown);
+  if (shown.size() > kShownWidth) {
+    console.WriteLine(line);
+    line = indent;
+  } else {
+    line.append(kShownWidth + 1 - shown.size(), ' ');
+  }
+  for (size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+    console.WriteLine(line + std::string(help.substr(0, end)));
+    help.remove_prefix(end + 1);
+    line = indent;
+  }
+  console.WriteLine(line + std::string(help));
+}
+
+// A long option as --help shows it: "--report FILE", "--break-free=N".
+std::string ShownLongOption(const LongOption& option) {
+  std::string shown = "--" + std::string(option.name);
+  if (!option.value_name.empty()) {
+    shown += option.kind == OptionKind::kMode ? '=' : ' ';
+    shown += option.value_name;
+  }
+  return shown;
+}
+
+}  // namespace
+
 void ShowHelp(Console& console) {
-  static constexpr const char* kLines[] = {
-      "Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]",
-      "               [[game_directory] match_directory]",
-      "Settles the tow orders of a VGA Planets game before the host program runs.",
-      "",
-      "The switches of the DOS program (also with '-', in any case):",
-      "  /no1             OneEngineTow off: a ship with a one-engine hull may not tow",
-      "  /tcs             TowCloakedShips on: foreign cloaked ships may be towed",
-      "  /bfX             break-free mode X, 0 to 6: 1-3 TimHost, 4 PHost 2, 5 PHost 3",
-      "  ?, /?, -h        the usage screen of the DOS program (exit code 255)",
-      "",
-      "Long options, not counted among the three parameters:",
-      "  --no-one-engine  as /no1",
-      "  --tow-cloaked    as /tcs",
-      "  --break-free=N   as /bfN, N from 0 to 6",
-      "  --dry-run        show the decisions; write neither ship.hst nor Skyhaul.log",
-      "  --report FILE    write the run as JSON Lines to FILE ('-': standard output)",
-      "  --report-dir DIR write the report into DIR, named by the run's start",
-      "  --undo REPORT    take back the run that wrote REPORT",
-      "  --picture PAGE   write a page of the run for a browser to PAGE",
-      "  --player N       with --picture: player N's decisions alone, N from 1 to 11",
-      "  --from-report REPORT",
-      "                   with --picture: the page of REPORT's run, without a run",
-      "  --quiet          nothing on the screen unless the run fails",
-      "  --no-wait        no key wait after a failure",
-      "  --strict         refuse the run where a warning would be given",
-      "  --version        print the version and exit",
-      "  --help           print this help and exit",
-      "  --               the end of the options: each parameter after it names a",
-      "                   directory, even one that starts with '-' or '/'",
-      "",
-      "At most three parameters are taken, three only when one is /no1: on a host's",
-      "command line give the switches in their long forms, which are not counted:",
-  };
+  console.WriteLine("Usage: skyhaul [OPTION]... [/no1] [/tcs] [/bfX]");
+  console.WriteLine("               [[game_directory] match_directory]");
+  console.WriteLine("Settles the tow orders of a VGA Planets game before the host program runs.");
+  console.WriteLine("");
+  console.WriteLine("The switches of the DOS program (also with '-', in any case):");
+  for (const LongOption& option : kLongOptions) {
+    if (option.dos_switch.empty()) continue;
+    const char* mode = option.kind == OptionKind::kMode ? "X" : "";
+    WriteHelpEntry(console, "/" + std::string(option.dos_switch) + mode, option.dos_help);
+  }
+  WriteHelpEntry(console, "?, /?, -h", "the usage screen of the DOS program (exit code 255)");
+  console.WriteLine("");
+  console.WriteLine("Long options, not counted among the three parameters:");
+  for (const LongOption& option : kLongOptions) {
+    WriteHelpEntry(console, ShownLongOption(option), option.help);
+  }
+  WriteHelpEntry(console, "--",
+                 "the end of the options: each parameter after it names a\n"
+                 "directory, even one that starts with '-' or '/'");
+  console.WriteLine("");
+  console.WriteLine("At most three parameters are taken, three only when one is /no1: on a host's");
+  console.WriteLine("command line give the switches in their long forms, which are not counted:");
   static constexpr const char* kLastLines[] = {
       "The last directory is the match directory, the one before it the game",
       "directory (by default its parent). The files are searched for in the match",
@@ -343,7 +358,6 @@ void ShowHelp(Console& console) {
       "refused ends with 255. Long options are taken only as written in full: an",
       "abbreviation (--dry for --dry-run) is refused.",
   };
-  for (const char* line : kLines) console.WriteLine(line);
   std::string_view example = HostCommandExample();
   for (size_t end = example.find('\n'); !example.empty(); end = example.find('\n')) {
     console.WriteLine(example.substr(0, end));
@@ -360,10 +374,16 @@ namespace {
 std::string SwitchMeant(const std::string& parameter) {
   const std::string prefix(1, parameter[0]);
   const std::string body = ToLowerAscii(parameter.substr(1));
-  if (body.rfind("bf", 0) == 0) return prefix + "bf takes 0 to 6";
-  for (std::string_view dos_switch : {"no1", "tcs"}) {
-    if (SpellingDistance(body, dos_switch) <= 1) {
-      return "did you mean " + prefix + std::string(dos_switch) + "?";
+  for (const LongOption& option : kLongOptions) {
+    if (option.kind == OptionKind::kMode && !option.dos_switch.empty() &&
+        body.starts_with(option.dos_switch)) {
+      return prefix + std::string(option.dos_switch) + " takes 0 to 6";
+    }
+  }
+  for (const LongOption& option : kLongOptions) {
+    if (option.kind != OptionKind::kMode && !option.dos_switch.empty() &&
+        SpellingDistance(body, option.dos_switch) <= 1) {
+      return "did you mean " + prefix + std::string(option.dos_switch) + "?";
     }
   }
   const std::string long_option = NearestLongOption(body);

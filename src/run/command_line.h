@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -22,9 +23,10 @@ enum class CommandLineAction {
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::kRun;
-  // For a refused command line, the rule that refused it, for standard
-  // error; empty where the usage screen was asked for.
-  std::string refusal;
+  // Where the usage screen is shown, the end of the run: its exit code, and
+  // for a refused command line the rule that refused it (CommandLineRefusal);
+  // ok for every other action.
+  Status refusal;
   // The parameters taken as directories, as typed, in their order, but for
   // those after "--", which were meant as directories.
   std::vector<std::string> directories;
@@ -34,28 +36,33 @@ struct CommandLine {
 
 // Takes out the long options, then sets the switches and the two
 // directories, brought into a form to which a file name is appended
-// directly. A request for help, or a command line it refuses (among them one
-// whose directories, so brought, are longer than 100 characters, and one
-// with an unknown "--" option) is an action of its own; nothing is shown.
-// `files` tells where two paths name one file.
+// directly, in `settings`, which it fills. A request for help, or a command
+// line it refuses (among them one whose directories, so brought, are longer
+// than 100 characters, and one with an unknown "--" option) is an action of
+// its own; nothing is shown. `names` tells whether two paths name one file.
 CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed);
 
-// The usage screen, to the console only; returns the run's end with -1
-// (exit code 255), its reason `refusal` after "command line refused: "
-// unless that is empty.
-[[nodiscard]] Status ShowUsage(Console& console, const std::string& refusal);
+// The end of a run that shows the usage screen: -1 (exit code 255), and for
+// standard error `rule`, the rule that refused the command line, after
+// "command line refused: "; nothing there where `rule` is empty (the screen
+// was asked for).
+Status CommandLineRefusal(std::string_view rule);
+
+// The usage screen, to the console only; returns `end`, the run's end that
+// shows it (CommandLineRefusal).
+[[nodiscard]] Status ShowUsage(Console& console, Status end);
 
 // The help of --help: the DOS switches and every long option, a line each.
 void ShowHelp(Console& console);
 
 // A warning, without "skyhaul: warning: ", for each of `directories` that
 // looks like a switch (a '/' or '-', then a letter, and no further
-// separator) and names no existing directory in `files`, with the switch it
+// separator) and names no existing directory in `names`, with the switch it
 // may have meant.
 std::vector<std::string> SwitchLikeDirectories(FileNames& names,
                                                const std::vector<std::string>& directories);
 
-// A warning, as above, where the match directory is the parent of the game
-// directory: the two look swapped. Empty where they do not.
+// A warning, as above, where the match directory of `settings` is the parent
+// of its game directory: the two look swapped. Empty where they do not.
 std::string SwappedDirectories(FileNames& names, const Settings& settings);

@@ -156,7 +156,8 @@ TEST(ParseCommandLine, AQuestionMarkOrDashHAsksForTheUsageScreen) {
     auto parsed = std::make_unique<Parsed>();
     const CommandLine line = ParseCommandLine(parsed->settings, parsed->platform.files, parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
-    EXPECT_EQ(line.refusal, "");
+    EXPECT_EQ(line.refusal.code, kShowedUsage);
+    EXPECT_EQ(line.refusal.reason, "");
   }
 }
 
@@ -269,7 +270,8 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
     const CommandLine line =
         ParseCommandLine(parsed->settings, parsed->platform.files, c.parameters);
     EXPECT_EQ(line.action, CommandLineAction::kShowUsage);
-    EXPECT_EQ(line.refusal, c.rule);
+    EXPECT_EQ(line.refusal.code, kShowedUsage);
+    EXPECT_EQ(line.refusal.reason, "command line refused: " + c.rule);
   }
   auto accepted = Parse({"a", "b", "/no1"});
   EXPECT_EQ(ToLowerAscii(accepted->settings.typed_match_dir), "b\\");
@@ -279,7 +281,7 @@ TEST(ParseCommandLine, RefusedCommandLinesNameTheirRule) {
 TEST(ParseCommandLine, ShowUsageEndsWith255AfterTheScreen) {
   auto parsed = std::make_unique<Parsed>();
   RunState state(parsed->platform.Services());
-  EXPECT_EQ(Abort(state, ShowUsage(parsed->platform.console, "a rule")), 255);
+  EXPECT_EQ(Abort(state, ShowUsage(parsed->platform.console, CommandLineRefusal("a rule"))), 255);
   EXPECT_NE(parsed->platform.console.output.find("Usage: Skyhaul"), std::string::npos);
   EXPECT_EQ(parsed->platform.console.diagnostics, "skyhaul: command line refused: a rule\n");
 }
@@ -327,7 +329,7 @@ TEST(ParseCommandLine, LongFormsOfTheSwitches) {
     auto parsed = std::make_unique<Parsed>();
     const CommandLine line =
         ParseCommandLine(parsed->settings, parsed->platform.files, c.parameters);
-    ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+    ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
     const Settings& s = parsed->settings;
     EXPECT_EQ(s.OneEngineTow, c.one_engine_tow);
     EXPECT_EQ(s.TowCloakedShips, c.tow_cloaked_ships);
@@ -355,7 +357,7 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   auto parsed = std::make_unique<Parsed>();
   const CommandLine line = ParseCommandLine(parsed->settings, parsed->platform.files,
                                             {"--no-wait", "/no1", "--strict", "--", "-bf4", "?"});
-  ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal;
+  ASSERT_EQ(line.action, CommandLineAction::kRun) << line.refusal.reason;
   const Settings& s = parsed->settings;
   EXPECT_TRUE(s.no_wait);
   EXPECT_TRUE(s.strict);
@@ -367,7 +369,7 @@ TEST(ParseCommandLine, EveryParameterAfterTheEndOfTheOptionsIsADirectory) {
   EXPECT_TRUE(line.directories.empty());  // meant as directories: no warning for them
   const CommandLine dir = ParseCommandLine(parsed->settings, parsed->platform.files,
                                            {"--report-dir=r", "--", "--help"});
-  ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal;
+  ASSERT_EQ(dir.action, CommandLineAction::kRun) << dir.refusal.reason;
   EXPECT_EQ(parsed->settings.report_dir, "r");
   EXPECT_EQ(parsed->settings.typed_match_dir, "--help\\");
 }

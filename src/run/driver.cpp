@@ -268,7 +268,9 @@ Status CheckDirectories(RunState& state, const CommandLine& line) {
   if (!swapped.empty()) warnings.push_back(std::move(swapped));
   if (warnings.empty()) return {};
   Console& console = *state.platform.console;
-  if (state.settings.strict) return ShowUsage(console, "--strict: " + warnings.front());
+  if (state.settings.strict) {
+    return ShowUsage(console, CommandLineRefusal("--strict: " + warnings.front()));
+  }
   for (const std::string& warning : warnings) {
     console.WriteDiagnostic(std::string(kDiagnosticPrefix) + "warning: " + warning);
   }

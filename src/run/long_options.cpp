@@ -1,29 +1,115 @@
 #include "run/long_options.h"
 
 #include <algorithm>
-#include <array>
 
+#include "run/command_line.h"
 #include "run/messages.h"
 
 namespace {
 
-constexpr std::string_view kReportOption = "--report";
-constexpr std::string_view kUndoOption = "--undo";
-constexpr std::string_view kReportDirOption = "--report-dir";
-constexpr std::string_view kEndOfOptions = "--";
-constexpr std::string_view kBreakFreeOption = "--break-free";
-constexpr std::string_view kPictureOption = "--picture";
-constexpr std::string_view kFromReportOption = "--from-report";
-constexpr std::string_view kPlayerOption = "--player";
+// Of the mode a DOS switch or a long option gives, the highest.
+constexpr char kHighestMode = '6';
 
-// Every long option, without its dashes.
-constexpr std::array<std::string_view, 15> kLongOptions = {
-    "help",   "version",       "dry-run",     "quiet",      "report",
-    "undo",   "no-one-engine", "tow-cloaked", "break-free", "no-wait",
-    "strict", "report-dir",    "picture",     "player",     "from-report",
+constexpr LongOption kTable[] = {
+    {.name = "no-one-engine",
+     .help = "as /no1",
+     .flag = &Settings::OneEngineTow,
+     .flag_value = false,
+     .dos_switch = "no1",
+     .dos_help = "OneEngineTow off: a ship with a one-engine hull may not tow"},
+    {.name = "tow-cloaked",
+     .help = "as /tcs",
+     .flag = &Settings::TowCloakedShips,
+     .dos_switch = "tcs",
+     .dos_help = "TowCloakedShips on: foreign cloaked ships may be towed"},
+    {.name = "break-free",
+     .kind = OptionKind::kMode,
+     .value_name = "N",
+     .help = "as /bfN, N from 0 to 6",
+     .number = &Settings::BreakFreeMode,
+     .dos_switch = "bf",
+     .dos_help = "break-free mode X, 0 to 6: 1-3 TimHost, 4 PHost 2, 5 PHost 3"},
+    {.name = "dry-run",
+     .help = "show the decisions; write neither ship.hst nor Skyhaul.log",
+     .flag = &Settings::dry_run},
+    {.name = "report",
+     .kind = OptionKind::kFile,
+     .value_name = "FILE",
+     .help = "write the run as JSON Lines to FILE ('-': standard output)",
+     .text = &Settings::report_file},
+    {.name = "report-dir",
+     .kind = OptionKind::kDirectory,
+     .value_name = "DIR",
+     .help = "write the report into DIR, named by the run's start",
+     .text = &Settings::report_dir},
+    {.name = "undo",
+     .kind = OptionKind::kFile,
+     .value_name = "REPORT",
+     .help = "take back the run that wrote REPORT",
+     .text = &Settings::undo_report},
+    {.name = "picture",
+     .kind = OptionKind::kFile,
+     .value_name = "PAGE",
+     .help = "write a page of the run for a browser to PAGE",
+     .text = &Settings::picture_file},
+    {.name = "player",
+     .kind = OptionKind::kPlayer,
+     .value_name = "N",
+     .help = "with --picture: player N's decisions alone, N from 1 to 11",
+     .number = &Settings::player},
+    {.name = "from-report",
+     .kind = OptionKind::kFile,
+     .value_name = "REPORT",
+     .help = "with --picture: the page of REPORT's run, without a run",
+     .text = &Settings::from_report},
+    {.name = "quiet",
+     .help = "nothing on the screen unless the run fails",
+     .flag = &Settings::quiet},
+    {.name = "no-wait", .help = "no key wait after a failure", .flag = &Settings::no_wait},
+    {.name = "strict",
+     .help = "refuse the run where a warning would be given",
+     .flag = &Settings::strict},
+    {.name = "version", .kind = OptionKind::kVersion, .help = "print the version and exit"},
+    {.name = "help", .kind = OptionKind::kHelp, .help = "print this help and exit"},
 };
 
-bool IsLongOption(const std::string& parameter) { return parameter.rfind("--", 0) == 0; }
+// An entry has the setting its kind fills, and no other; a DOS switch is a
+// flag or a mode; no two entries share a name.
+constexpr bool IsComplete(const LongOption& option) {
+  const bool flag = option.flag != nullptr;
+  const bool text = option.text != nullptr;
+  const bool number = option.number != nullptr;
+  const bool dos = option.dos_switch.empty() == option.dos_help.empty() &&
+                   (option.dos_switch.empty() || option.kind == OptionKind::kFlag ||
+                    option.kind == OptionKind::kMode);
+  switch (option.kind) {
+    case OptionKind::kFlag: return dos && flag && !text && !number;
+    case OptionKind::kFile:
+    case OptionKind::kDirectory: return dos && !flag && text && !number;
+    case OptionKind::kMode:
+    case OptionKind::kPlayer: return dos && !flag && !text && number;
+    case OptionKind::kHelp:
+    case OptionKind::kVersion: return dos && !flag && !text && !number;
+  }
+  return false;
+}
+
+constexpr bool NamesAreUnique() {
+  for (size_t i = 0; i < std::size(kTable); ++i) {
+    if (kTable[i].name.empty() || kTable[i].name.find('=') != std::string_view::npos) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (kTable[i].name == kTable[j].name) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(std::ranges::all_of(kTable, IsComplete));
+static_assert(NamesAreUnique());
+
+constexpr std::string_view kEndOfOptions = "--";
+
+bool IsLongOption(std::string_view parameter) { return parameter.starts_with("--"); }
 
 std::string Quoted(std::string_view text) {
   std::string quoted;
@@ -34,24 +120,49 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-void Refuse(LongOptions& options, std::string rule) {
-  if (options.refusal.empty()) options.refusal = std::move(rule);
+// The first rule that refuses the line is the one shown.
+void Refuse(LongOptions& options, std::string_view rule) {
+  if (options.refusal.ok()) options.refusal = CommandLineRefusal(rule);
+}
+
+// The value of an option that takes one, at `i` ("--name" and the next
+// parameter, which `i` moves to) or after its '=' (`equals`); false where
+// "--name" is the last parameter.
+bool TakeValue(const std::vector<std::string>& parameters, size_t& i, size_t equals,
+               std::string_view& value) {
+  const std::string& parameter = parameters[i];
+  if (equals != std::string::npos) {
+    value = std::string_view(parameter).substr(equals + 1);
+    return true;
+  }
+  if (i + 1 >= parameters.size()) return false;
+  value = parameters[++i];
+  return true;
 }
 
 // An empty name (an unset shell variable) names no file, a name that starts
 // with "--" is an option that lost its file's name ("--report --dry-run"),
 // and of two names for one option one would be lost: each is refused. A file
 // whose name starts with "--" is reached as "./--name".
-void TakeFileName(std::string_view option, const std::string& name, std::string& slot,
-                  LongOptions& options) {
-  const std::string opt(option);
-  const char* what = option == kReportDirOption ? "directory" : "file";
+void TakeFileName(const LongOption& option, const std::vector<std::string>& parameters, size_t& i,
+                  size_t equals, LongOptions& options) {
+  const std::string opt = "--" + std::string(option.name);
+  const bool dir = option.kind == OptionKind::kDirectory;
+  const char* what = dir ? "directory" : "file";
+  std::string_view name;
+  if (!TakeValue(parameters, i, equals, name)) {
+    const std::string value = dir ? "DIR" : "FILE";
+    Refuse(options, opt + (dir ? " needs a directory: " : " needs a file name: ") + opt + " " +
+                        value + " or " + opt + "=" + value);
+    return;
+  }
+  std::string& slot = options.settings.*option.text;
   if (name.empty()) {
     Refuse(options, opt + " was given an empty " + what + " name");
   } else if (IsLongOption(name)) {
     Refuse(options, opt + " takes " + Quoted(name) + " for its " + what +
                         ", which is an option; a " + what + " of that name is reached as ./" +
-                        name);
+                        std::string(name));
   } else if (!slot.empty()) {
     Refuse(options, opt + " is given twice");
   } else {
@@ -59,92 +170,93 @@ void TakeFileName(std::string_view option, const std::string& name, std::string&
   }
 }
 
-// "--option NAME" or "--option=NAME" at `i`, which moves past NAME; false for
-// another parameter.
-bool TakeOptionWithFile(const std::vector<std::string>& parameters, size_t& i,
-                        std::string_view option, std::string& slot, LongOptions& options) {
-  const std::string& parameter = parameters[i];
-  if (parameter == option) {
-    if (i + 1 < parameters.size()) {
-      TakeFileName(option, parameters[++i], slot, options);
-    } else {
-      const bool dir = option == kReportDirOption;
-      const std::string opt(option);
-      const std::string value = dir ? "DIR" : "FILE";
-      Refuse(options, opt + (dir ? " needs a directory: " : " needs a file name: ") + opt + " " +
-                          value + " or " + opt + "=" + value);
-    }
-    return true;
+// "--name=N", with `before` parameters left of it.
+void TakeMode(const LongOption& option, std::string_view parameter, size_t equals, size_t before,
+              LongOptions& options) {
+  const std::string opt = "--" + std::string(option.name);
+  if (equals == std::string::npos) {
+    Refuse(options, opt + " needs its mode: " + opt + "=N, N from 0 to 6");
+    return;
   }
-  if (parameter.size() > option.size() && parameter.compare(0, option.size(), option) == 0 &&
-      parameter[option.size()] == '=') {
-    TakeFileName(option, parameter.substr(option.size() + 1), slot, options);
-    return true;
-  }
-  return false;
-}
-
-// "--break-free=N" at `i`, with `before` parameters left of it.
-bool TakeBreakFree(const std::string& parameter, size_t before, LongOptions& options) {
-  const std::string_view option = kBreakFreeOption;
-  if (parameter.compare(0, option.size(), option) != 0) return false;
-  const std::string_view rest = std::string_view(parameter).substr(option.size());
-  if (rest.empty()) {
-    Refuse(options, "--break-free needs its mode: --break-free=N, N from 0 to 6");
-    return true;
-  }
-  if (rest[0] != '=') return false;  // another option, which it only begins
-  if (rest.size() != 2 || rest[1] < '0' || rest[1] > '6') {
-    Refuse(options, Quoted(parameter) + ": --break-free takes a mode from 0 to 6");
-    return true;
+  const std::string_view mode = parameter.substr(equals + 1);
+  if (mode.size() != 1 || mode[0] < '0' || mode[0] > kHighestMode) {
+    Refuse(options, Quoted(parameter) + ": " + opt + " takes a mode from 0 to 6");
+    return;
   }
   // Of two, the leftmost wins, as between two /bfX.
-  if (options.break_free < 0) {
-    options.break_free = static_cast<int16_t>(rest[1] - '0');
-    options.break_free_after = before;
+  if (options.mode_after == LongOptions::kNone) {
+    options.settings.*option.number = static_cast<int16_t>(mode[0] - '0');
+    options.mode_after = before;
   }
-  return true;
 }
 
-// The option that one without a value names, or "--name=VALUE" of it.
-bool TakeFlag(const std::string& parameter, std::string_view name, bool& flag,
-              LongOptions& options) {
-  const std::string option = "--" + std::string(name);
-  if (parameter == option) {
-    flag = true;
-    return true;
-  }
-  if (parameter.rfind(option + "=", 0) == 0) {
-    Refuse(options, Quoted(parameter) + ": " + option + " takes no value");
-    return true;
-  }
-  return false;
-}
-
-// "--player N" or "--player=N" at `i`, N from 1 to 11, which moves past N.
-bool TakePlayer(const std::vector<std::string>& parameters, size_t& i, LongOptions& options) {
-  std::string slot;
-  LongOptions taken;
-  if (!TakeOptionWithFile(parameters, i, kPlayerOption, slot, taken)) return false;
-  const std::string rule = "--player takes a player from 1 to 11";
-  if (!taken.refusal.empty()) {
+// "--name N" or "--name=N", N from 1 to 11.
+void TakePlayer(const LongOption& option, const std::vector<std::string>& parameters, size_t& i,
+                size_t equals, LongOptions& options) {
+  const std::string rule = "--" + std::string(option.name) + " takes a player from 1 to 11";
+  std::string_view value;
+  int16_t& slot = options.settings.*option.number;
+  if (!TakeValue(parameters, i, equals, value) || value.empty() || IsLongOption(value)) {
     Refuse(options, rule);
-  } else if (options.player != 0) {
-    Refuse(options, "--player is given twice");
+  } else if (slot != 0) {
+    Refuse(options, "--" + std::string(option.name) + " is given twice");
   } else {
     int number = 0;
-    for (char c : slot)
+    for (char c : value)
       number = c >= '0' && c <= '9' && number <= 11 ? number * 10 + (c - '0') : 99;
     if (number < 1 || number > 11) {
-      Refuse(options, Quoted(slot) + ": " + rule);
+      Refuse(options, Quoted(value) + ": " + rule);
     } else {
-      options.player = static_cast<int16_t>(number);
+      slot = static_cast<int16_t>(number);
     }
   }
-  return true;
+}
+
+// The option at `i`, taken by its kind; `before` parameters stand left of it.
+void TakeOption(const LongOption& option, const std::vector<std::string>& parameters, size_t& i,
+                size_t equals, size_t before, LongOptions& options) {
+  const std::string& parameter = parameters[i];
+  switch (option.kind) {
+    case OptionKind::kFile:
+    case OptionKind::kDirectory: TakeFileName(option, parameters, i, equals, options); return;
+    case OptionKind::kMode: TakeMode(option, parameter, equals, before, options); return;
+    case OptionKind::kPlayer: TakePlayer(option, parameters, i, equals, options); return;
+    case OptionKind::kFlag:
+    case OptionKind::kHelp:
+    case OptionKind::kVersion: break;
+  }
+  if (equals != std::string::npos) {
+    Refuse(options, Quoted(parameter) + ": --" + std::string(option.name) + " takes no value");
+  } else if (option.kind == OptionKind::kHelp) {
+    options.help = true;
+  } else if (option.kind == OptionKind::kVersion) {
+    options.version = true;
+  } else {
+    options.settings.*option.flag = option.flag_value;
+  }
+}
+
+// The option named `name` (without its dashes); null for none.
+const LongOption* OptionNamed(std::string_view name) {
+  for (const LongOption& option : kTable) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// The mode of a DOS switch of kind kMode after its name ("4" of "bf4"), or
+// -1 where `text` is not that switch with a mode.
+int ModeOf(const LongOption& option, std::string_view text) {
+  if (text.size() != option.dos_switch.size() + 1 || !text.starts_with(option.dos_switch)) {
+    return -1;
+  }
+  const char mode = text.back();
+  return mode >= '0' && mode <= kHighestMode ? mode - '0' : -1;
 }
 
 }  // namespace
+
+const std::span<const LongOption> kLongOptions = kTable;
 
 // How many single edits (a letter added, dropped, changed, or two side by
 // side swapped) make `a` into `b`.
@@ -170,17 +282,20 @@ std::string NearestLongOption(std::string_view typed) {
   const std::string value =
       equals == std::string_view::npos ? std::string() : std::string(typed.substr(equals));
   // The DOS switches under a long option's dashes.
-  if (name == "no1") return "--no-one-engine";
-  if (name == "tcs") return "--tow-cloaked";
-  if (name.size() == 3 && name[0] == 'b' && name[1] == 'f' && name[2] >= '0' && name[2] <= '6') {
-    return "--break-free=" + name.substr(2);
+  for (const LongOption& option : kTable) {
+    if (option.dos_switch.empty()) continue;
+    std::string long_form = "--" + std::string(option.name);
+    if (option.kind != OptionKind::kMode && name == option.dos_switch) return long_form;
+    if (option.kind == OptionKind::kMode && ModeOf(option, name) >= 0) {
+      return long_form + "=" + name.back();
+    }
   }
   std::string_view best;
   size_t best_distance = 0;
-  for (std::string_view option : kLongOptions) {
-    const size_t distance = SpellingDistance(name, option);
+  for (const LongOption& option : kTable) {
+    const size_t distance = SpellingDistance(name, option.name);
     if (best.empty() || distance < best_distance) {
-      best = option;
+      best = option.name;
       best_distance = distance;
     }
   }
@@ -188,6 +303,25 @@ std::string NearestLongOption(std::string_view typed) {
   const size_t allowed = std::min<size_t>(2, std::max<size_t>(1, best.size() / 3));
   if (best.empty() || best_distance > allowed) return {};
   return "--" + std::string(best) + value;
+}
+
+const LongOption* TakeDosSwitch(std::string_view lowered, Settings& settings) {
+  if (lowered.empty() || (lowered[0] != '/' && lowered[0] != '-')) return nullptr;
+  const std::string_view body = lowered.substr(1);
+  for (const LongOption& option : kTable) {
+    if (option.dos_switch.empty()) continue;
+    if (option.kind == OptionKind::kMode) {
+      const int mode = ModeOf(option, body);
+      if (mode < 0) continue;
+      settings.*option.number = static_cast<int16_t>(mode);
+      return &option;
+    }
+    if (body == option.dos_switch) {
+      settings.*option.flag = option.flag_value;
+      return &option;
+    }
+  }
+  return nullptr;
 }
 
 std::vector<std::string> TakeLongOptions(const std::vector<std::string>& parameters,
@@ -205,28 +339,18 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
     }
     if (!IsLongOption(parameter)) {
       rest.push_back(parameter);
-    } else if (TakeFlag(parameter, "help", options.help, options) ||
-               TakeFlag(parameter, "version", options.version, options) ||
-               TakeFlag(parameter, "dry-run", options.dry_run, options) ||
-               TakeFlag(parameter, "quiet", options.quiet, options) ||
-               TakeFlag(parameter, "no-wait", options.no_wait, options) ||
-               TakeFlag(parameter, "strict", options.strict, options) ||
-               TakeFlag(parameter, "no-one-engine", options.no_one_engine, options) ||
-               TakeFlag(parameter, "tow-cloaked", options.tow_cloaked, options) ||
-               TakeBreakFree(parameter, rest.size(), options) ||
-               TakeOptionWithFile(parameters, i, kReportOption, options.report, options) ||
-               TakeOptionWithFile(parameters, i, kUndoOption, options.undo, options) ||
-               TakeOptionWithFile(parameters, i, kReportDirOption, options.report_dir, options) ||
-               TakeOptionWithFile(parameters, i, kPictureOption, options.picture, options) ||
-               TakeOptionWithFile(parameters, i, kFromReportOption, options.from_report, options) ||
-               TakePlayer(parameters, i, options)) {
       continue;
-    } else {
-      const std::string nearest = NearestLongOption(std::string_view(parameter).substr(2));
-      Refuse(options, "unknown option " + Quoted(parameter) +
-                          (nearest.empty() ? "; skyhaul --help lists the options"
-                                           : "; did you mean " + nearest + "?"));
     }
+    const size_t equals = parameter.find('=');
+    const LongOption* option = OptionNamed(std::string_view(parameter).substr(2, equals - 2));
+    if (option != nullptr) {
+      TakeOption(*option, parameters, i, equals, rest.size(), options);
+      continue;
+    }
+    const std::string nearest = NearestLongOption(std::string_view(parameter).substr(2));
+    Refuse(options, "unknown option " + Quoted(parameter) +
+                        (nearest.empty() ? "; skyhaul --help lists the options"
+                                         : "; did you mean " + nearest + "?"));
   }
   return rest;
 }

@@ -1,45 +1,81 @@
-// The options beyond the DOS command line, all of them starting with "--".
-// They are taken out of the parameters before the switches and directories
-// are read, so they mix freely with those, and are not counted among them.
+// The options beyond the DOS command line, all of them starting with "--",
+// and the DOS switches that three of them stand for. One table holds them;
+// the parsing, the suggestion for a mistyped option and --help all read it,
+// so that an option is added by an entry there (with the setting it fills,
+// and where that setting is used). The long options are taken out of the
+// parameters before the switches and directories are read, so they mix
+// freely with those, and are not counted among them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+#include "run/settings.h"
+
+// What an option takes, and so how it is read and how it is refused.
+enum class OptionKind : uint8_t {
+  kFlag,       // "--name": sets `flag` to `flag_value`; "--name=VALUE" is refused
+  kFile,       // "--name FILE" or "--name=FILE", into `text`, once
+  kDirectory,  // "--name DIR" or "--name=DIR", into `text`, once
+  kMode,       // "--name=N", N from 0 to 6, into `number`; of two, the leftmost
+  kPlayer,     // "--name N" or "--name=N", N from 1 to 11, into `number`, once
+  kHelp,       // asks for --help's text
+  kVersion,    // asks for the version
+};
+
+struct LongOption {
+  std::string_view name{};  // without its dashes
+  OptionKind kind = OptionKind::kFlag;
+  // What --help names its value by ("FILE", "N"); empty for none.
+  std::string_view value_name{};
+  // What --help says of it; a '\n' goes on in a line of its own.
+  std::string_view help{};
+  // The setting it fills, by its kind.
+  bool Settings::*flag = nullptr;
+  bool flag_value = true;
+  std::string Settings::*text = nullptr;
+  int16_t Settings::*number = nullptr;
+  // The DOS switch it stands for, without its '/' or '-' ("no1"; "bf" for
+  // "/bfX", of kind kMode), and what --help says of that; empty for none.
+  std::string_view dos_switch{};
+  std::string_view dos_help{};
+};
+
+// Every long option, in the order --help lists them.
+extern const std::span<const LongOption> kLongOptions;
+
 struct LongOptions {
-  bool help = false;           // --help
-  bool version = false;        // --version
-  bool dry_run = false;        // --dry-run
-  bool quiet = false;          // --quiet
-  bool no_wait = false;        // --no-wait: no key wait after a failure
-  bool strict = false;         // --strict: what would be warned of refuses the run
-  bool no_one_engine = false;  // --no-one-engine, as /no1
-  bool tow_cloaked = false;    // --tow-cloaked, as /tcs
-  int16_t break_free = -1;     // --break-free=N, as /bfN; -1 for none
-  // How many of the other parameters stand left of the first --break-free=N:
-  // of it and a /bfX, the leftmost wins.
-  size_t break_free_after = 0;
-  std::string report;       // --report FILE or --report=FILE, as typed
-  std::string undo;         // --undo REPORT or --undo=REPORT, as typed
-  std::string report_dir;   // --report-dir DIR or --report-dir=DIR, as typed
-  std::string picture;      // --picture PAGE or --picture=PAGE, as typed
-  std::string from_report;  // --from-report REPORT or --from-report=REPORT, as typed
-  int16_t player = 0;       // --player N, 1 to 11; 0 for none
+  // What the long options set, the rest as by default.
+  Settings settings;
+  bool help = false;     // --help
+  bool version = false;  // --version
+  // How many of the other parameters stand left of the first mode given, as
+  // --break-free=N: of it and a /bfX, the leftmost wins. kNone for none.
+  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  size_t mode_after = kNone;
   // How many of the other parameters stand left of "--", after which every
   // parameter is a directory; all of them where there is none.
-  size_t directories_from = static_cast<size_t>(-1);
-  // The rule that refused the first "--" parameter refused (an option the
+  size_t directories_from = kNone;
+  // The end of the run where a "--" parameter was refused (an option the
   // program does not have, a file option without its file, a mode out of
-  // range); empty when none was.
-  std::string refusal;
+  // range), with the rule that refused the first (CommandLineRefusal); ok
+  // when none was.
+  Status refusal;
 };
 
 // The parameters that are left once every long option is taken out of them.
 std::vector<std::string> TakeLongOptions(const std::vector<std::string>& parameters,
                                          LongOptions& options);
+
+// The option whose DOS switch `lowered` (a parameter in lower case) is, its
+// setting set in `settings`; null where it is none.
+const LongOption* TakeDosSwitch(std::string_view lowered, Settings& settings);
 
 // How many single edits (a letter added, dropped, changed, or two side by
 // side swapped) make `a` into `b`.
