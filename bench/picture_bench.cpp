@@ -99,7 +99,7 @@ int main() {
   std::string lines;
   const double report_ms = MedianMilliseconds([&] {
     lines.clear();
-    for (const Decision& d : sink.decisions) lines += ReportLine(d);
+    for (const Decision& d : sink.decisions) AppendReportLine(lines, d);
   });
   const Fingerprint saved = FingerprintOf(facts.frame, run.state->game.ships);
   const std::string report = ReportRunRecord(record) + lines +

@@ -1,23 +1,5 @@
 #include "platform/console_cursor.h"
 
-std::string ConsoleCursor::Text(std::string_view text) {
-  std::string out;
-  AddText(out, text);
-  return out;
-}
-
-std::string ConsoleCursor::Line(std::string_view text) {
-  std::string out;
-  AddLine(out, text);
-  return out;
-}
-
-std::string ConsoleCursor::FreshLine() {
-  std::string out;
-  AddFreshLine(out);
-  return out;
-}
-
 void ConsoleCursor::AddText(std::string& out, std::string_view text) {
   out += text;
   if (text.empty()) return;

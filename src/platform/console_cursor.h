@@ -13,19 +13,12 @@ class ConsoleCursor {
   // `line_end` is the platform's line end.
   explicit ConsoleCursor(std::string_view line_end = "\n") : line_end_(line_end) {}
 
-  // The bytes for text written without a line end.
-  std::string Text(std::string_view text);
-  // The bytes for text followed by a line end.
-  std::string Line(std::string_view text);
-  // The bytes that bring the cursor to column 1 of a fresh line.
-  std::string FreshLine();
-
-  // The same bytes, added to the end of `out`.
+  // Adds to the end of `out` the bytes for text written without a line end.
   void AddText(std::string& out, std::string_view text);
+  // Adds the bytes for text followed by a line end.
   void AddLine(std::string& out, std::string_view text);
+  // Adds the bytes that bring the cursor to column 1 of a fresh line.
   void AddFreshLine(std::string& out);
-
-  bool AtLineStart() const { return column_ == 0; }
 
  private:
   std::string line_end_;

@@ -4,26 +4,48 @@
 
 namespace {
 
+// The bytes each step adds.
+std::string Text(ConsoleCursor& cursor, std::string_view text) {
+  std::string out;
+  cursor.AddText(out, text);
+  return out;
+}
+
+std::string Line(ConsoleCursor& cursor, std::string_view text) {
+  std::string out;
+  cursor.AddLine(out, text);
+  return out;
+}
+
+std::string FreshLine(ConsoleCursor& cursor) {
+  std::string out;
+  cursor.AddFreshLine(out);
+  return out;
+}
+
+// Whether the cursor is at column 1, asked of a copy, which is left alone.
+bool AtLineStart(ConsoleCursor cursor) { return FreshLine(cursor).empty(); }
+
 TEST(ConsoleCursor, WrapsAfterTheLastColumn) {
   ConsoleCursor cursor;
   const std::string eighty(80, 'x');
-  EXPECT_EQ(cursor.Text(eighty), eighty + "\n");  // the cursor moved by itself
-  EXPECT_TRUE(cursor.AtLineStart());
-  EXPECT_EQ(cursor.Line("next"), "next\n");
-  EXPECT_EQ(cursor.Text(std::string(79, 'y')), std::string(79, 'y'));
-  EXPECT_FALSE(cursor.AtLineStart());
-  EXPECT_EQ(cursor.Text("z"), "z\n");
-  EXPECT_EQ(cursor.Text(""), "");
+  EXPECT_EQ(Text(cursor, eighty), eighty + "\n");  // the cursor moved by itself
+  EXPECT_TRUE(AtLineStart(cursor));
+  EXPECT_EQ(Line(cursor, "next"), "next\n");
+  EXPECT_EQ(Text(cursor, std::string(79, 'y')), std::string(79, 'y'));
+  EXPECT_FALSE(AtLineStart(cursor));
+  EXPECT_EQ(Text(cursor, "z"), "z\n");
+  EXPECT_EQ(Text(cursor, ""), "");
 }
 
 TEST(ConsoleCursor, FreshLineOnlyWhenNotAtColumnOne) {
   ConsoleCursor cursor;
-  EXPECT_EQ(cursor.FreshLine(), "");
-  EXPECT_EQ(cursor.Text("Press"), "Press");
-  EXPECT_EQ(cursor.FreshLine(), "\n");
-  EXPECT_EQ(cursor.FreshLine(), "");
-  EXPECT_EQ(cursor.Line("done"), "done\n");
-  EXPECT_EQ(cursor.FreshLine(), "");
+  EXPECT_EQ(FreshLine(cursor), "");
+  EXPECT_EQ(Text(cursor, "Press"), "Press");
+  EXPECT_EQ(FreshLine(cursor), "\n");
+  EXPECT_EQ(FreshLine(cursor), "");
+  EXPECT_EQ(Line(cursor, "done"), "done\n");
+  EXPECT_EQ(FreshLine(cursor), "");
 }
 
 }  // namespace

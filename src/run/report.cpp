@@ -140,10 +140,6 @@ std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
   return out + "}\n";
 }
 
-namespace {
-
-// The owners a decision concerns, ascending, each once, into `players`
-// (room for one more than the decision's changes); how many.
 size_t CollectPlayers(const Decision& d, int16_t* players) {
   size_t count = 0;
   auto add_owner_of = [&](int16_t ship) {
@@ -158,14 +154,6 @@ size_t CollectPlayers(const Decision& d, int16_t* players) {
   for (const FieldChange& change : d.changes) add_owner_of(change.ship);
   std::sort(players, players + count);
   return static_cast<size_t>(std::unique(players, players + count) - players);
-}
-
-}  // namespace
-
-std::vector<int16_t> DecisionPlayers(const Decision& d) {
-  std::vector<int16_t> players(d.changes.size() + 1);
-  players.resize(CollectPlayers(d, players.data()));
-  return players;
 }
 
 namespace {
@@ -358,12 +346,6 @@ void AppendReportLine(std::string& out, const Decision& d) {
   }
   line.Put("]}\n");
   out.resize(static_cast<size_t>(line.at() - out.data()));
-}
-
-std::string ReportLine(const Decision& d) {
-  std::string out;
-  AppendReportLine(out, d);
-  return out;
 }
 
 Result<FileHandle> OpenReport(const Platform& platform, const std::string& path) {

@@ -61,14 +61,14 @@ inline constexpr size_t kReportBytesPerShip = 512;
 
 // The decision as one line of the report, ended by a line feed; appended
 // to `out`.
-std::string ReportLine(const Decision& decision);
 void AppendReportLine(std::string& out, const Decision& decision);
 
 // The last line of the report; `saved` is null where ship.hst is not written.
 std::string ReportEndRecord(int decisions, const Fingerprint* saved);
 
-// The owners a decision concerns, ascending, each once.
-std::vector<int16_t> DecisionPlayers(const Decision& decision);
+// The owners a decision concerns, ascending, each once, into `players`
+// (room for one more than the decision's changes); how many.
+size_t CollectPlayers(const Decision& decision, int16_t* players);
 
 // The report's name for standard output.
 inline constexpr std::string_view kReportToStandardOutput = "-";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/report_lines.h"
+
 namespace {
 
 TEST(ReportLine, WritesEveryFieldOfADecision) {

@@ -4,6 +4,7 @@
 
 #include "files/fingerprint.h"
 #include "run/report.h"
+#include "tests/support/report_lines.h"
 
 namespace {
 

@@ -4,9 +4,21 @@
 
 void FakeConsole::Emit(const std::string& bytes) { output += bytes; }
 
-void FakeConsole::Write(std::string_view text) { Emit(cursor_.Text(text)); }
-void FakeConsole::WriteLine(std::string_view text) { Emit(cursor_.Line(text)); }
-void FakeConsole::StartFreshLine() { Emit(cursor_.FreshLine()); }
+void FakeConsole::Write(std::string_view text) {
+  std::string bytes;
+  cursor_.AddText(bytes, text);
+  Emit(bytes);
+}
+void FakeConsole::WriteLine(std::string_view text) {
+  std::string bytes;
+  cursor_.AddLine(bytes, text);
+  Emit(bytes);
+}
+void FakeConsole::StartFreshLine() {
+  std::string bytes;
+  cursor_.AddFreshLine(bytes);
+  Emit(bytes);
+}
 void FakeConsole::WriteDiagnostic(std::string_view line) {
   diagnostics += line;
   diagnostics += '\n';
