@@ -9,7 +9,6 @@
 #include <chrono>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "tests/e2e_support.h"
@@ -50,9 +49,7 @@ bool StillRunning(const StartedRun& run) {
 // the time of the run.
 std::vector<std::string> ScreenLog(const std::string& screen) {
   std::vector<std::string> lines;
-  std::istringstream in(screen);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : SplitLines(screen)) {
     if (line != kWaiting && line.rfind("Today is ", 0) != 0) lines.push_back(line);
   }
   return lines;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -20,9 +19,7 @@ using nlohmann::json;
 // is no UTF-8.
 std::vector<json> StrictLines(const std::string& text, std::string& error) {
   std::vector<json> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : SplitLines(text)) {
     json value = json::parse(line, nullptr, false);
     if (value.is_discarded()) {
       error = "no UTF-8 JSON: " + line;

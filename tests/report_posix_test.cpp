@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "tests/e2e_support.h"
 #include "tests/run_binary.h"
@@ -17,9 +16,9 @@ using nlohmann::json;
 
 std::vector<json> ParseLines(const std::string& path) {
   std::vector<json> objects;
-  std::istringstream in(ReadFileText(path));
-  std::string line;
-  while (std::getline(in, line)) objects.push_back(json::parse(line));  // aborts on bad JSON
+  for (const std::string& line : SplitLines(ReadFileText(path))) {
+    objects.push_back(json::parse(line));  // aborts on bad JSON
+  }
   return objects;
 }
 

@@ -24,15 +24,6 @@ Status FailedAt(Status why, FileFailure code) {
   return why;
 }
 
-// A file found in none of the places.
-Status NotFound(FileFailure code, std::vector<Status> tried) {
-  Status failure;
-  if (!tried.empty()) failure = tried.front();
-  failure.places = std::move(tried);
-  failure.code = code;
-  return failure;
-}
-
 // A file shorter than its records: `length` bytes of the `needed`.
 Status TooShort(OpenFiles& files, FileHandle file, FileFailure code, int64_t length,
                 int64_t needed) {
@@ -45,9 +36,9 @@ Status TooShort(OpenFiles& files, FileHandle file, FileFailure code, int64_t len
 
 // The places `tried` before `file` was found that held a file of `name`.
 void NotePassedOver(OpenFiles& files, std::string_view name, FileHandle file,
-                    const std::vector<FileError>& tried, std::vector<PassedOver>* passed_over) {
+                    const std::vector<Status>& tried, std::vector<PassedOver>* passed_over) {
   if (passed_over == nullptr) return;
-  for (const FileError& error : tried) {
+  for (const Status& error : tried) {
     if (error.problem == FileProblem::kMissing || error.problem == FileProblem::kNoDirectory) {
       continue;
     }
@@ -98,10 +89,11 @@ Result<size_t> ReadAt(OpenFiles& files, FileHandle file, const Status& positione
 Status LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
                  ShipTable& ships, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   Status positioned;
-  std::vector<FileError> tried;
-  FileHandle file = OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kRead,
-                                 kShipFileHeadSize, positioned, tried);
-  if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
+  std::vector<Status> tried;
+  Result<FileHandle> opened = OpenDataFile(game_files, files, places, kShipFileName,
+                                           OpenMode::kRead, kShipFileHeadSize, positioned, tried);
+  if (!opened.ok()) return FailedAt(std::move(opened.status), kOpenShipFile);
+  const FileHandle file = opened.value;
   NotePassedOver(files, kShipFileName, file, tried, passed_over);
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
@@ -135,10 +127,11 @@ Status LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& pl
 Status LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
                  GameTables& game, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   Status positioned;
-  std::vector<FileError> tried;
-  FileHandle file =
+  std::vector<Status> tried;
+  Result<FileHandle> opened =
       OpenDataFile(game_files, files, places, kHullFileName, OpenMode::kRead, 0, positioned, tried);
-  if (file == kNoFile) return NotFound(kOpenHullFile, std::move(tried));
+  if (!opened.ok()) return FailedAt(std::move(opened.status), kOpenHullFile);
+  const FileHandle file = opened.value;
   NotePassedOver(files, kHullFileName, file, tried, passed_over);
   if (facts != nullptr) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
@@ -326,9 +319,9 @@ Status RewriteShipFileInPlace(OpenFiles& files, RewriteGuard& guard, const ShipT
 
 }  // namespace
 
-FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
-                        std::vector<FileError>& tried) {
+Result<FileHandle> OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                                std::string_view name, OpenMode mode, uint16_t position,
+                                Status& positioned, std::vector<Status>& tried) {
   const std::string_view tries[] = {places.MatchDir, places.GameDir, {}};
   for (std::string_view dir : tries) {
     Result<FileHandle> opened = game_files.OpenExisting(dir, name, mode);
@@ -338,9 +331,13 @@ FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPla
     }
     // A file just opened is at its start.
     positioned = position == 0 ? Status{} : files.Seek(opened.value, position);
-    return opened.value;
+    return opened;
   }
-  return kNoFile;
+  // Found nowhere: why the first place did not serve, and every place.
+  Status failure(FileProblem::kMissing);
+  if (!tried.empty()) failure = tried.front();
+  failure.places = tried;
+  return {kNoFile, std::move(failure)};
 }
 
 Status LoadGameFiles(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
@@ -362,10 +359,12 @@ Status SaveShipFile(GameFiles& game_files, OpenFiles& files, RewriteGuard& guard
                     BeforeShipFileChange* before_change, const ShipFileFrame* frame) {
   ChangeGate gate(before_change);
   Status positioned;
-  std::vector<FileError> tried;
-  FileHandle file = OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kReadWrite,
-                                 kShipFileHeadSize, positioned, tried);
-  if (file == kNoFile) return NotFound(kOpenShipFile, std::move(tried));
+  std::vector<Status> tried;
+  Result<FileHandle> opened =
+      OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kReadWrite,
+                   kShipFileHeadSize, positioned, tried);
+  if (!opened.ok()) return FailedAt(std::move(opened.status), kOpenShipFile);
+  const FileHandle file = opened.value;
   game_files.RemoveStaleReplacements(file);
   FileHandle replacement = game_files.CreateReplacement(file);
   if (replacement != kNoFile) {

@@ -27,12 +27,14 @@ struct SearchPlaces {
 };
 
 // Opens the first `name` of the three places for `mode`, positioned at
-// `position`; kNoFile when it opens in none of them. `positioned` tells
-// whether the positioning worked; the caller reports a failure with its next
-// read or write. `tried` gets why each place that did not serve did not.
-FileHandle OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
-                        std::string_view name, OpenMode mode, uint16_t position, Status& positioned,
-                        std::vector<FileError>& tried);
+// `position`. `tried` gets why each place that did not serve did not; where
+// none did, the Status is the first place's, with every place tried in
+// `places`, and no code: the caller knows what the file was for. `positioned`
+// tells whether the positioning worked; the caller reports a failure with its
+// next read or write.
+Result<FileHandle> OpenDataFile(GameFiles& game_files, OpenFiles& files, const SearchPlaces& places,
+                                std::string_view name, OpenMode mode, uint16_t position,
+                                Status& positioned, std::vector<Status>& tried);
 
 // Where the game's files were found, and the bytes of ship.hst around its
 // records: what a report tells of the files a run read.
@@ -46,7 +48,7 @@ struct GameFileFacts {
 // that may not be written, or no regular file) for one found after it.
 struct PassedOver {
   std::string_view name;  // kShipFileName or kHullFileName
-  FileError why;          // the file passed over, and why
+  Status why;             // the file passed over, and why
   std::string taken;      // the absolute path of the file taken instead
 };
 

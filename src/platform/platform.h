@@ -287,5 +287,23 @@ struct Platform {
   RewriteGuard* guard = nullptr;
 };
 
+// The services of a platform whose files and lock are one object, `files`:
+// a handle it gives is a file for each of its interfaces.
+template <typename FileSystem>
+Platform PlatformOf(Console& console, Keyboard& keyboard, Speaker& speaker, Clock& clock,
+                    FileSystem& files, RewriteGuard& guard) {
+  return {.console = &console,
+          .keyboard = &keyboard,
+          .speaker = &speaker,
+          .clock = &clock,
+          .names = &files,
+          .files = &files,
+          .game_files = &files,
+          .text_files = &files,
+          .versions = &files,
+          .lock = &files,
+          .guard = &guard};
+}
+
 // Ends the process; the shell sees the low 8 bits of `code`.
 [[noreturn]] void EndProcess(int code);

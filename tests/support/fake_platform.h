@@ -204,17 +204,5 @@ struct FakePlatform {
   FakeClock clock;
   FaultyFileSystem files;
 
-  Platform Services() {
-    return {.console = &console,
-            .keyboard = &keyboard,
-            .speaker = &speaker,
-            .clock = &clock,
-            .names = &files,
-            .files = &files,
-            .game_files = &files,
-            .text_files = &files,
-            .versions = &files,
-            .lock = &files,
-            .guard = &files};
-  }
+  Platform Services() { return PlatformOf(console, keyboard, speaker, clock, files, files); }
 };

@@ -68,19 +68,7 @@ struct Win32Platform {
   NativeRewriteGuard guard;
   NativeFileSystem files{guard};
 
-  Platform Services() {
-    return {.console = &console,
-            .keyboard = &keyboard,
-            .speaker = &speaker,
-            .clock = &clock,
-            .names = &files,
-            .files = &files,
-            .game_files = &files,
-            .text_files = &files,
-            .versions = &files,
-            .lock = &files,
-            .guard = &guard};
-  }
+  Platform Services() { return PlatformOf(console, keyboard, speaker, clock, files, guard); }
 };
 
 // The names the rest of the program knows this platform's services by.
