@@ -97,13 +97,17 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
   struct Case {
     const char* name;
     Layout layout;
-    const char* commit;  // the event that puts the report in place
+    const char* commit;       // the event that puts the report in place
+    const char* ship_commit;  // the one that puts ship.hst's new records in place
   };
   const Case cases[] = {
-      {"both renamed", Layout::kPlain, "report renamed"},
-      {"ship.hst written in place", Layout::kShipFileInPlace, "report renamed"},
-      {"the report in another directory", Layout::kReportElsewhere, "report renamed"},
-      {"the report written in place", Layout::kReportInPlace, "report written in place"},
+      {"both renamed", Layout::kPlain, "report renamed", "ship.hst renamed"},
+      {"ship.hst written in place", Layout::kShipFileInPlace, "report renamed",
+       "ship.hst written in place"},
+      {"the report in another directory", Layout::kReportElsewhere, "report renamed",
+       "ship.hst renamed"},
+      {"the report written in place", Layout::kReportInPlace, "report written in place",
+       "ship.hst renamed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,9 +131,11 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
     }
     ASSERT_NE(old_bytes, new_bytes);
     bool committed = false;
+    bool ship_committed = false;
     int points = 0;
     for (const TraceEvent& event : events) {
       committed = committed || event.what == c.commit;
+      ship_committed = ship_committed || event.what == c.ship_commit;
       if (event.what.find("writeback") != std::string::npos) continue;
       ++points;
       for (const Signal& signal : signals) {
@@ -168,6 +174,7 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
     // The renames and flushes of the save, and the writes in place.
     EXPECT_GE(points, c.layout == Layout::kShipFileInPlace ? 4 : 5);
     EXPECT_TRUE(committed) << "the report was never put in place";
+    EXPECT_TRUE(ship_committed) << "ship.hst was not saved as this layout saves it";
   }
 }
 

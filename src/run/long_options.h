@@ -42,7 +42,8 @@ struct LongOption {
   std::string_view value_name{};
   // What --help says of it; a '\n' goes on in a line of its own.
   std::string_view help{};
-  // The setting it fills, by its kind.
+  // The setting it fills, by its kind; a flag sets `flag` to `flag_value`
+  // (false for a setting it turns off, as --no-one-engine does).
   bool Settings::*flag = nullptr;
   bool flag_value = true;
   std::string Settings::*text = nullptr;
