@@ -253,10 +253,6 @@ CommandLine ParseCommandLine(Settings& settings, FileNames& names,
   return line;
 }
 
-Status CommandLineRefusal(std::string_view rule) {
-  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
-}
-
 Status ShowUsage(Console& console, Status end) {
   const std::string name(kProgramName);
   console.WriteLine("");

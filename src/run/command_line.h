@@ -43,12 +43,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(Settings& settings, FileNames& names,
                              const std::vector<std::string>& typed);
 
-// The end of a run that shows the usage screen: -1 (exit code 255), and for
-// standard error `rule`, the rule that refused the command line, after
-// "command line refused: "; nothing there where `rule` is empty (the screen
-// was asked for).
-Status CommandLineRefusal(std::string_view rule);
-
 // The usage screen, to the console only; returns `end`, the run's end that
 // shows it (CommandLineRefusal).
 [[nodiscard]] Status ShowUsage(Console& console, Status end);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/command_line.h"
+#include "files/exit_codes.h"
 #include "run/messages.h"
 
 namespace {
@@ -353,4 +353,8 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
                                          : "; did you mean " + nearest + "?"));
   }
   return rest;
+}
+
+Status CommandLineRefusal(std::string_view rule) {
+  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
 }
