@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run/abort.h"
+#include "run/long_options.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "tests/support/fake_platform.h"

@@ -10,6 +10,7 @@
 #include "run/command_line.h"
 #include "run/diagnostics.h"
 #include "run/game_lock.h"
+#include "run/long_options.h"
 #include "run/messages.h"
 #include "run/save.h"
 #include "run/undo.h"

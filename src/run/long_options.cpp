@@ -358,3 +358,7 @@ std::vector<std::string> TakeLongOptions(const std::vector<std::string>& paramet
   }
   return rest;
 }
+
+Status CommandLineRefusal(std::string_view rule) {
+  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
+}

@@ -76,6 +76,12 @@ struct LongOptions {
   Status refusal;
 };
 
+// The end of a run that shows the usage screen: -1 (exit code 255), and for
+// standard error `rule`, the rule that refused the command line, after
+// "command line refused: "; nothing there where `rule` is empty (the screen
+// was asked for).
+Status CommandLineRefusal(std::string_view rule);
+
 // The parameters that are left once every long option is taken out of them.
 std::vector<std::string> TakeLongOptions(const std::vector<std::string>& parameters,
                                          LongOptions& options);
