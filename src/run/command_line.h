@@ -10,7 +10,6 @@
 
 #include "platform/platform.h"
 #include "platform/status.h"
-#include "run/long_options.h"
 #include "run/settings.h"
 
 inline constexpr size_t kMaxDirectoryLength = 100;

@@ -5,10 +5,6 @@
 #include "files/exit_codes.h"
 #include "run/messages.h"
 
-Status CommandLineRefusal(std::string_view rule) {
-  return RunFailure(kShowedUsage, rule.empty() ? "" : "command line refused: " + std::string(rule));
-}
-
 namespace {
 
 // Of the mode a DOS switch or a long option gives, the highest.

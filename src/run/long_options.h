@@ -18,12 +18,6 @@
 #include "platform/status.h"
 #include "run/settings.h"
 
-// The end of a run that shows the usage screen: -1 (exit code 255), and for
-// standard error `rule`, the rule that refused the command line, after
-// "command line refused: "; nothing there where `rule` is empty (the screen
-// was asked for).
-Status CommandLineRefusal(std::string_view rule);
-
 // What an option takes, and so how it is read and how it is refused.
 enum class OptionKind : uint8_t {
   kFlag,       // "--name": sets `flag` to `flag_value`; "--name=VALUE" is refused
