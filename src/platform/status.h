@@ -97,9 +97,6 @@ inline Status RunFailure(int16_t code, std::string reason) {
   return status;
 }
 
-// Transitional name, until every layer says Status.
-using FileError = Status;
-
 template <typename T>
 struct Result {
   T value{};

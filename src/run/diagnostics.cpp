@@ -15,7 +15,7 @@ std::string Bytes(int64_t count) {
 
 }  // namespace
 
-std::string FileProblemText(const FileError& error) {
+std::string FileProblemText(const Status& error) {
   switch (error.problem) {
     case FileProblem::kMissing: return "missing";
     case FileProblem::kNoDirectory: return "its directory is missing";
@@ -66,7 +66,7 @@ std::string FileProblemText(const FileError& error) {
   return error.error != 0 ? SystemErrorText(error.error) : "the system gave no reason";
 }
 
-std::string FileErrorText(const FileError& error) {
+std::string FileErrorText(const Status& error) {
   return (error.path.empty() ? std::string("?") : error.path) + ": " + FileProblemText(error);
 }
 
@@ -105,7 +105,7 @@ std::string FilesFailureReason(const Status& failure, bool saving) {
   return "";
 }
 
-std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
+std::string LogFailureReason(int code, const Status& error, bool dry_run) {
   const std::string log(kLogFileName);
   std::string what;
   if (code == kOpenLogFile) {
@@ -118,7 +118,7 @@ std::string LogFailureReason(int code, const FileError& error, bool dry_run) {
   return what + ": " + FileErrorText(error);
 }
 
-std::string LockFailureReason(const FileError& error, int waited_seconds) {
+std::string LockFailureReason(const Status& error, int waited_seconds) {
   const std::string path = error.path.empty() ? std::string("?") : error.path;
   if (error.problem == FileProblem::kInUse) {
     return "cannot lock the game: " + path +

@@ -16,10 +16,10 @@
 inline constexpr std::string_view kDiagnosticPrefix = "skyhaul: ";
 
 // "PATH: REASON" for one step that failed.
-std::string FileErrorText(const FileError& error);
+std::string FileErrorText(const Status& error);
 
 // REASON alone.
-std::string FileProblemText(const FileError& error);
+std::string FileProblemText(const Status& error);
 
 // A failure of the game's files (10 to 14, 17, 18): for a file found
 // nowhere, each place searched in order with why it did not serve.
@@ -28,11 +28,11 @@ std::string FilesFailureReason(const Status& failure, bool saving);
 
 // The log could not be created (15; in a dry run, could not have been),
 // written (16) or closed (19).
-std::string LogFailureReason(int code, const FileError& error, bool dry_run);
+std::string LogFailureReason(int code, const Status& error, bool dry_run);
 
 // Another run held the game's lock for the whole wait, or another program
 // held its place (15).
-std::string LockFailureReason(const FileError& error, int waited_seconds);
+std::string LockFailureReason(const Status& error, int waited_seconds);
 
 // An internal check of the tow resolution failed at a map position (20 to 24).
 std::string TowFailureReason(const Status& failure, int16_t x, int16_t y);

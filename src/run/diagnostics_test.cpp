@@ -11,7 +11,7 @@ namespace {
 TEST(Diagnostics, TheReasonOfEachFileProblem) {
   const std::string denied = SystemErrorText(EACCES);
   struct Case {
-    FileError error;
+    Status error;
     std::string text;
   };
   const Case cases[] = {
@@ -79,12 +79,12 @@ TEST(Diagnostics, TheDryRunsLastLine) {
 }
 
 TEST(Diagnostics, TheLogAndTheLock) {
-  const FileError missing{FileProblem::kNoDirectory, ENOENT, "/g/x/Skyhaul.log"};
+  const Status missing{FileProblem::kNoDirectory, ENOENT, "/g/x/Skyhaul.log"};
   EXPECT_EQ(LogFailureReason(15, missing, false),
             "cannot create Skyhaul.log: /g/x/Skyhaul.log: its directory is missing");
   EXPECT_EQ(LogFailureReason(15, missing, true),
             "a real run could not create Skyhaul.log: /g/x/Skyhaul.log: its directory is missing");
-  const FileError full{FileProblem::kSystem, ENOSPC, "/g/m/Skyhaul.log"};
+  const Status full{FileProblem::kSystem, ENOSPC, "/g/m/Skyhaul.log"};
   EXPECT_EQ(LogFailureReason(16, full, false),
             "cannot write Skyhaul.log: /g/m/Skyhaul.log: " + SystemErrorText(ENOSPC));
   EXPECT_EQ(LogFailureReason(19, full, false),

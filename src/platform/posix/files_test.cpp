@@ -152,7 +152,7 @@ TEST(PosixFileSystem, AGameFileIsARegularFileThatThisProcessMayWrite) {
         bool opened = false;
         int64_t read = -1;
         int64_t written = -1;
-        FileError failure;
+        Status failure;
       };
       const auto open = [&dir, mode] {
         Outcome outcome;
