@@ -160,7 +160,7 @@ Status LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& pl
 // A step of the replacement as the save's failure: the code of a step that
 // failed. A step the place refused sets `refused`: ship.hst is then
 // untouched and still open, and the records go into it in place instead.
-Status Outcome(Status status, FileFailure code, bool& refused) {
+Status ReplacementStepFailure(Status status, FileFailure code, bool& refused) {
   if (status.problem == FileProblem::kRefused) refused = true;
   return status.ok() ? Status{} : FailedAt(std::move(status), code);
 }
@@ -172,8 +172,8 @@ Status FillFromFrame(GameFiles& game_files, const ShipTable& ships, const ShipFi
        {std::span<const uint8_t>(frame.head), ships.RecordBytes(),
         std::span<const uint8_t>(frame.tail)}) {
     if (part.empty()) continue;
-    if (Status failure =
-            Outcome(game_files.WriteReplacement(replacement, part), kWriteShipFile, refused);
+    if (Status failure = ReplacementStepFailure(game_files.WriteReplacement(replacement, part),
+                                                kWriteShipFile, refused);
         !failure.ok()) {
       return failure;
     }
@@ -195,13 +195,13 @@ Status FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable&
   if (Result<size_t> got = files.Read(original, head); !got.ok()) {
     return FailedAt(std::move(got.status), kReadShipFile);
   }
-  if (Status failure =
-          Outcome(game_files.WriteReplacement(replacement, head), kWriteShipFile, refused);
+  if (Status failure = ReplacementStepFailure(game_files.WriteReplacement(replacement, head),
+                                              kWriteShipFile, refused);
       !failure.ok()) {
     return failure;
   }
-  if (Status failure = Outcome(game_files.WriteReplacement(replacement, ships.RecordBytes()),
-                               kWriteShipFile, refused);
+  if (Status failure = ReplacementStepFailure(
+          game_files.WriteReplacement(replacement, ships.RecordBytes()), kWriteShipFile, refused);
       !failure.ok()) {
     return failure;
   }
@@ -216,7 +216,7 @@ Status FillReplacement(GameFiles& game_files, OpenFiles& files, const ShipTable&
   Status read = ReadPieces(files, original, std::span<uint8_t>(buffer.get(), kChunkSize),
                            [&](std::span<const uint8_t> part) {
                              Status put = game_files.WriteReplacement(replacement, part);
-                             written = Outcome(put, kWriteShipFile, refused);
+                             written = ReplacementStepFailure(put, kWriteShipFile, refused);
                              return put;
                            });
   if (!written.ok()) return written;
@@ -257,10 +257,12 @@ Status ReplaceShipFile(GameFiles& game_files, OpenFiles& files, const ShipTable&
   // first (the report) is flushed and put in place; its own flush follows.
   if (failure.ok() && gate.Waits()) files.StartWriteBack(replacement);
   if (failure.ok() && gate.Open(failure)) {
-    failure = Outcome(game_files.FinishReplacement(original, replacement), kWriteShipFile, refused);
+    failure = ReplacementStepFailure(game_files.FinishReplacement(original, replacement),
+                                     kWriteShipFile, refused);
   }
   if (failure.ok()) {
-    failure = Outcome(game_files.CommitReplacement(original, replacement), kCloseShipFile, refused);
+    failure = ReplacementStepFailure(game_files.CommitReplacement(original, replacement),
+                                     kCloseShipFile, refused);
     if (failure.ok()) return failure;
   }
   game_files.DiscardReplacement(replacement);
