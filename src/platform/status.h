@@ -66,6 +66,14 @@ struct Status {
   Status(FileProblem problem_ = FileProblem::kNone, SystemError error_ = 0, std::string path_ = {},
          std::string leads_to_ = {})
       : problem(problem_), error(error_), path(std::move(path_)), leads_to(std::move(leads_to_)) {}
+  // Made, copied and ended out of line: a Status passes through most calls,
+  // and its strings and places written out at each would make the program
+  // larger and slower to start.
+  ~Status();
+  Status(const Status& other);
+  Status(Status&& other) noexcept;
+  Status& operator=(const Status& other);
+  Status& operator=(Status&& other) noexcept;
 
   FileProblem problem;
   SystemError error;

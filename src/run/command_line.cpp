@@ -332,7 +332,11 @@ void ShowHelp(Console& console) {
   for (const LongOption& option : kLongOptions) {
     if (option.dos_switch.empty()) continue;
     const char* mode = option.kind == OptionKind::kMode ? "X" : "";
-    WriteHelpEntry(console, "/" + std::string(option.dos_switch) + mode, option.dos_help);
+    // Appended, not joined with +, which GCC's optimizer takes for an overlap.
+    std::string entry = "/";
+    entry += option.dos_switch;
+    entry += mode;
+    WriteHelpEntry(console, entry, option.dos_help);
   }
   WriteHelpEntry(console, "?, /?, -h", "the usage screen of the DOS program (exit code 255)");
   console.WriteLine("");
