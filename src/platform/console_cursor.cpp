@@ -10,7 +10,8 @@ void ConsoleCursor::AddText(std::string& out, std::string_view text) {
 
 void ConsoleCursor::AddLine(std::string& out, std::string_view text) {
   out += text;
-  out += line_end_;
+  // A byte or two, each put in place rather than appended as a string.
+  for (const char c : line_end_) out.push_back(c);
   column_ = 0;
 }
 

@@ -34,9 +34,7 @@ class RunSink final : public DecisionSink {
   RunSink(Log& log, ReportFile* report, int& decisions)
       : log_(log), report_(report), decisions_(decisions) {}
   void Take(const Decision& decision) override {
-    if (Stopped()) return;
-    failure_ = log_.WriteLine(decision.text);
-    if (Stopped()) return;
+    if (Stopped() || !log_.WriteLine(decision.text, failure_)) return;
     ++decisions_;
     if (report_ != nullptr) report_->AddDecision(decision);
   }

@@ -56,15 +56,30 @@ Status Log::WriteFailure(const Status& why) {
   return RunFailure(kWriteLogFile, LogFailureReason(kWriteLogFile, why, false));
 }
 
-Status Log::WriteLine(std::string_view text) {
-  if (!quiet_) console_.WriteLine(text);
-  if (file_ == kNoFile) return {};
+void Log::Gather(std::string_view text) {
   if (lines_.capacity() < kLogWrite) lines_.reserve(kLogWrite);
-  lines_ += text;
-  lines_ += "\r\n";
-  if (lines_.size() < kLogWrite) return {};
-  if (Status written = WriteGathered(); !written.ok()) return WriteFailure(written);
-  return {};
+  lines_.append(text);
+  // Put in place, not appended as a string of its own: no call for two bytes.
+  lines_.push_back('\r');
+  lines_.push_back('\n');
+}
+
+bool Log::WriteLine(std::string_view text, Status& failure) {
+  if (!quiet_) console_.WriteLine(text);
+  if (file_ == kNoFile) return true;
+  Gather(text);
+  if (lines_.size() < kLogWrite) return true;
+  if (Status written = WriteGathered(); !written.ok()) {
+    failure = WriteFailure(written);
+    return false;
+  }
+  return true;
+}
+
+Status Log::WriteLine(std::string_view text) {
+  Status failure;
+  (void)WriteLine(text, failure);
+  return failure;
 }
 
 Status Log::Flush() {

@@ -228,7 +228,7 @@ int NextOpening(const Resolution& r, OpeningOrder& order) {
 // group uses them: they are taken from the heap, where the room not used is
 // never touched, rather than from the stack.
 
-Status SettleMultipleTows(Resolution& r) {
+TowFailure SettleMultipleTows(Resolution& r) {
   std::unique_ptr<TowersOf> towers;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
     if (IsTower(r.game.ships, r.group[k].ship_id)) continue;
@@ -237,21 +237,21 @@ Status SettleMultipleTows(Resolution& r) {
       ListTowers(r, *towers);
     }
     if (const TowFailure failure = SettleContest(r, *towers, k); failure != kNoTowFailure) {
-      return InternalFailure(failure);
+      return failure;
     }
   }
-  return {};
+  return kNoTowFailure;
 }
 
-Status SettleTowRings(Resolution& r) {
+TowFailure SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
   const auto towers = std::make_unique_for_overwrite<TowersOf>();
   ListTowers(r, *towers);
   const auto order = std::make_unique_for_overwrite<OpeningOrder>();
   if (!OrderRings(r, *order)) OrderEntries(r, *order);
   while (group.entries_left != 0) {
-    if (group.entries_left == 1) return InternalFailure(kOneShipLeftInRing);
+    if (group.entries_left == 1) return kOneShipLeftInRing;
     SettleRing(r, *towers, NextOpening(r, *order));
   }
-  return {};
+  return kNoTowFailure;
 }

@@ -22,10 +22,12 @@ struct ChangeableBytes {
   std::array<uint8_t, 12> bytes{};
 };
 
-// A stage that can meet an internal failure returns it as a Status whose
-// code is the failure's (an ok Status when it met none), and its caller
-// returns it in turn at once: the records keep every change made before it,
-// and nothing is kept here that says a failure happened.
+// A stage that can meet an internal failure returns its code (kNoTowFailure
+// when it met none), and its caller returns it in turn at once: the records
+// keep every change made before it, and nothing is kept here that says a
+// failure happened. The resolution of a position, or of all, makes the code
+// a Status, so that a position settled, which is nearly every one, makes
+// none.
 // The failure of an internal check: its code alone says which.
 inline Status InternalFailure(TowFailure failure) {
   Status status;
