@@ -39,6 +39,8 @@ class RunSink final : public DecisionSink {
     if (report_ != nullptr) report_->AddDecision(decision);
   }
   bool Stopped() const override { return !failure_.ok(); }
+  // The log takes the line alone; only the report reads the rest.
+  bool ReadsDetails() const override { return report_ != nullptr; }
   const Status& Failure() const { return failure_; }
 
  private:

@@ -37,11 +37,12 @@ inline Status InternalFailure(TowFailure failure) {
 
 struct Resolution {
   Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
-      : game(tables), settings(tow_settings), sink(decisions) {}
+      : game(tables), settings(tow_settings), sink(decisions), details(decisions.ReadsDetails()) {}
 
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
+  bool details;  // whether decisions carry their ships, strengths and changes
   std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
   TowGroup group;
   int16_t x = 0;  // the position being resolved
