@@ -24,8 +24,7 @@ static_assert(static_cast<size_t>(ShipField::TowTarget) + 2 == kOrderAt + kRunSi
 constexpr ShipField kMovementFields[] = {ShipField::Warp, ShipField::WaypointDX,
                                          ShipField::WaypointDY};
 constexpr ShipField kOrderFields[] = {ShipField::Mission, ShipField::TowTarget};
-static_assert(std::size(kMovementFields) + std::size(kOrderFields) ==
-              std::size(kChangeableFields));
+static_assert(std::size(kMovementFields) + std::size(kOrderFields) == std::size(kChangeableFields));
 
 // Copied and compared in place: a copy made up on the stack would be read
 // back before its parts have settled.

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/support/test_scene.h"
+#include "tools/order_lines.h"
 #include "tow/positions.h"
 #include "tow/resolve.h"
-#include "tools/order_lines.h"
 
 namespace {
 
