@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -70,32 +69,36 @@ void Name(Resolution& r, int16_t ship) {
   r.decision.ships.push_back(named);
 }
 
-// A number as the log writes it: plain decimal, a minus sign when negative.
-class Digits {
+// The decision's text, joined from its parts straight into the room the text
+// of the decision before leaves, the numbers written in place: each part is
+// copied once, and after the first few decisions no text takes new room.
+class TextWriter {
  public:
-  explicit Digits(int16_t value)
-      : size_(static_cast<size_t>(std::to_chars(std::begin(text_), std::end(text_), value).ptr -
-                                  text_)) {}
-  std::string_view View() const { return {text_, size_}; }
+  // Room for `parts` bytes of text and `numbers` numbers.
+  TextWriter(std::string& text, size_t parts, size_t numbers) : text_(text) {
+    text.resize(parts + numbers * kDigits);
+    at_ = text.data();
+  }
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter() { text_.resize(static_cast<size_t>(at_ - text_.data())); }
+
+  TextWriter& Add(std::string_view part) {
+    std::memcpy(at_, part.data(), part.size());
+    at_ += part.size();
+    return *this;
+  }
+  // A number as the log writes it: plain decimal, a minus sign when negative.
+  TextWriter& Add(int16_t value) {
+    at_ = std::to_chars(at_, at_ + kDigits, value).ptr;
+    return *this;
+  }
 
  private:
-  char text_[8];
-  size_t size_;
+  static constexpr size_t kDigits = 6;  // "-32768"
+  std::string& text_;
+  char* at_;
 };
-
-// The decision's text, joined from its parts straight into the room the text
-// of the decision before leaves: each part is copied once, and after the
-// first few decisions no text takes new room.
-void SetText(std::string& text, std::initializer_list<std::string_view> parts) {
-  size_t size = 0;
-  for (const std::string_view part : parts) size += part.size();
-  text.resize(size);
-  char* at = text.data();
-  for (const std::string_view part : parts) {
-    std::memcpy(at, part.data(), part.size());
-    at += part.size();
-  }
-}
 
 // Starts the decision whose text is set, naming its first ship.
 void Begin(Resolution& r, DecisionKind kind, int16_t first) {
@@ -115,13 +118,18 @@ void Begin(Resolution& r, DecisionKind kind, int16_t first) {
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view tail) {
-  SetText(r.decision.text, {lead, Digits(first).View(), tail});
+  TextWriter(r.decision.text, lead.size() + tail.size(), 1).Add(lead).Add(first).Add(tail);
   Begin(r, kind, first);
 }
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view middle, int16_t second, std::string_view tail) {
-  SetText(r.decision.text, {lead, Digits(first).View(), middle, Digits(second).View(), tail});
+  TextWriter(r.decision.text, lead.size() + middle.size() + tail.size(), 2)
+      .Add(lead)
+      .Add(first)
+      .Add(middle)
+      .Add(second)
+      .Add(tail);
   Begin(r, kind, first);
   if (r.details) Name(r, second);
 }
