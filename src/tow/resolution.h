@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "files/exit_codes.h"
 #include "files/records.h"
 #include "platform/status.h"
 #include "tow/decision.h"
 #include "tow/group.h"
+#include "tow/stage_tables.h"
 
 struct TowSettings {
   bool one_engine_tow = true;
@@ -52,4 +54,6 @@ struct Resolution {
   // as they were before it.
   Decision decision;
   std::array<ChangeableBytes, 2> before{};
+  // Taken at the first contest or ring, and kept for the rest of the run.
+  std::unique_ptr<StageTables> tables;
 };
