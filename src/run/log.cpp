@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "files/exit_codes.h"
 #include "files/game_files.h"
@@ -45,7 +46,8 @@ inline constexpr size_t kLogWrite = size_t{32} * 1024;
 // Writes the lines gathered and forgets them; the failure the log reports.
 Status Log::WriteGathered() {
   if (file_ == kNoFile || lines_.empty()) return {};
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(lines_.data()), lines_.size());
+  const std::string_view lines = lines_.View();
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
   Status written = files_.Write(file_, bytes);
   lines_.clear();
   return written;
@@ -57,11 +59,8 @@ Status Log::WriteFailure(const Status& why) {
 }
 
 void Log::Gather(std::string_view text) {
-  if (lines_.capacity() < kLogWrite) lines_.reserve(kLogWrite);
-  lines_.append(text);
-  // Put in place, not appended as a string of its own: no call for two bytes.
-  lines_.push_back('\r');
-  lines_.push_back('\n');
+  lines_.Reserve(kLogWrite);
+  lines_.Append(text, "\r\n");
 }
 
 bool Log::WriteLine(std::string_view text, Status& failure) {

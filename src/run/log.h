@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gathered_text.h"
 #include "platform/platform.h"
 #include "platform/status.h"
 
@@ -61,7 +62,7 @@ class Log {
   TextFiles& text_files_;
   OpenFiles& files_;
   FileHandle file_ = kNoFile;
-  std::string lines_;  // lines for the file, not yet written
+  GatheredText lines_;  // lines for the file, not yet written
   bool quiet_ = false;
   LocalDateTime started_;
 };
