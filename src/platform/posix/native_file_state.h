@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ struct NativeFileState {
     // for CommitReplacement.
     bool stream = false;
     std::string gathered;
+    // A replacement's small first piece (the head), written with the next;
+    // the failure of writing it where that was done on its own.
+    std::string held;
+    Status held_failure;
   };
 
   FileHandle Register(int fd, std::string path, std::string replaces = {});
@@ -61,6 +66,13 @@ struct NativeFileState {
   // Flushes the directory that holds `path`, so that a rename in it is on
   // the disk.
   void SyncDirectoryOf(const std::string& path);
+  // Writes `first` and then `second` to the replacement, in one call where
+  // the file takes them whole.
+  Status WriteReplacementParts(FileHandle replacement, std::span<const uint8_t> first,
+                               std::span<const uint8_t> second);
+  // Writes what the replacement holds back, if anything; a failure of that
+  // is its answer from then on.
+  Status WriteHeld(FileHandle replacement);
   // Closes the open file, once.
   Status CloseOpen(FileHandle file);
   // Closes the replacement if it is open and removes it.

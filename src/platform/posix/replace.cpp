@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -250,12 +251,16 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   return CreateTemporaryBeside(target, BaseNameOf(target)).value;
 }
 
-Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+Status NativeFileState::WriteReplacementParts(FileHandle replacement,
+                                              std::span<const uint8_t> first,
+                                              std::span<const uint8_t> second) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
+                      {const_cast<uint8_t*>(second.data()), second.size()}};
+    const bool both = !first.empty();
+    ssize_t n = ::writev(open->fd, both ? parts : parts + 1, both ? 2 : 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
@@ -264,12 +269,45 @@ Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<cons
       return failure;
     }
     if (n == 0) return Failed(replacement, ENOSPC);
-    done += static_cast<size_t>(n);
+    auto done = static_cast<size_t>(n);
+    const size_t from_first = done < first.size() ? done : first.size();
+    first = first.subspan(from_first);
+    second = second.subspan(done - from_first);
   }
   return {};
 }
 
+Status NativeFileState::WriteHeld(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return {};
+  if (!open->held_failure.ok() || open->held.empty()) return open->held_failure;
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  Status written = WriteReplacementParts(
+      replacement, {}, {reinterpret_cast<const uint8_t*>(held.data()), held.size()});
+  Find(replacement)->held_failure = written;
+  return written;
+}
+
+Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
+  // A small piece, such as ship.hst's head, waits to go with the next one,
+  // the records, in one write.
+  constexpr size_t kHeldPiece = 512;
+  if (!open->held_failure.ok()) return open->held_failure;
+  if (open->held.empty() && !data.empty() && data.size() <= kHeldPiece) {
+    open->held.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    return {};
+  }
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  return WriteReplacementParts(replacement,
+                               {reinterpret_cast<const uint8_t*>(held.data()), held.size()}, data);
+}
+
 Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) {
@@ -315,6 +353,7 @@ Status NativeFileSystem::CommitReplacement(FileHandle original, FileHandle repla
   OpenFile* open = Find(replacement);
   if (open == nullptr) return Failed(replacement, EBADF);
   if (open->stream) return WriteStream(replacement);
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   return RenameIntoPlace(original, replacement, true);
 }
 
@@ -412,6 +451,7 @@ void NativeFileState::DiscardOpen(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   open->gathered = std::string();
+  open->held.clear();
   if (!open->path.empty() && !open->stream) {
     HoldEndingSignals();  // as in CommitReplacement: the freed name is not this run's
     // In a sticky directory a file already given to another owner goes
