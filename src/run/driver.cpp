@@ -244,7 +244,10 @@ Status StartRun(RunState& state) {
   if (!strict) status = state.log.Open(settings.typed_match_dir, settings.dry_run, clock);
   if (!status.ok()) return status;
   const bool reported = Reported(settings);
-  status = LoadGame(state, reported ? &state.files_read : nullptr);
+  // ship.hst's head and tail are kept for the save, which writes them as
+  // read; the paths only for a report.
+  state.files_read.paths = reported;
+  status = LoadGame(state, &state.files_read);
   if (status.ok() && strict)
     status = state.log.Open(settings.typed_match_dir, settings.dry_run, clock);
   // Named by the time the log tells, once the game is locked, so that no
