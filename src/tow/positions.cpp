@@ -9,7 +9,7 @@ namespace {
 // more than one taken place.
 inline constexpr size_t kPlaceBits = 11;
 inline constexpr size_t kPlaces = size_t{1} << kPlaceBits;
-static_assert(kPlaces >= 2 * kMaxShipCount);
+static_assert(kPlaces >= size_t{2} * kMaxShipCount);
 
 size_t PlaceOf(uint32_t position) {
   // Fibonacci hashing: the top bits of the product mix both coordinates.
