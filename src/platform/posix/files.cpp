@@ -27,6 +27,7 @@ struct Opened {
   int fd = -1;
   FileProblem problem = FileProblem::kNone;
   int error = 0;
+  struct stat seen {};  // a game file as it was looked at, once opened
 };
 
 Opened Refused(FileProblem problem, int error) { return {-1, problem, error}; }
@@ -79,6 +80,7 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
     opened = Refused(may);
   }
   if (opened.fd < 0) ::close(fd);
+  opened.seen = info;
   return opened;
 }
 
@@ -312,6 +314,13 @@ FileHandle NativeFileState::Register(int fd, std::string path, std::string repla
   return static_cast<FileHandle>(files_.size() - 1);
 }
 
+FileHandle NativeFileState::RegisterSeen(int fd, std::string path, const struct stat& seen) {
+  FileHandle file = Register(fd, std::move(path));
+  Find(file)->seen = seen;
+  Find(file)->seen_now = true;
+  return file;
+}
+
 FileHandle NativeFileState::RegisterStream(int fd, std::string path) {
   FileHandle file = Register(fd, std::move(path));
   Find(file)->stream = true;
@@ -328,7 +337,7 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
   Opened opened = OpenGameFile(typed, mode);
-  if (opened.fd >= 0) return {Register(opened.fd, std::move(typed)), {}};
+  if (opened.fd >= 0) return {RegisterSeen(opened.fd, std::move(typed), opened.seen), {}};
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
   if (opened.problem != FileProblem::kMissing) return Refuse(opened.problem, opened.error, typed);
@@ -336,7 +345,7 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
   if (path == typed) return Refuse(opened.problem, opened.error, typed);
   opened = OpenGameFile(path, mode);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
-  return {Register(opened.fd, std::move(path)), {}};
+  return {RegisterSeen(opened.fd, std::move(path), opened.seen), {}};
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,

@@ -23,8 +23,8 @@ struct NativeFileState {
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
     std::string target;    // what `path` leads to through its links, once asked
-    // The file as fstat gave it when its target was asked, for the save's
-    // next step; `seen_now` until that step has taken it.
+    // The file as it was looked at as it was opened or made (or when its
+    // target was asked), for the steps of the save that follow at once.
     struct stat seen {};
     bool seen_now = false;
     // For a temporary file: the file made, told apart from any other that
@@ -42,6 +42,8 @@ struct NativeFileState {
   };
 
   FileHandle Register(int fd, std::string path, std::string replaces = {});
+  // Registers a file with what it was seen to be as it was opened.
+  FileHandle RegisterSeen(int fd, std::string path, const struct stat& seen);
   // Why an open, a creation or a check failed at `path`.
   static Status RefusedAt(FileProblem problem, int error, const std::string& path);
   static Result<FileHandle> Refuse(FileProblem problem, int error, const std::string& path) {

@@ -21,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "file_attributes.h"
 #include "host_names.h"
@@ -61,7 +60,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
   if (!open.target.empty()) return open.target;
   struct stat named {};
-  open.seen_now = ::fstat(open.fd, &open.seen) == 0;
+  if (!open.seen_now) open.seen_now = ::fstat(open.fd, &open.seen) == 0;
   if (open.seen_now && ::lstat(open.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
       SameFile(named, open.seen)) {
     open.target = open.path;
@@ -225,6 +224,8 @@ Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& tar
       FileHandle file = Register(fd, std::move(temp), target);
       Find(file)->dev = made.st_dev;
       Find(file)->ino = made.st_ino;
+      Find(file)->seen = made;
+      Find(file)->seen_now = true;
       return {file, {}};
     }
     // Every name taken by a running process is the last one's failure too.
@@ -240,9 +241,8 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   // The replacement goes beside the file itself, not beside a link to it.
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   struct stat info = open->seen;
-  // Looked at with its target: where the remains of killed runs were
-  // removed, just before.
-  const bool seen = std::exchange(open->seen_now, false);
+  // Looked at as the save opened it, just before.
+  const bool seen = open->seen_now;
   // A file with several names is changed for all of them only in place.
   if ((!seen && ::fstat(open->fd, &info) != 0) || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
     return kNoFile;
@@ -313,7 +313,11 @@ Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle repla
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) {
     return Failed(replacement, EBADF);
   }
-  const FileProblem copied = CopyFileAttributes(from->fd, to->fd);
+  // Both as they were looked at as the save opened and made them: the copy
+  // is this run's own, and nothing but a save changes the original's owner
+  // or mode meanwhile.
+  const FileProblem copied = CopyFileAttributes(
+      from->fd, to->fd, from->seen_now ? &from->seen : nullptr, to->seen_now ? &to->seen : nullptr);
   if (copied != FileProblem::kNone) {
     Status failure = Failed(replacement, errno);  // of the call that gave up
     failure.problem = copied;
