@@ -57,8 +57,20 @@ struct TowGroup {
 void ClearGroup(TowGroup& group);
 
 // Appends a ship, which must be above every ship gathered, with no towers
-// counted.
-void AppendToGroup(TowGroup& group, int16_t ship);
+// counted; the step of every ship of a run, so made where it is called.
+inline void AppendToGroup(TowGroup& group, int16_t ship) {
+  if (group.gathered >= kMaxShipCount || ship < 1 || ship > kMaxShipCount) return;
+  const int16_t slot = ++group.gathered;
+  ++group.entries_left;
+  group[slot] = TowGroupEntry{ship, 0};
+  group.strength[static_cast<std::size_t>(slot)] = 0;
+  const int16_t last = group.prev[0];
+  group.next[static_cast<std::size_t>(last)] = slot;
+  group.prev[static_cast<std::size_t>(slot)] = last;
+  group.next[static_cast<std::size_t>(slot)] = 0;
+  group.prev[0] = slot;
+  group.slot_of_ship[static_cast<std::size_t>(ship)] = slot;
+}
 
 // The slot of `ship` in the group, or 0 when it is not there (any value may
 // be passed; a number above the game's ships is never gathered).
