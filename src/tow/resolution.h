@@ -44,9 +44,7 @@ struct Resolution {
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
-  bool details;  // whether decisions carry their ships, strengths and changes
-  std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
-  TowGroup group;
+  bool details;   // whether decisions carry their ships, strengths and changes
   int16_t x = 0;  // the position being resolved
   int16_t y = 0;
 
@@ -56,4 +54,9 @@ struct Resolution {
   std::array<ChangeableBytes, 2> before{};
   // Taken at the first contest or ring, and kept for the rest of the run.
   std::unique_ptr<StageTables> tables;
+
+  // Last, the tables by ship and by slot: what a run touches of them lies at
+  // their start, next to the fields above.
+  std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
+  TowGroup group;
 };
