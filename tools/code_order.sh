@@ -8,12 +8,13 @@
 # skyhaul-make-game and skyhaul-code-trace (make build); its skyhaul is
 # traced, and so is every PROGRAM named (another build of it, such as
 # build-bench/skyhaul, whose optimiser names some functions otherwise). The
-# list is written to tools/code_order.txt. The runs: the sample
-# game as a host runs it, plain, as the first run in its directory, dry, with
-# a report, dry with a report to the null device, in place, quiet, with each
-# break-free mode and switch, and as a game of 999 ships. After the functions
-# called come the other versions of the C library's string functions that
-# were called, which other processors pick in the place of this one's.
+# list is written to tools/code_order.txt. The runs: the sample game as a
+# host runs it, plain, as the first run in its directory, dry (also as the
+# first run), with a report, dry with a report to the null device, in place,
+# quiet, with each break-free mode and switch, and as a game of 999 ships.
+# After the functions called come the other versions of the C library's
+# string functions that were called, which other processors pick in the place
+# of this one's.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,6 +74,7 @@ game="$scratch/game.txt"
 trace "$game" no no
 trace "$game" yes no
 trace "$game" no no --dry-run
+trace "$game" yes no --dry-run
 trace "$game" no no --report report.jsonl
 trace "$game" no no --dry-run --report /dev/null
 trace "$game" no yes

@@ -4,10 +4,10 @@
 // ("ADDRESS TYPE NAME"); PROGRAM is run under ptrace with a breakpoint at the
 // first instruction of each, and every function it enters is written to
 // OUTPUT once, by all its names, one a line. Exits with the program's exit
-// code, or 2 when it could not trace it. It sees the code this machine runs:
-// the string functions the C library picks for this processor, and the calls
-// that a simulator's machine would not make. For a program that is not
-// position-independent (its addresses are those of the file) on x86-64.
+// code, or 2 when it could not trace it (3 where the machine refuses ptrace). It sees the code this
+// machine runs: the string functions the C library picks for this processor, and the calls that a
+// simulator's machine would not make. For a program that is not position-independent (its addresses
+// are those of the file) on x86-64.
 #include <elf.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
@@ -40,6 +40,12 @@ struct Function {
   bool patched = false;
 };
 
+// ptrace with its address and data as the numbers they are here.
+long Trace(__ptrace_request request, pid_t child, uintptr_t address, uintptr_t data) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): ptrace takes both as pointers
+  return ::ptrace(request, child, reinterpret_cast<void*>(address), reinterpret_cast<void*>(data));
+}
+
 bool Registers(pid_t child, user_regs_struct& registers, int request) {
   iovec vector{&registers, sizeof registers};
   return ::ptrace(static_cast<__ptrace_request>(request), child,
@@ -48,14 +54,11 @@ bool Registers(pid_t child, user_regs_struct& registers, int request) {
 
 bool Patch(pid_t child, uint64_t address, Function& function) {
   errno = 0;
-  const long word = ::ptrace(PTRACE_PEEKTEXT, child, reinterpret_cast<void*>(address), nullptr);
+  const long word = Trace(PTRACE_PEEKTEXT, child, address, 0);
   if (errno != 0) return false;
   function.original = word;
   const long patched = (word & ~0xFFL) | kBreakpoint;
-  if (::ptrace(PTRACE_POKETEXT, child, reinterpret_cast<void*>(address),
-               reinterpret_cast<void*>(patched)) != 0) {
-    return false;
-  }
+  if (Trace(PTRACE_POKETEXT, child, address, static_cast<uintptr_t>(patched)) != 0) return false;
   function.patched = true;
   return true;
 }
@@ -64,11 +67,10 @@ bool Patch(pid_t child, uint64_t address, Function& function) {
 // may hold the breakpoints of functions that follow closely).
 bool Unpatch(pid_t child, uint64_t address, const Function& function) {
   errno = 0;
-  const long word = ::ptrace(PTRACE_PEEKTEXT, child, reinterpret_cast<void*>(address), nullptr);
+  const long word = Trace(PTRACE_PEEKTEXT, child, address, 0);
   if (errno != 0) return false;
   const long restored = (word & ~0xFFL) | (function.original & 0xFFL);
-  return ::ptrace(PTRACE_POKETEXT, child, reinterpret_cast<void*>(address),
-                  reinterpret_cast<void*>(restored)) == 0;
+  return Trace(PTRACE_POKETEXT, child, address, static_cast<uintptr_t>(restored)) == 0;
 }
 
 }  // namespace
@@ -100,14 +102,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const pid_t child = ::fork();
+  constexpr int kRefused = 125;
   if (child == 0) {
-    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(kRefused);
     ::execv(argv[3], argv + 3);
     ::_exit(127);
   }
   int status = 0;
   // The first stop is at the exec, before the program's first instruction.
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return 2;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return 2;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused) {
+    std::fprintf(stderr, "code_trace: this machine refuses ptrace\n");
+    return 3;
+  }
+  if (!WIFSTOPPED(status)) return 2;
   for (auto& [address, function] : functions) {
     if (!Patch(child, address, function)) {
       std::fprintf(stderr, "code_trace: cannot set a breakpoint at %llx (%s)\n",
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
   }
   int pass = 0;
   for (;;) {
-    if (::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(pass)) != 0) return 2;
+    if (Trace(PTRACE_CONT, child, 0, static_cast<uintptr_t>(pass)) != 0) return 2;
     if (::waitpid(child, &status, 0) != child) return 2;
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
     pass = WSTOPSIG(status);
