@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "directory_cache.h"
 #include "platform/platform.h"
+#include "write_access.h"
 
 struct NativeFileState {
   explicit NativeFileState(RewriteGuard& guard) : rewrite_guard_(guard) {}
@@ -21,6 +23,10 @@ struct NativeFileState {
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
     std::string target;    // what `path` leads to through its links, once asked
+    // The file as it was looked at as it was opened or made (or when its
+    // target was asked), for the steps of the save that follow at once.
+    struct stat seen {};
+    bool seen_now = false;
     // For a temporary file: the file made, told apart from any other that
     // may later have its name.
     uint64_t dev = 0;
@@ -29,9 +35,15 @@ struct NativeFileState {
     // for CommitReplacement.
     bool stream = false;
     std::string gathered;
+    // A replacement's small first piece (the head), written with the next;
+    // the failure of writing it where that was done on its own.
+    std::string held;
+    Status held_failure;
   };
 
   FileHandle Register(int fd, std::string path, std::string replaces = {});
+  // Registers a file with what it was seen to be as it was opened.
+  FileHandle RegisterSeen(int fd, std::string path, const struct stat& seen);
   // Why an open, a creation or a check failed at `path`.
   static Status RefusedAt(FileProblem problem, int error, const std::string& path);
   static Result<FileHandle> Refuse(FileProblem problem, int error, const std::string& path) {
@@ -46,13 +58,23 @@ struct NativeFileState {
   // `seen`, where given, gets the entry at that path when it was there as
   // typed; it is left alone otherwise.
   std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir,
-                        struct stat* seen = nullptr);
+                        EntrySeen* seen = nullptr);
   // Whether the temporary file's name still is the file made.
   static bool StillMade(const OpenFile& file);
   // A temporary file made with `mode` (a replacement's own mode comes later:
   // 0600 until then), less the umask.
   Result<FileHandle> CreateTemporaryBeside(const std::string& target, std::string_view name,
                                            mode_t mode = 0600);
+  // Flushes the directory that holds `path`, so that a rename in it is on
+  // the disk.
+  void SyncDirectoryOf(const std::string& path);
+  // Writes `first` and then `second` to the replacement, in one call where
+  // the file takes them whole.
+  Status WriteReplacementParts(FileHandle replacement, std::span<const uint8_t> first,
+                               std::span<const uint8_t> second);
+  // Writes what the replacement holds back, if anything; a failure of that
+  // is its answer from then on.
+  Status WriteHeld(FileHandle replacement);
   // Closes the open file, once.
   Status CloseOpen(FileHandle file);
   // Closes the replacement if it is open and removes it.

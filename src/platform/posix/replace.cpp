@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,14 +48,26 @@ std::string TargetOf(const std::string& path) {
   return target;
 }
 
-// What the open file's path leads to, asked of the system once a file.
-const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
-  if (open.target.empty()) open.target = TargetOf(open.path);
-  return open.target;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What the open file's path leads to, asked of the system once a file. Where
+// the path's last name is the open file itself, no link, the path serves as
+// it is: the replacement goes into the same directory either way, and the
+// directories on the way need not be resolved. The file's fstat is kept in
+// `open.seen` for the step that follows.
+const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
+  if (!open.target.empty()) return open.target;
+  struct stat named {};
+  if (!open.seen_now) open.seen_now = ::fstat(open.fd, &open.seen) == 0;
+  if (open.seen_now && ::lstat(open.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+      SameFile(named, open.seen)) {
+    open.target = open.path;
+  } else {
+    open.target = TargetOf(open.path);
+  }
+  return open.target;
 }
 
 // Flushes the directory `dir`, so that a rename in it is on the disk. Each
@@ -176,6 +189,20 @@ bool CopyInto(int from, int to, off_t size) {
 
 }  // namespace
 
+void NativeFileState::SyncDirectoryOf(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  // The game's directory is open already, for its lock: named alike, it is
+  // the directory the rename was made in.
+  std::string_view locked = game_lock_path_;
+  while (locked.size() > 1 && locked.back() == '/') locked.remove_suffix(1);
+  if (locked.empty()) locked = ".";
+  if (game_locked_ && game_lock_ >= 0 && dir == locked) {
+    ::fsync(game_lock_);
+    return;
+  }
+  SyncDirectory(dir);
+}
+
 bool NativeFileState::StillMade(const OpenFile& file) {
   struct stat named {};
   return ::lstat(file.path.c_str(), &named) == 0 && named.st_dev == file.dev &&
@@ -197,6 +224,8 @@ Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& tar
       FileHandle file = Register(fd, std::move(temp), target);
       Find(file)->dev = made.st_dev;
       Find(file)->ino = made.st_ino;
+      Find(file)->seen = made;
+      Find(file)->seen_now = true;
       return {file, {}};
     }
     // Every name taken by a running process is the last one's failure too.
@@ -209,23 +238,29 @@ Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& tar
 FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   OpenFile* open = Find(original);
   if (open == nullptr || open->fd < 0) return kNoFile;
-  struct stat info {};
-  // A file with several names is changed for all of them only in place.
-  if (::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    return kNoFile;
-  }
   // The replacement goes beside the file itself, not beside a link to it.
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
+  struct stat info = open->seen;
+  // Looked at as the save opened it, just before.
+  const bool seen = open->seen_now;
+  // A file with several names is changed for all of them only in place.
+  if ((!seen && ::fstat(open->fd, &info) != 0) || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    return kNoFile;
+  }
   if (target.empty()) return kNoFile;
   return CreateTemporaryBeside(target, BaseNameOf(target)).value;
 }
 
-Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+Status NativeFileState::WriteReplacementParts(FileHandle replacement,
+                                              std::span<const uint8_t> first,
+                                              std::span<const uint8_t> second) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
+                      {const_cast<uint8_t*>(second.data()), second.size()}};
+    const bool both = !first.empty();
+    ssize_t n = ::writev(open->fd, both ? parts : parts + 1, both ? 2 : 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
@@ -234,18 +269,55 @@ Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<cons
       return failure;
     }
     if (n == 0) return Failed(replacement, ENOSPC);
-    done += static_cast<size_t>(n);
+    auto done = static_cast<size_t>(n);
+    const size_t from_first = done < first.size() ? done : first.size();
+    first = first.subspan(from_first);
+    second = second.subspan(done - from_first);
   }
   return {};
 }
 
+Status NativeFileState::WriteHeld(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return {};
+  if (!open->held_failure.ok() || open->held.empty()) return open->held_failure;
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  Status written = WriteReplacementParts(
+      replacement, {}, {reinterpret_cast<const uint8_t*>(held.data()), held.size()});
+  Find(replacement)->held_failure = written;
+  return written;
+}
+
+Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
+  // A small piece, such as ship.hst's head, waits to go with the next one,
+  // the records, in one write.
+  constexpr size_t kHeldPiece = 512;
+  if (!open->held_failure.ok()) return open->held_failure;
+  if (open->held.empty() && !data.empty() && data.size() <= kHeldPiece) {
+    open->held.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    return {};
+  }
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  return WriteReplacementParts(replacement,
+                               {reinterpret_cast<const uint8_t*>(held.data()), held.size()}, data);
+}
+
 Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) {
     return Failed(replacement, EBADF);
   }
-  const FileProblem copied = CopyFileAttributes(from->fd, to->fd);
+  // Both as they were looked at as the save opened and made them: the copy
+  // is this run's own, and nothing but a save changes the original's owner
+  // or mode meanwhile.
+  const FileProblem copied = CopyFileAttributes(
+      from->fd, to->fd, from->seen_now ? &from->seen : nullptr, to->seen_now ? &to->seen : nullptr);
   if (copied != FileProblem::kNone) {
     Status failure = Failed(replacement, errno);  // of the call that gave up
     failure.problem = copied;
@@ -285,6 +357,7 @@ Status NativeFileSystem::CommitReplacement(FileHandle original, FileHandle repla
   OpenFile* open = Find(replacement);
   if (open == nullptr) return Failed(replacement, EBADF);
   if (open->stream) return WriteStream(replacement);
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   return RenameIntoPlace(original, replacement, true);
 }
 
@@ -332,7 +405,7 @@ Status NativeFileState::RenameIntoPlace(FileHandle original, FileHandle replacem
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
-  SyncDirectory(DirectoryOf(open->replaces));
+  SyncDirectoryOf(open->replaces);
   Status closed = CloseOpen(replacement);
   OpenFile* old = Find(original);
   if (old != nullptr && old->fd >= 0) {
@@ -382,6 +455,7 @@ void NativeFileState::DiscardOpen(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   open->gathered = std::string();
+  open->held.clear();
   if (!open->path.empty() && !open->stream) {
     HoldEndingSignals();  // as in CommitReplacement: the freed name is not this run's
     // In a sticky directory a file already given to another owner goes
@@ -442,7 +516,11 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   if (!game_locked_ || open == nullptr) return;
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return;
-  for (int number = 1; number <= kTemporaryNames; ++number) {
+  // Where a replacement is made next, its exclusive creation finds the
+  // remains under the first name, and removes them.
+  const bool replaced_next =
+      open->seen_now && S_ISREG(open->seen.st_mode) && open->seen.st_nlink == 1;
+  for (int number = replaced_next ? 2 : 1; number <= kTemporaryNames; ++number) {
     RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));
   }
 }

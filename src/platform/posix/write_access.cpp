@@ -1,6 +1,7 @@
 #include "write_access.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,12 +35,28 @@ bool HasAttribute(const char* path, int flags, uint64_t attributes) {
 
 const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
 
+// What a program takes from a stat, from a statx of STATX_BASIC_STATS.
+void FillStat(const struct statx& seen, struct stat& info) {
+  info = {};
+  info.st_mode = seen.stx_mode;
+  info.st_nlink = seen.stx_nlink;
+  info.st_uid = seen.stx_uid;
+  info.st_gid = seen.stx_gid;
+  info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  info.st_ino = seen.stx_ino;
+  info.st_size = static_cast<off_t>(seen.stx_size);
+}
+
 }  // namespace
 
 namespace {
 
+int AccessRefusal(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
 int WriteRefusal(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (const int refusal = AccessRefusal(path)) return refusal;
   return HasAttribute(path.c_str(), 0, NoWriting()) ? EPERM : 0;
 }
 
@@ -87,4 +104,39 @@ Status RemoveEntryAccess(const std::string& dir, const std::string& path,
                          const struct stat& entry) {
   const int refusal = RemoveEntryRefusal(dir, path, entry);
   return Refused(CreationProblem(refusal), refusal);
+}
+
+Status WriteAccessKnowing(const std::string& path, uint64_t attributes) {
+  int refusal = AccessRefusal(path);
+  if (refusal == 0 && (attributes & NoWriting()) != 0) refusal = EPERM;
+  return Refused(FileProblem::kNotWritable, refusal);
+}
+
+bool LookAtOpen(int fd, struct stat& info, uint64_t& attributes) {
+  struct statx seen {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &seen) != 0) {
+    // A system without statx: fstat, and the attributes asked by name later.
+    attributes = 0;
+    return false;
+  }
+  FillStat(seen, info);
+  attributes = seen.stx_attributes;
+  return true;
+}
+
+bool LookAtEntry(const std::string& path, EntrySeen& seen) {
+  seen = {};
+  struct statx entry {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &entry) != 0) {
+    if (errno != ENOSYS) return false;
+    return ::lstat(path.c_str(), &seen.info) == 0;
+  }
+  FillStat(entry, seen.info);
+  seen.attributes = entry.stx_attributes;
+  seen.with_attributes = true;
+  return true;
+}
+
+Status WriteAccessOf(const std::string& path, const EntrySeen& seen) {
+  return seen.with_attributes ? WriteAccessKnowing(path, seen.attributes) : WriteAccess(path);
 }
