@@ -34,13 +34,13 @@ class RunSink final : public DecisionSink {
   RunSink(Log& log, ReportFile* report, int& decisions)
       : log_(log), report_(report), decisions_(decisions) {}
   void Take(const Decision& decision) override {
-    if (Stopped()) return;
-    failure_ = log_.WriteLine(decision.text);
-    if (Stopped()) return;
+    if (Stopped() || !log_.WriteLine(decision.text, failure_)) return;
     ++decisions_;
     if (report_ != nullptr) report_->AddDecision(decision);
   }
   bool Stopped() const override { return !failure_.ok(); }
+  // The log takes the line alone; only the report reads the rest.
+  bool ReadsDetails() const override { return report_ != nullptr; }
   const Status& Failure() const { return failure_; }
 
  private:
