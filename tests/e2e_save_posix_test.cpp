@@ -293,31 +293,40 @@ TEST(Save, AnotherUsersShipFileKeepsItsOwner) {
   EXPECT_EQ(EntriesOf(dir.path()), entries);
 }
 
+// Whether ship.hst is replaced or, with a second name, rewritten in place.
 TEST(Save, RemainsOfKilledRunsGo) {
-  ScratchDir dir;
-  WriteGameInto(OverviewGame(), dir.path());
-  const std::vector<std::string> stale = {".ship.hst.skyhaul-1", ".ship.hst.skyhaul-8"};
-  const std::vector<std::string> kept = {".ship.hst.skyhaul-2",  // another run's, in use
-                                         ".ship.hst.skyhaul-9", ".ship.hst.skyhaul-a1B2c3",
-                                         "ship.hst.skyhaul-5", ".hullspec.dat.skyhaul-5"};
-  for (const std::string& name : stale) ASSERT_TRUE(WriteFileText(dir / name, "left over"));
-  for (const std::string& name : kept) ASSERT_TRUE(WriteFileText(dir / name, "not ours"));
-  ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-3"));
-  ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-4").c_str()), 0);
-  ASSERT_EQ(::mkfifo((dir / ".ship.hst.skyhaul-5").c_str(), 0600), 0);
-  int held = ::open((dir / ".ship.hst.skyhaul-2").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "ship.hst with a second name" : "ship.hst replaced");
+    ScratchDir dir;
+    WriteGameInto(OverviewGame(), dir.path());
+    if (second_name) {
+      ASSERT_EQ(::link((dir / "ship.hst").c_str(), (dir / "second-name").c_str()), 0);
+    }
+    const std::vector<std::string> stale = {".ship.hst.skyhaul-1", ".ship.hst.skyhaul-8"};
+    const std::vector<std::string> kept = {".ship.hst.skyhaul-2",  // another run's, in use
+                                           ".ship.hst.skyhaul-9", ".ship.hst.skyhaul-a1B2c3",
+                                           "ship.hst.skyhaul-5", ".hullspec.dat.skyhaul-5"};
+    for (const std::string& name : stale) ASSERT_TRUE(WriteFileText(dir / name, "left over"));
+    for (const std::string& name : kept) ASSERT_TRUE(WriteFileText(dir / name, "not ours"));
+    ASSERT_TRUE(MakeDirectory(dir / ".ship.hst.skyhaul-3"));
+    ASSERT_EQ(::symlink("ship.hst", (dir / ".ship.hst.skyhaul-4").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / ".ship.hst.skyhaul-5").c_str(), 0600), 0);
+    int held = ::open((dir / ".ship.hst.skyhaul-2").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  RunResult result = RunSkyhaulBinary(In(dir.path()));
-  ::close(held);
-  ASSERT_EQ(result.exit_code, 0) << result.screen;
-  EXPECT_TRUE(SameShipFile(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
-  std::set<std::string> entries = kGameFiles;
-  entries.insert(kept.begin(), kept.end());
-  entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4", ".ship.hst.skyhaul-5"});
-  EXPECT_EQ(EntriesOf(dir.path()), entries);
-  for (const std::string& name : kept) EXPECT_EQ(ReadFileText(dir / name), "not ours") << name;
+    RunResult result = RunSkyhaulBinary(In(dir.path()));
+    ::close(held);
+    ASSERT_EQ(result.exit_code, 0) << result.screen;
+    EXPECT_TRUE(
+        SameShipFile(ReadFileBytes(dir / "ship.hst"), ShipFileBytes(OverviewGameAfterRun())));
+    std::set<std::string> entries = kGameFiles;
+    entries.insert(kept.begin(), kept.end());
+    entries.insert({".ship.hst.skyhaul-3", ".ship.hst.skyhaul-4", ".ship.hst.skyhaul-5"});
+    if (second_name) entries.insert("second-name");
+    EXPECT_EQ(EntriesOf(dir.path()), entries);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileText(dir / name), "not ours") << name;
+  }
 }
 
 // A signal that ends the run while the new ship.hst is being written: the

@@ -97,6 +97,8 @@ inline bool EndsWith(const std::string& text, const std::string& end) {
 
 inline std::string Absolute(const std::string& path, const std::string& from) {
   std::string full = path.empty() || path[0] != '/' ? from + "/" + path : path;
+  // A directory may be opened by its name with a slash after it ("game1/").
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
   while (EndsWith(full, "/.")) full.resize(full.size() - 2);
   for (size_t dot = full.find("/./"); dot != std::string::npos; dot = full.find("/./")) {
     full.erase(dot, 2);

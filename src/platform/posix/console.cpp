@@ -12,7 +12,7 @@
 #include "stream_write.h"
 
 bool PosixConsole::Watched(Stream stream) {
-  return ::isatty(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+  return TheStandardStreams().IsTerminal(stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO);
 }
 
 void PosixConsole::WriteAll(Stream stream, std::string_view bytes) {

@@ -41,6 +41,8 @@ const std::vector<std::string>* DirectoryCache::Names(const std::string& host_di
 }
 
 void DirectoryCache::Added(const std::string& host_dir, const std::string& name) {
+  // Nothing listed, nothing to keep up to date: the directory is not looked at.
+  if (listed_.empty()) return;
   Key key;
   if (!KeyOf(host_dir, key)) return;
   auto it = listed_.find(key);

@@ -58,17 +58,25 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
   int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return WhyNotOpened(path, errno);
   struct stat info {};
+  uint64_t attributes = 0;
   Opened opened{fd, FileProblem::kNone, 0};
+  // One statx tells the file's kind, mode and attributes together.
+  const bool looked = LookAtOpen(fd, info, attributes);
   // Of the flags a descriptor's status may change, the open set only
   // O_NONBLOCK, which a regular file's reads and writes do not heed; only a
   // file of another kind, which is refused, would keep it.
-  if (::fstat(fd, &info) != 0) {
+  if (!looked && ::fstat(fd, &info) != 0) {
     opened = Refused(FileProblem::kSystem, errno);
   } else if (!S_ISREG(info.st_mode)) {
     opened = Refused(FileProblem::kNotRegular, 0);
   } else if ((info.st_mode & 0222) == 0) {
     opened = Refused(FileProblem::kReadOnly, 0);
-  } else if (Status may = WriteAccess(path); !may.ok()) {
+  } else if (mode == OpenMode::kReadWrite) {
+    // Opened for writing, the file is one this process may write: the
+    // system asked the access, a read-only file system and the attributes
+    // that keep it from writing as it opened it.
+  } else if (Status may = looked ? WriteAccessKnowing(path, attributes) : WriteAccess(path);
+             !may.ok()) {
     opened = Refused(may);
   }
   if (opened.fd < 0) ::close(fd);
@@ -108,7 +116,7 @@ int ReuseLogFile(const std::string& path) {
 // with why.
 // `seen`, where given and not empty (a link count of 0), is the entry as
 // just looked at, for the first pass.
-Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
+Opened OpenFreshLog(const std::string& path, const EntrySeen* seen) {
   // Each pass settles one state of the entry; another process may change
   // it between the passes.
   bool made_anew = false;
@@ -120,8 +128,8 @@ Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
     // the exclusive creation tells.
     const bool removed = just_removed;
     just_removed = false;
-    const bool looked = pass == 0 && seen != nullptr && seen->st_nlink != 0;
-    if (looked) entry = *seen;
+    const bool looked = pass == 0 && seen != nullptr && seen->info.st_nlink != 0;
+    if (looked) entry = seen->info;
     if (removed || (!looked && ::lstat(path.c_str(), &entry) != 0)) {
       if (!removed && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -136,7 +144,9 @@ Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
     }
     if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
       // A log this user may not write stays as it is.
-      if (Status may = WriteAccess(path); !may.ok()) return Refused(may);
+      if (Status may = looked ? WriteAccessOf(path, *seen) : WriteAccess(path); !may.ok()) {
+        return Refused(may);
+      }
       if (::unlink(path.c_str()) == 0) {
         made_anew = just_removed = true;
         permissions = entry.st_mode & 0777;
@@ -165,16 +175,18 @@ Opened OpenFreshLog(const std::string& path, const struct stat* seen) {
 // Whether OpenFreshLog(path), in the host directory `dir`, would succeed:
 // its decisions, each asked of the system instead of carried out; where not,
 // why not, as OpenFreshLog would say.
-Opened CouldOpenFreshLog(const std::string& dir, const std::string& path) {
-  struct stat entry {};
+// `seen`, where not empty (a link count of 0), is the entry as just looked at.
+Opened CouldOpenFreshLog(const std::string& dir, const std::string& path, const EntrySeen& seen) {
+  const bool looked = seen.info.st_nlink != 0;
+  struct stat entry = seen.info;
   const Opened could{0, FileProblem::kNone, 0};
-  if (::lstat(path.c_str(), &entry) != 0) {
+  if (!looked && ::lstat(path.c_str(), &entry) != 0) {
     if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
     const Status may = AddEntryAccess(dir);
     return may.ok() ? could : Refused(may);
   }
   if (S_ISREG(entry.st_mode) && entry.st_nlink == 1) {
-    const Status may = WriteAccess(path);
+    const Status may = looked ? WriteAccessOf(path, seen) : WriteAccess(path);
     return may.ok() ? could : Refused(may);
   }
   // No directory is ever removed for the log.
@@ -329,12 +341,12 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
-                                       std::string& dir, struct stat* seen) {
+                                       std::string& dir, EntrySeen* seen) {
   dir = MapDosDirectory(dos_dir, directories_);
   // An entry of that name in any case, a dangling link too, is the log's place.
   std::string path = dir + std::string(name);
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) {
+  EntrySeen entry;
+  if (!LookAtEntry(path, entry)) {
     path = FindEntry(dir, name, directories_);
     return path;
   }
@@ -345,7 +357,7 @@ std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_vie
 Result<FileHandle> NativeFileSystem::CreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
   // The entry there as TextPlace saw it, if it saw one.
-  struct stat seen {};
+  EntrySeen seen;
   std::string path = TextPlace(dos_dir, name, dir, &seen);
   const Opened opened = OpenFreshLog(path, &seen);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
@@ -400,8 +412,9 @@ std::string NativeFileSystem::FullPath(FileHandle file) {
 
 Status NativeFileSystem::CanCreateText(std::string_view dos_dir, std::string_view name) {
   std::string dir;
-  std::string path = TextPlace(dos_dir, name, dir);
-  const Opened could = CouldOpenFreshLog(dir, path);
+  EntrySeen seen;
+  std::string path = TextPlace(dos_dir, name, dir, &seen);
+  const Opened could = CouldOpenFreshLog(dir, path, seen);
   if (could.fd < 0) return RefusedAt(could.problem, could.error, path);
   return {};
 }
@@ -511,15 +524,9 @@ Status NativeFileSystem::Close(FileHandle file) { return CloseOpen(file); }
 
 // A stop would leave the file half old and half new for as long as the run
 // stays stopped, so a stop waits too.
-void PosixRewriteGuard::BeginRewriteInPlace() {
-  HoldEndingSignals();
-  HoldStopSignals();
-}
+void PosixRewriteGuard::BeginRewriteInPlace() { HoldEndingAndStopSignals(); }
 
-void PosixRewriteGuard::EndRewriteInPlace() {
-  ReleaseStopSignals();
-  ReleaseEndingSignals();
-}
+void PosixRewriteGuard::EndRewriteInPlace() { ReleaseStopAndEndingSignals(); }
 
 bool PosixRewriteGuard::SizeLimitAllows(uint64_t size) {
   rlimit limit{};

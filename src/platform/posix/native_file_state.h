@@ -12,6 +12,7 @@
 
 #include "directory_cache.h"
 #include "platform/platform.h"
+#include "write_access.h"
 
 struct NativeFileState {
   explicit NativeFileState(RewriteGuard& guard) : rewrite_guard_(guard) {}
@@ -21,6 +22,10 @@ struct NativeFileState {
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
     std::string target;    // what `path` leads to through its links, once asked
+    // The file as fstat gave it when its target was asked, for the save's
+    // next step; `seen_now` until that step has taken it.
+    struct stat seen {};
+    bool seen_now = false;
     // For a temporary file: the file made, told apart from any other that
     // may later have its name.
     uint64_t dev = 0;
@@ -46,13 +51,16 @@ struct NativeFileState {
   // `seen`, where given, gets the entry at that path when it was there as
   // typed; it is left alone otherwise.
   std::string TextPlace(std::string_view dos_dir, std::string_view name, std::string& dir,
-                        struct stat* seen = nullptr);
+                        EntrySeen* seen = nullptr);
   // Whether the temporary file's name still is the file made.
   static bool StillMade(const OpenFile& file);
   // A temporary file made with `mode` (a replacement's own mode comes later:
   // 0600 until then), less the umask.
   Result<FileHandle> CreateTemporaryBeside(const std::string& target, std::string_view name,
                                            mode_t mode = 0600);
+  // Flushes the directory that holds `path`, so that a rename in it is on
+  // the disk.
+  void SyncDirectoryOf(const std::string& path);
   // Closes the open file, once.
   Status CloseOpen(FileHandle file);
   // Closes the replacement if it is open and removes it.

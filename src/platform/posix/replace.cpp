@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "file_attributes.h"
 #include "host_names.h"
@@ -47,14 +48,26 @@ std::string TargetOf(const std::string& path) {
   return target;
 }
 
-// What the open file's path leads to, asked of the system once a file.
-const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
-  if (open.target.empty()) open.target = TargetOf(open.path);
-  return open.target;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What the open file's path leads to, asked of the system once a file. Where
+// the path's last name is the open file itself, no link, the path serves as
+// it is: the replacement goes into the same directory either way, and the
+// directories on the way need not be resolved. The file's fstat is kept in
+// `open.seen` for the step that follows.
+const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
+  if (!open.target.empty()) return open.target;
+  struct stat named {};
+  open.seen_now = ::fstat(open.fd, &open.seen) == 0;
+  if (open.seen_now && ::lstat(open.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+      SameFile(named, open.seen)) {
+    open.target = open.path;
+  } else {
+    open.target = TargetOf(open.path);
+  }
+  return open.target;
 }
 
 // Flushes the directory `dir`, so that a rename in it is on the disk. Each
@@ -176,6 +189,20 @@ bool CopyInto(int from, int to, off_t size) {
 
 }  // namespace
 
+void NativeFileState::SyncDirectoryOf(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  // The game's directory is open already, for its lock: named alike, it is
+  // the directory the rename was made in.
+  std::string_view locked = game_lock_path_;
+  while (locked.size() > 1 && locked.back() == '/') locked.remove_suffix(1);
+  if (locked.empty()) locked = ".";
+  if (game_locked_ && game_lock_ >= 0 && dir == locked) {
+    ::fsync(game_lock_);
+    return;
+  }
+  SyncDirectory(dir);
+}
+
 bool NativeFileState::StillMade(const OpenFile& file) {
   struct stat named {};
   return ::lstat(file.path.c_str(), &named) == 0 && named.st_dev == file.dev &&
@@ -209,13 +236,16 @@ Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& tar
 FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   OpenFile* open = Find(original);
   if (open == nullptr || open->fd < 0) return kNoFile;
-  struct stat info {};
-  // A file with several names is changed for all of them only in place.
-  if (::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    return kNoFile;
-  }
   // The replacement goes beside the file itself, not beside a link to it.
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
+  struct stat info = open->seen;
+  // Looked at with its target: where the remains of killed runs were
+  // removed, just before.
+  const bool seen = std::exchange(open->seen_now, false);
+  // A file with several names is changed for all of them only in place.
+  if ((!seen && ::fstat(open->fd, &info) != 0) || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    return kNoFile;
+  }
   if (target.empty()) return kNoFile;
   return CreateTemporaryBeside(target, BaseNameOf(target)).value;
 }
@@ -332,7 +362,7 @@ Status NativeFileState::RenameIntoPlace(FileHandle original, FileHandle replacem
   ForgetTemporaryFile(open->path);
   ReleaseEndingSignals();
   open->path.clear();
-  SyncDirectory(DirectoryOf(open->replaces));
+  SyncDirectoryOf(open->replaces);
   Status closed = CloseOpen(replacement);
   OpenFile* old = Find(original);
   if (old != nullptr && old->fd >= 0) {
@@ -442,7 +472,11 @@ void NativeFileSystem::RemoveStaleReplacements(FileHandle original) {
   if (!game_locked_ || open == nullptr) return;
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   if (target.empty()) return;
-  for (int number = 1; number <= kTemporaryNames; ++number) {
+  // Where a replacement is made next, its exclusive creation finds the
+  // remains under the first name, and removes them.
+  const bool replaced_next =
+      open->seen_now && S_ISREG(open->seen.st_mode) && open->seen.st_nlink == 1;
+  for (int number = replaced_next ? 2 : 1; number <= kTemporaryNames; ++number) {
     RemoveIfStale(TemporaryPath(target, BaseNameOf(target), number));
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -50,22 +51,48 @@ sigset_t StopSignals() {
   return set;
 }
 
-void Begin(Hold& hold, const sigset_t& set) {
-  if (hold.depth++ > 0) return;
-  sigprocmask(SIG_BLOCK, &set, &hold.blocked_before);
+// One hold and the set it blocks.
+struct Held {
+  Hold& hold;
+  sigset_t set;
+};
+
+// Begins each hold; the outermost ones block their sets in one call.
+void Begin(std::initializer_list<Held> holds) {
+  sigset_t block;
+  sigemptyset(&block);
+  bool any = false;
+  for (const Held& held : holds) {
+    if (held.hold.depth++ > 0) continue;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (sigismember(&held.set, signal_number) == 1) sigaddset(&block, signal_number);
+    }
+    any = true;
+  }
+  if (!any) return;
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &block, &before);
+  for (const Held& held : holds) {
+    if (held.hold.depth == 1) held.hold.blocked_before = before;
+  }
 }
 
-void End(Hold& hold, const sigset_t& set) {
-  if (hold.depth == 0 || --hold.depth > 0) return;
+// Ends each hold; those that end unblock, in one call, what they blocked.
+void End(std::initializer_list<Held> holds) {
   sigset_t unblock;
   sigemptyset(&unblock);
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (sigismember(&set, signal_number) == 1 &&
-        sigismember(&hold.blocked_before, signal_number) == 0) {
-      sigaddset(&unblock, signal_number);
+  bool any = false;
+  for (const Held& held : holds) {
+    if (held.hold.depth == 0 || --held.hold.depth > 0) continue;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (sigismember(&held.set, signal_number) == 1 &&
+          sigismember(&held.hold.blocked_before, signal_number) == 0) {
+        sigaddset(&unblock, signal_number);
+      }
     }
+    any = true;
   }
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  if (any) sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 sigset_t HandledSignals() {
@@ -211,13 +238,21 @@ bool TerminalReadyForKeys() {
   return true;
 }
 
-void HoldEndingSignals() { Begin(g_ending_hold, EndingSignals()); }
+void HoldEndingSignals() { Begin({{g_ending_hold, EndingSignals()}}); }
 
-void ReleaseEndingSignals() { End(g_ending_hold, EndingSignals()); }
+void ReleaseEndingSignals() { End({{g_ending_hold, EndingSignals()}}); }
 
-void HoldStopSignals() { Begin(g_stop_hold, StopSignals()); }
+void HoldStopSignals() { Begin({{g_stop_hold, StopSignals()}}); }
 
-void ReleaseStopSignals() { End(g_stop_hold, StopSignals()); }
+void ReleaseStopSignals() { End({{g_stop_hold, StopSignals()}}); }
+
+void HoldEndingAndStopSignals() {
+  Begin({{g_ending_hold, EndingSignals()}, {g_stop_hold, StopSignals()}});
+}
+
+void ReleaseStopAndEndingSignals() {
+  End({{g_stop_hold, StopSignals()}, {g_ending_hold, EndingSignals()}});
+}
 
 // Only the handler of an ending signal reads the noted files: where those
 // signals are held already, nothing more need be.

@@ -36,6 +36,11 @@ void ReleaseEndingSignals();
 void HoldStopSignals();
 void ReleaseStopSignals();
 
+// Both holds at once, each as the pair above, in one change of the signal
+// mask each way.
+void HoldEndingAndStopSignals();
+void ReleaseStopAndEndingSignals();
+
 // A file that a signal ending the process removes, as long as `path` still
 // names it (the file `dev` and `ino` are of); forgotten once it has been
 // renamed or removed. At most a few are noted at a time.

@@ -38,6 +38,9 @@ class StandardStreams {
  public:
   void Write(int fd, std::string_view bytes);
   void Finish();
+  // Whether the stream of descriptor `fd` (1 or 2) is a terminal, from what
+  // its writes know of it, so that it is looked at once a run.
+  bool IsTerminal(int fd) { return KnownOf(fd).kind == StreamKind::kTerminal; }
 
  private:
   struct Piece {

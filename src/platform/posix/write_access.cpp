@@ -1,6 +1,7 @@
 #include "write_access.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,8 +39,12 @@ const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : d
 
 namespace {
 
+int AccessRefusal(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
 int WriteRefusal(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (const int refusal = AccessRefusal(path)) return refusal;
   return HasAttribute(path.c_str(), 0, NoWriting()) ? EPERM : 0;
 }
 
@@ -87,4 +92,47 @@ Status RemoveEntryAccess(const std::string& dir, const std::string& path,
                          const struct stat& entry) {
   const int refusal = RemoveEntryRefusal(dir, path, entry);
   return Refused(CreationProblem(refusal), refusal);
+}
+
+Status WriteAccessKnowing(const std::string& path, uint64_t attributes) {
+  int refusal = AccessRefusal(path);
+  if (refusal == 0 && (attributes & NoWriting()) != 0) refusal = EPERM;
+  return Refused(FileProblem::kNotWritable, refusal);
+}
+
+bool LookAtOpen(int fd, struct stat& info, uint64_t& attributes) {
+  struct statx seen {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE, &seen) != 0) {
+    // A system without statx: fstat, and the attributes asked by name later.
+    attributes = 0;
+    return false;
+  }
+  info = {};
+  info.st_mode = seen.stx_mode;
+  info.st_nlink = seen.stx_nlink;
+  attributes = seen.stx_attributes;
+  return true;
+}
+
+bool LookAtEntry(const std::string& path, EntrySeen& seen) {
+  seen = {};
+  struct statx entry {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &entry) != 0) {
+    if (errno != ENOSYS) return false;
+    return ::lstat(path.c_str(), &seen.info) == 0;
+  }
+  seen.info.st_mode = entry.stx_mode;
+  seen.info.st_nlink = entry.stx_nlink;
+  seen.info.st_uid = entry.stx_uid;
+  seen.info.st_gid = entry.stx_gid;
+  seen.info.st_dev = makedev(entry.stx_dev_major, entry.stx_dev_minor);
+  seen.info.st_ino = entry.stx_ino;
+  seen.info.st_size = static_cast<off_t>(entry.stx_size);
+  seen.attributes = entry.stx_attributes;
+  seen.with_attributes = true;
+  return true;
+}
+
+Status WriteAccessOf(const std::string& path, const EntrySeen& seen) {
+  return seen.with_attributes ? WriteAccessKnowing(path, seen.attributes) : WriteAccess(path);
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/status.h"
@@ -19,6 +20,29 @@
 // Whether the file at `path` (links followed) could be opened by this
 // process for writing, other than only to append: kNotWritable where not.
 Status WriteAccess(const std::string& path);
+
+// The same for a file whose attributes (statx's stx_attributes) are known
+// already: only the access is asked.
+Status WriteAccessKnowing(const std::string& path, uint64_t attributes);
+
+// A file's type and mode as fstat gives them, and its attributes, from one
+// statx of the open `fd`; false where the system cannot tell (errno).
+bool LookAtOpen(int fd, struct stat& info, uint64_t& attributes);
+
+// An entry as lstat gives it (type, mode, links, owner, device and inode),
+// with its attributes where the system tells them in the same call.
+struct EntrySeen {
+  struct stat info {};
+  uint64_t attributes = 0;
+  bool with_attributes = false;
+};
+
+// Looks at the entry `path`, links not followed; false where that fails (errno).
+bool LookAtEntry(const std::string& path, EntrySeen& seen);
+
+// WriteAccess for the entry `seen` at `path`, a regular file: the attributes
+// are not asked again where they were seen.
+Status WriteAccessOf(const std::string& path, const EntrySeen& seen);
 
 // Whether this process may make an entry in the host directory `dir` ("" for
 // the current directory): where not, what keeps it (CreationProblem).
