@@ -186,8 +186,7 @@ size_t CollectPlayers(const Decision& d, int16_t* players) {
     ++others;
   });
   // The bits go between the negative owners and those above them.
-  const int16_t* const negative_end =
-      std::lower_bound(players, players + others, int16_t{0});
+  const int16_t* const negative_end = std::lower_bound(players, players + others, int16_t{0});
   const auto negative = static_cast<size_t>(negative_end - players);
   const auto bits = static_cast<size_t>(std::popcount(as_bits));
   std::move_backward(players + negative, players + others, players + others + bits);
@@ -259,9 +258,9 @@ const LinePieces& TheLinePieces() {
                                      RejectReasonName(static_cast<RejectReason>(i)), "\""});
     }
     for (size_t i = 0; i < kFieldValues; ++i) {
-      pieces.fields[i] = MakePiece({kJoined<",\"", kFieldField, "\":\"">,
-                                    ShipFieldName(static_cast<ShipField>(i)),
-                                    kJoined<"\",\"", kFieldBefore, "\":">});
+      pieces.fields[i] =
+          MakePiece({kJoined<",\"", kFieldField, "\":\"">, ShipFieldName(static_cast<ShipField>(i)),
+                     kJoined<"\",\"", kFieldBefore, "\":">});
     }
     return pieces;
   }();
@@ -317,11 +316,11 @@ class LineCursor {
     char* at = end;
     while (left >= 100) {
       at -= 2;
-      std::memcpy(at, kDigitPairs.data() + 2 * (left % 100), 2);
+      std::memcpy(at, kDigitPairs.data() + size_t{2} * (left % 100), 2);
       left /= 100;
     }
     if (left >= 10) {
-      std::memcpy(at - 2, kDigitPairs.data() + 2 * left, 2);
+      std::memcpy(at - 2, kDigitPairs.data() + size_t{2} * left, 2);
     } else {
       at[-1] = static_cast<char>('0' + left);
     }
