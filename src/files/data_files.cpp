@@ -58,19 +58,13 @@ Status ReadToEnd(OpenFiles& files, FileHandle file, std::vector<uint8_t>& bytes)
   });
 }
 
-// The head and the tail of the open ship.hst around the `count` records of
-// `read`, the bytes after the head that the load read into room for
-// `room`. A read that stopped short of its room met the file's end, so the
-// tail is then what it read beyond the records, and is not read again.
-Status ReadFrame(OpenFiles& files, FileHandle file, std::span<const uint8_t> read, size_t room,
-                 int16_t count, ShipFileFrame& frame) {
-  frame.head.assign(kShipFileHeadSize, 0);
+// The tail of the open ship.hst after the `count` records of `read`, the
+// bytes after the head that the load read into room for `room`. A read that
+// stopped short of its room met the file's end, so the tail is then what it
+// read beyond the records, and is not read again.
+Status ReadTail(OpenFiles& files, FileHandle file, std::span<const uint8_t> read, size_t room,
+                int16_t count, ShipFileFrame& frame) {
   frame.tail.assign(read.begin() + ShipRecordsSize(count), read.end());
-  if (Status sought = files.Seek(file, 0); !sought.ok()) return sought;
-  const Result<size_t> head = files.Read(file, frame.head);
-  if (!head.ok()) return head.status;
-  // The records were read beyond it: a head read short is a file that changed.
-  if (head.value != kShipFileHeadSize) return {FileProblem::kSystem, 0, files.FullPath(file)};
   if (read.size() < room) return {};
   if (Status sought = files.Seek(file, static_cast<uint64_t>(ShipFileSize(count))); !sought.ok()) {
     return sought;
@@ -90,15 +84,23 @@ Status LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& pl
                  ShipTable& ships, GameFileFacts* facts, std::vector<PassedOver>* passed_over) {
   Status positioned;
   std::vector<Status> tried;
-  Result<FileHandle> opened = OpenDataFile(game_files, files, places, kShipFileName,
-                                           OpenMode::kRead, kShipFileHeadSize, positioned, tried);
+  // Read from its start, the head first: the save writes it as read.
+  Result<FileHandle> opened =
+      OpenDataFile(game_files, files, places, kShipFileName, OpenMode::kRead, 0, positioned, tried);
   if (!opened.ok()) return FailedAt(std::move(opened.status), kOpenShipFile);
   const FileHandle file = opened.value;
   NotePassedOver(files, kShipFileName, file, tried, passed_over);
+  ShipFileFrame head_only;
+  ShipFileFrame& frame = facts != nullptr ? facts->frame : head_only;
+  frame.head.assign(kShipFileHeadSize, 0);
+  Result<size_t> got = files.Read(file, frame.head);
+  // A file that ends within its head holds no records.
+  const bool whole_head = got.ok() && got.value == kShipFileHeadSize;
+  if (got.ok()) got.value = 0;
   // The records go straight into the table; what a short file leaves there
   // belongs to no ship.
   const std::span<uint8_t> room = ships.RecordBytes(kMaxShipCount);
-  const Result<size_t> got = ReadAt(files, file, positioned, room);
+  if (whole_head) got = files.Read(file, room);
   const int16_t count = got.ok() ? ShipCountOf(static_cast<int64_t>(got.value)) : 0;
   if (count == 0) {
     Status failure = !got.ok() ? FailedAt(got.status, kReadShipFile)
@@ -110,13 +112,13 @@ Status LoadShips(GameFiles& game_files, OpenFiles& files, const SearchPlaces& pl
   }
   ships.count = count;
   if (facts != nullptr) {
-    facts->ship_path = files.FullPath(file);
-    if (Status read =
-            ReadFrame(files, file, room.first(got.value), room.size(), count, facts->frame);
+    if (facts->paths) facts->ship_path = files.FullPath(file);
+    if (Status read = ReadTail(files, file, room.first(got.value), room.size(), count, frame);
         !read.ok()) {
       files.Close(file);
       return FailedAt(std::move(read), kReadShipFile);
     }
+    facts->framed = true;
   }
   if (Status closed = files.Close(file); !closed.ok()) {
     return FailedAt(std::move(closed), kCloseShipFile);
@@ -133,7 +135,7 @@ Status LoadHulls(GameFiles& game_files, OpenFiles& files, const SearchPlaces& pl
   if (!opened.ok()) return FailedAt(std::move(opened.status), kOpenHullFile);
   const FileHandle file = opened.value;
   NotePassedOver(files, kHullFileName, file, tried, passed_over);
-  if (facts != nullptr) facts->hull_path = files.FullPath(file);
+  if (facts != nullptr && facts->paths) facts->hull_path = files.FullPath(file);
   std::array<uint8_t, kHullFileSize> records;  // wholly read before it is used
   const Result<size_t> got = ReadAt(files, file, positioned, records);
   if (!got.ok() || got.value != kHullFileSize) {

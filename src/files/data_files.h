@@ -39,9 +39,11 @@ Result<FileHandle> OpenDataFile(GameFiles& game_files, OpenFiles& files, const S
 // Where the game's files were found, and the bytes of ship.hst around its
 // records: what a report tells of the files a run read.
 struct GameFileFacts {
+  bool paths = true;      // whether the paths are asked for, or only the frame
   std::string ship_path;  // absolute
   std::string hull_path;
   ShipFileFrame frame;
+  bool framed = false;  // the frame is ship.hst's as the load read it
 };
 
 // A place that held one of the game's files that the search passed over (one
@@ -54,8 +56,8 @@ struct PassedOver {
 
 // Reads ship.hst into the ship table and hullspec.dat into the hull table.
 // The ship table's count is 999 when ship.hst holds 999 records, else 500.
-// With `facts`, also what they hold. 10, 11 or 17 for ship.hst, 13, 14 or 18
-// for hullspec.dat; on a failure the tables may be partly filled. A file
+// With `facts`, also what they hold (their paths only where `facts->paths`). 10, 11 or 17 for
+// ship.hst, 13, 14 or 18 for hullspec.dat; on a failure the tables may be partly filled. A file
 // found nowhere has the places it was looked for (kOpenShipFile and
 // kOpenHullFile), one too short says its length (kTooShort). With
 // `passed_over`, also every place passed over for a file found after it.

@@ -1,21 +1,20 @@
 #include "platform/console_cursor.h"
 
-void ConsoleCursor::AddText(std::string& out, std::string_view text) {
-  out += text;
+void ConsoleCursor::AddText(GatheredText& out, std::string_view text) {
+  out.Append(text);
   if (text.empty()) return;
   column_ = static_cast<int>((column_ + text.size()) % kColumns);
   // The screen wrapped after the last column: the cursor is on a new row.
-  if (column_ == 0) out += line_end_;
+  if (column_ == 0) out.Append(line_end_);
 }
 
-void ConsoleCursor::AddLine(std::string& out, std::string_view text) {
-  out += text;
-  out += line_end_;
+void ConsoleCursor::AddLine(GatheredText& out, std::string_view text) {
+  out.Append(text, line_end_);
   column_ = 0;
 }
 
-void ConsoleCursor::AddFreshLine(std::string& out) {
+void ConsoleCursor::AddFreshLine(GatheredText& out) {
   if (column_ == 0) return;
   column_ = 0;
-  out += line_end_;
+  out.Append(line_end_);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gathered_text.h"
+
 class ConsoleCursor {
  public:
   static constexpr int kColumns = 80;
@@ -14,11 +16,11 @@ class ConsoleCursor {
   explicit ConsoleCursor(std::string_view line_end = "\n") : line_end_(line_end) {}
 
   // Adds to the end of `out` the bytes for text written without a line end.
-  void AddText(std::string& out, std::string_view text);
+  void AddText(GatheredText& out, std::string_view text);
   // Adds the bytes for text followed by a line end.
-  void AddLine(std::string& out, std::string_view text);
+  void AddLine(GatheredText& out, std::string_view text);
   // Adds the bytes that bring the cursor to column 1 of a fresh line.
-  void AddFreshLine(std::string& out);
+  void AddFreshLine(GatheredText& out);
 
  private:
   std::string line_end_;

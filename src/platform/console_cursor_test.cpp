@@ -6,21 +6,21 @@ namespace {
 
 // The bytes each step adds.
 std::string Text(ConsoleCursor& cursor, std::string_view text) {
-  std::string out;
+  GatheredText out;
   cursor.AddText(out, text);
-  return out;
+  return std::string(out.View());
 }
 
 std::string Line(ConsoleCursor& cursor, std::string_view text) {
-  std::string out;
+  GatheredText out;
   cursor.AddLine(out, text);
-  return out;
+  return std::string(out.View());
 }
 
 std::string FreshLine(ConsoleCursor& cursor) {
-  std::string out;
+  GatheredText out;
   cursor.AddFreshLine(out);
-  return out;
+  return std::string(out.View());
 }
 
 // Whether the cursor is at column 1, asked of a copy, which is left alone.

@@ -2,12 +2,12 @@
 
 // Text for a terminal goes out as each call ends; text for a pipe or file is
 // gathered, in room kept from the start.
-std::string& StreamConsole::Pending() {
+GatheredText& StreamConsole::Pending() {
   if (output_ == Output::kUnknown) {
     // Someone may be watching a terminal line by line; a pipe or file only
     // needs the text in its order.
     output_ = Watched(stream_) ? Output::kWatched : Output::kGathered;
-    if (output_ == Output::kGathered) gathered_.reserve(kGatheredWrite);
+    if (output_ == Output::kGathered) gathered_.Reserve(kGatheredWrite);
   }
   return gathered_;
 }
@@ -18,7 +18,7 @@ void StreamConsole::Sent() {
 
 void StreamConsole::Flush() {
   if (gathered_.empty()) return;
-  WriteAll(stream_, gathered_);
+  WriteAll(stream_, gathered_.View());
   gathered_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/console_cursor.h"
+#include "platform/gathered_text.h"
 #include "platform/platform.h"
 
 class StreamConsole : public Console {
@@ -46,12 +47,12 @@ class StreamConsole : public Console {
   virtual void WriteDiagnosticBytes(std::string_view bytes) { WriteAll(Stream::kError, bytes); }
 
  private:
-  std::string& Pending();
+  GatheredText& Pending();
   void Sent();
 
   Stream stream_ = Stream::kOutput;
   ConsoleCursor cursor_;
   std::string line_end_;
   enum class Output : uint8_t { kUnknown, kWatched, kGathered } output_ = Output::kUnknown;
-  std::string gathered_;
+  GatheredText gathered_;
 };

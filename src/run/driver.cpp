@@ -34,13 +34,13 @@ class RunSink final : public DecisionSink {
   RunSink(Log& log, ReportFile* report, int& decisions)
       : log_(log), report_(report), decisions_(decisions) {}
   void Take(const Decision& decision) override {
-    if (Stopped()) return;
-    failure_ = log_.WriteLine(decision.text);
-    if (Stopped()) return;
+    if (Stopped() || !log_.WriteLine(decision.text, failure_)) return;
     ++decisions_;
     if (report_ != nullptr) report_->AddDecision(decision);
   }
   bool Stopped() const override { return !failure_.ok(); }
+  // The log takes the line alone; only the report reads the rest.
+  bool ReadsDetails() const override { return report_ != nullptr; }
   const Status& Failure() const { return failure_; }
 
  private:
@@ -244,7 +244,10 @@ Status StartRun(RunState& state) {
   if (!strict) status = state.log.Open(settings.typed_match_dir, settings.dry_run, clock);
   if (!status.ok()) return status;
   const bool reported = Reported(settings);
-  status = LoadGame(state, reported ? &state.files_read : nullptr);
+  // ship.hst's head and tail are kept for the save, which writes them as
+  // read; the paths only for a report.
+  state.files_read.paths = reported;
+  status = LoadGame(state, &state.files_read);
   if (status.ok() && strict)
     status = state.log.Open(settings.typed_match_dir, settings.dry_run, clock);
   // Named by the time the log tells, once the game is locked, so that no

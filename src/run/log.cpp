@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "files/exit_codes.h"
 #include "files/game_files.h"
@@ -45,7 +46,8 @@ inline constexpr size_t kLogWrite = size_t{32} * 1024;
 // Writes the lines gathered and forgets them; the failure the log reports.
 Status Log::WriteGathered() {
   if (file_ == kNoFile || lines_.empty()) return {};
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(lines_.data()), lines_.size());
+  const std::string_view lines = lines_.View();
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
   Status written = files_.Write(file_, bytes);
   lines_.clear();
   return written;
@@ -56,15 +58,27 @@ Status Log::WriteFailure(const Status& why) {
   return RunFailure(kWriteLogFile, LogFailureReason(kWriteLogFile, why, false));
 }
 
-Status Log::WriteLine(std::string_view text) {
+void Log::Gather(std::string_view text) {
+  lines_.Reserve(kLogWrite);
+  lines_.Append(text, "\r\n");
+}
+
+bool Log::WriteLine(std::string_view text, Status& failure) {
   if (!quiet_) console_.WriteLine(text);
-  if (file_ == kNoFile) return {};
-  if (lines_.capacity() < kLogWrite) lines_.reserve(kLogWrite);
-  lines_ += text;
-  lines_ += "\r\n";
-  if (lines_.size() < kLogWrite) return {};
-  if (Status written = WriteGathered(); !written.ok()) return WriteFailure(written);
-  return {};
+  if (file_ == kNoFile) return true;
+  Gather(text);
+  if (lines_.size() < kLogWrite) return true;
+  if (Status written = WriteGathered(); !written.ok()) {
+    failure = WriteFailure(written);
+    return false;
+  }
+  return true;
+}
+
+Status Log::WriteLine(std::string_view text) {
+  Status failure;
+  (void)WriteLine(text, failure);
+  return failure;
 }
 
 Status Log::Flush() {

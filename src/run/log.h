@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gathered_text.h"
 #include "platform/platform.h"
 #include "platform/status.h"
 
@@ -28,6 +29,10 @@ class Log {
   // Writes one line to the console (unless the screen is quiet), then to the
   // log; 16 when the log reports a failure for the lines gathered.
   [[nodiscard]] Status WriteLine(std::string_view text);
+  // The same for the many lines of a run's decisions: false, with the
+  // failure put in `failure`, when the log reports one. A line written makes
+  // no Status of its own.
+  [[nodiscard]] bool WriteLine(std::string_view text, Status& failure);
 
   // Shows everything written to the console and writes every line gathered
   // to the log; 16 when the log reports a failure.
@@ -49,13 +54,15 @@ class Log {
 
  private:
   Status WriteGathered();
+  // Adds the line, with the log's line end, to the lines gathered.
+  void Gather(std::string_view text);
   static Status WriteFailure(const Status& why);
 
   Console& console_;
   TextFiles& text_files_;
   OpenFiles& files_;
   FileHandle file_ = kNoFile;
-  std::string lines_;  // lines for the file, not yet written
+  GatheredText lines_;  // lines for the file, not yet written
   bool quiet_ = false;
   LocalDateTime started_;
 };

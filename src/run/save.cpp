@@ -48,11 +48,11 @@ Status SaveShips(RunState& state) {
   if (!flushed.ok()) return flushed;
   RewriteGuard& guard = *state.platform.guard;
   ReportFirst report(guard, state.page, state.report);
-  // A run that read ship.hst's frame for its report saves it as read.
+  // ship.hst's head and tail are saved as the load read them.
   const Status saved = SaveShipFile(
       *state.platform.game_files, *state.platform.files, guard, state.settings.Places(),
       state.game.ships, state.report.Waiting() || state.page.Waiting() ? &report : nullptr,
-      state.files_read.ship_path.empty() ? nullptr : &state.files_read.frame);
+      state.files_read.framed ? &state.files_read.frame : nullptr);
   if (saved.problem == FileProblem::kHeldBack) return std::move(report.Failure());
   if (!saved.ok()) return RunFailure(saved.code, FilesFailureReason(saved, true));
   return {};

@@ -145,7 +145,7 @@ void PruneGroup(Resolution& r) {
   }
 }
 
-Status WalkChainsAndPairs(Resolution& r) {
+TowFailure WalkChainsAndPairs(Resolution& r) {
   TowGroup& group = r.group;
   Walk walk;
   walk.cursor = FirstInGroup(group);
@@ -160,11 +160,11 @@ Status WalkChainsAndPairs(Resolution& r) {
     walk.quiet += passed + 1;
     walk.cursor = untowed;
     if (const TowFailure failure = VisitUntowedTower(r, walk); failure != kNoTowFailure) {
-      return InternalFailure(failure);
+      return failure;
     }
     walk.cursor = NextRound(group, walk.cursor);  // after the last entry, the first
     // The quiet count never passes the group's size; an empty group has 0.
     if (walk.quiet >= group.entries_left) break;
   }
-  return {};
+  return kNoTowFailure;
 }

@@ -12,4 +12,4 @@ void PruneGroup(Resolution& r);
 // and an untowed tower whose target has no other tower forms a pair, which is
 // applied and leaves the group. What is left are contests and rings. Stops at
 // an internal failure and returns it.
-[[nodiscard]] Status WalkChainsAndPairs(Resolution& r);
+[[nodiscard]] TowFailure WalkChainsAndPairs(Resolution& r);

@@ -11,18 +11,6 @@
 
 namespace {
 
-// The entries whose TowTarget names each entry, in ascending order, as the
-// orders stand when the list is made. This stage only ever cancels orders and
-// removes entries, so whatever names an entry later is on its list, and a
-// contest or the opening of a ring reads its own ships only instead of the
-// whole group.
-// Only the slots of the group are set, when the list is made.
-struct TowersOf {
-  std::array<int16_t, kMaxShipCount + 1> first;  // by slot of the named entry
-  std::array<int16_t, kMaxShipCount + 1> last;
-  std::array<int16_t, kMaxShipCount + 1> next;  // by slot of the naming entry
-};
-
 void ListTowers(const Resolution& r, TowersOf& towers) {
   const TowGroup& group = r.group;
   for (int slot = 1; slot <= group.gathered; ++slot) towers.first[static_cast<size_t>(slot)] = 0;
@@ -146,24 +134,6 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   }
 }
 
-// Where the rings are opened, strongest first. Each pass opens the ring of
-// the strongest entry left (the lowest slot among equals), and strengths do
-// not change here. When the group is made of rings alone, as the earlier
-// stages leave it, each pass settles exactly one ring, so the rings are
-// ranked once by their strongest ships. Otherwise every entry is ranked, in
-// a heap, and the entries settled meanwhile are passed over as they come up.
-struct Ranked {
-  StrengthValue strength;
-  int16_t slot;
-};
-
-struct OpeningOrder {
-  std::array<Ranked, kMaxShipCount> ranked;
-  size_t count = 0;
-  size_t next = 0;
-  bool heap = false;
-};
-
 // The weaker of two entries: the lower strength, or the higher slot.
 bool Weaker(const Ranked& a, const Ranked& b) {
   if (a.strength != b.strength) return a.strength < b.strength;
@@ -224,34 +194,42 @@ int NextOpening(const Resolution& r, OpeningOrder& order) {
 
 }  // namespace
 
-// The tables below are sized for the largest group and set only where a
-// group uses them: they are taken from the heap, where the room not used is
-// never touched, rather than from the stack.
+// The tables are sized for the largest group and set only where a group
+// uses them: taken from the heap at the first contest or ring of a run, where
+// the room not used is never touched, rather than from the stack, and kept
+// for the positions after it.
+StageTables& TablesOf(Resolution& r) {
+  if (!r.tables) r.tables = std::make_unique_for_overwrite<StageTables>();
+  return *r.tables;
+}
 
-Status SettleMultipleTows(Resolution& r) {
-  std::unique_ptr<TowersOf> towers;  // listed at the first contest, if there is one
+TowFailure SettleMultipleTows(Resolution& r) {
+  TowersOf* towers = nullptr;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
     if (IsTower(r.game.ships, r.group[k].ship_id)) continue;
-    if (!towers) {
-      towers = std::make_unique_for_overwrite<TowersOf>();
+    if (towers == nullptr) {
+      towers = &TablesOf(r).towers;
       ListTowers(r, *towers);
     }
     if (const TowFailure failure = SettleContest(r, *towers, k); failure != kNoTowFailure) {
-      return InternalFailure(failure);
+      return failure;
     }
   }
-  return {};
+  return kNoTowFailure;
 }
 
-Status SettleTowRings(Resolution& r) {
+TowFailure SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
-  const auto towers = std::make_unique_for_overwrite<TowersOf>();
-  ListTowers(r, *towers);
-  const auto order = std::make_unique_for_overwrite<OpeningOrder>();
-  if (!OrderRings(r, *order)) OrderEntries(r, *order);
+  StageTables& tables = TablesOf(r);
+  ListTowers(r, tables.towers);
+  OpeningOrder& order = tables.order;
+  order.count = 0;  // the ranks themselves are set as they are used
+  order.next = 0;
+  order.heap = false;
+  if (!OrderRings(r, order)) OrderEntries(r, order);
   while (group.entries_left != 0) {
-    if (group.entries_left == 1) return InternalFailure(kOneShipLeftInRing);
-    SettleRing(r, *towers, NextOpening(r, *order));
+    if (group.entries_left == 1) return kOneShipLeftInRing;
+    SettleRing(r, tables.towers, NextOpening(r, order));
   }
-  return {};
+  return kNoTowFailure;
 }

@@ -7,9 +7,9 @@
 // Of all towers of one ship the strongest (the lowest number among equals)
 // keeps its order and tows it; the others lose theirs. Ships are taken in
 // ascending order. Stops at an internal failure and returns it.
-[[nodiscard]] Status SettleMultipleTows(Resolution& r);
+[[nodiscard]] TowFailure SettleMultipleTows(Resolution& r);
 
 // Opens each ring at its strongest ship and pairs its ships along the ring,
 // the rings taken strongest first, until the group is empty; a single ship
 // left over is an internal failure, returned.
-[[nodiscard]] Status SettleTowRings(Resolution& r);
+[[nodiscard]] TowFailure SettleTowRings(Resolution& r);

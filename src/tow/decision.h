@@ -87,6 +87,11 @@ class DecisionSink {
   // then stops after the stage in progress, and the sink drops what comes
   // until then.
   virtual bool Stopped() const { return false; }
+  // Whether the sink reads more of a decision than its kind, reason, place
+  // and text: the ships it names, their strengths and what it changed. A
+  // sink that reads no more (the log of a run that keeps no report) is
+  // handed decisions whose three lists are empty, which spares finding them.
+  virtual bool ReadsDetails() const { return true; }
 };
 
 // The kind and reason as the report names them ("rejected", "no-fuel").

@@ -1,6 +1,5 @@
 #include "tow/decisions.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -19,6 +18,13 @@ constexpr size_t kRunSize = sizeof(ChangeableBytes::bytes) / 2;
 static_assert(static_cast<size_t>(ShipField::WaypointDY) + 2 == kMovementAt + kRunSize);
 static_assert(static_cast<size_t>(ShipField::TowTarget) + 2 == kOrderAt + kRunSize);
 
+// The changeable fields of each run, in record order: together, in this
+// order, those of kChangeableFields.
+constexpr ShipField kMovementFields[] = {ShipField::Warp, ShipField::WaypointDX,
+                                         ShipField::WaypointDY};
+constexpr ShipField kOrderFields[] = {ShipField::Mission, ShipField::TowTarget};
+static_assert(std::size(kMovementFields) + std::size(kOrderFields) == std::size(kChangeableFields));
+
 // Copied and compared in place: a copy made up on the stack would be read
 // back before its parts have settled.
 void Keep(const ShipRecord& record, ChangeableBytes& kept) {
@@ -26,15 +32,18 @@ void Keep(const ShipRecord& record, ChangeableBytes& kept) {
   std::memcpy(kept.bytes.data() + kRunSize, record.bytes.data() + kOrderAt, kRunSize);
 }
 
-bool Unchanged(const ShipRecord& record, const ChangeableBytes& kept) {
-  return std::memcmp(kept.bytes.data(), record.bytes.data() + kMovementAt, kRunSize) == 0 &&
-         std::memcmp(kept.bytes.data() + kRunSize, record.bytes.data() + kOrderAt, kRunSize) == 0;
-}
-
-int16_t KeptField(const ChangeableBytes& kept, ShipField field) {
-  const auto at = static_cast<size_t>(field);
-  return DecodeInt16(kept.bytes.data() +
-                     (at >= kOrderAt ? at - kOrderAt + kRunSize : at - kMovementAt));
+// The fields of one run that differ from the bytes kept of it, added to the
+// decision's changes in record order; a run as it was is passed over whole.
+template <size_t N>
+void AddChangedFields(Decision& d, int16_t ship, const uint8_t* kept, const uint8_t* run,
+                      size_t run_at, const ShipField (&fields)[N]) {
+  if (std::memcmp(kept, run, kRunSize) == 0) return;
+  for (const ShipField field : fields) {
+    const size_t at = static_cast<size_t>(field) - run_at;
+    const int16_t was = DecodeInt16(kept + at);
+    const int16_t is = DecodeInt16(run + at);
+    if (was != is) d.changes.push_back({ship, field, was, is});
+  }
 }
 
 void Name(Resolution& r, int16_t ship) {
@@ -49,48 +58,56 @@ void Name(Resolution& r, int16_t ship) {
   // accepted; every ship of a ring is one, and of a contest those whose order
   // still stands (not the towed ship, unless it tows too).
   const DecisionKind kind = r.decision.kind;
-  const int slot = FindInGroup(r.group, ship);
-  const bool contest = kind == DecisionKind::kContestLost || kind == DecisionKind::kContestPair;
-  if (IsContestOrRing(kind) && slot != 0 && (!contest || IsTower(r.game.ships, ship))) {
-    named.has_strength = true;
-    named.strength = r.group.Strength(slot);
+  if (IsContestOrRing(kind)) {
+    const int slot = FindInGroup(r.group, ship);
+    const bool contest = kind == DecisionKind::kContestLost || kind == DecisionKind::kContestPair;
+    if (slot != 0 && (!contest || IsTower(r.game.ships, ship))) {
+      named.has_strength = true;
+      named.strength = r.group.Strength(slot);
+    }
   }
   r.decision.ships.push_back(named);
 }
 
-// The text of a decision, joined in a buffer of its own and handed over in
-// one piece, so that the decision's text keeps its room from one decision to
-// the next.
-class TextBuilder {
+// The decision's text, joined from its parts straight into the room the text
+// of the decision before leaves, the numbers written in place: each part is
+// copied once, and after the first few decisions no text takes new room.
+class TextWriter {
  public:
-  TextBuilder() {}  // the buffer is filled as the parts come
-  TextBuilder& Add(std::string_view part) {
-    const size_t n = std::min(part.size(), sizeof buffer_ - size_);
-    std::memcpy(buffer_ + size_, part.data(), n);
-    size_ += n;
+  // Room for `parts` bytes of text and `numbers` numbers.
+  TextWriter(std::string& text, size_t parts, size_t numbers) : text_(text) {
+    text.resize(parts + numbers * kDigits);
+    at_ = text.data();
+  }
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter() { text_.resize(static_cast<size_t>(at_ - text_.data())); }
+
+  TextWriter& Add(std::string_view part) {
+    std::memcpy(at_, part.data(), part.size());
+    at_ += part.size();
     return *this;
   }
   // A number as the log writes it: plain decimal, a minus sign when negative.
-  TextBuilder& Add(int16_t value) {
-    char digits[8];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    return Add(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+  TextWriter& Add(int16_t value) {
+    at_ = std::to_chars(at_, at_ + kDigits, value).ptr;
+    return *this;
   }
-  void Into(std::string& text) const { text.assign(buffer_, size_); }
 
  private:
-  char buffer_[256];
-  size_t size_ = 0;
+  static constexpr size_t kDigits = 6;  // "-32768"
+  std::string& text_;
+  char* at_;
 };
 
-// Starts the decision with its text.
-void Begin(Resolution& r, DecisionKind kind, const TextBuilder& text, int16_t first) {
+// Starts the decision whose text is set, naming its first ship.
+void Begin(Resolution& r, DecisionKind kind, int16_t first) {
   Decision& d = r.decision;
   d.kind = kind;
   d.reason = RejectReason::kNone;
   d.x = r.x;
   d.y = r.y;
-  text.Into(d.text);
+  if (!r.details) return;
   d.ships.clear();
   d.strengths.clear();
   d.changes.clear();
@@ -101,13 +118,20 @@ void Begin(Resolution& r, DecisionKind kind, const TextBuilder& text, int16_t fi
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view tail) {
-  Begin(r, kind, TextBuilder().Add(lead).Add(first).Add(tail), first);
+  TextWriter(r.decision.text, lead.size() + tail.size(), 1).Add(lead).Add(first).Add(tail);
+  Begin(r, kind, first);
 }
 
 void OpenDecision(Resolution& r, DecisionKind kind, std::string_view lead, int16_t first,
                   std::string_view middle, int16_t second, std::string_view tail) {
-  Begin(r, kind, TextBuilder().Add(lead).Add(first).Add(middle).Add(second).Add(tail), first);
-  Name(r, second);
+  TextWriter(r.decision.text, lead.size() + middle.size() + tail.size(), 2)
+      .Add(lead)
+      .Add(first)
+      .Add(middle)
+      .Add(second)
+      .Add(tail);
+  Begin(r, kind, first);
+  if (r.details) Name(r, second);
 }
 
 void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, int16_t tower,
@@ -123,7 +147,7 @@ void OpenRejection(Resolution& r, RejectReason reason, std::string_view lead, in
 }
 
 void AddStrength(Resolution& r, int16_t ship, StrengthValue strength) {
-  r.decision.strengths.push_back({ship, strength});
+  if (r.details) r.decision.strengths.push_back({ship, strength});
 }
 
 void CloseDecision(Resolution& r) {
@@ -132,14 +156,10 @@ void CloseDecision(Resolution& r) {
     const NamedShip& named = d.ships[i];
     // A ship named twice changed once.
     if (!named.has_record || (i == 1 && d.ships[0].number == named.number)) continue;
-    const ChangeableBytes& before = r.before[i];
-    const ShipRecord& after = r.game.ships[named.number];
-    if (Unchanged(after, before)) continue;
-    for (ShipField field : kChangeableFields) {
-      const int16_t was = KeptField(before, field);
-      const int16_t is = GetField(after, field);
-      if (was != is) d.changes.push_back({named.number, field, was, is});
-    }
+    const uint8_t* kept = r.before[i].bytes.data();
+    const uint8_t* record = r.game.ships[named.number].bytes.data();
+    AddChangedFields(d, named.number, kept, record + kMovementAt, kMovementAt, kMovementFields);
+    AddChangedFields(d, named.number, kept + kRunSize, record + kOrderAt, kOrderAt, kOrderFields);
   }
   r.sink.Take(d);
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/support/test_scene.h"
 #include "tools/order_lines.h"
+#include "tow/positions.h"
+#include "tow/resolve.h"
 
 namespace {
 
@@ -178,6 +184,58 @@ TEST(Decisions, ContestsAndRingsCarryTheStrengths) {
            {{32, M, 7, 0}, {32, T, 30, 0}}},
           {DecisionKind::kRingRemaining, RejectReason::kNone, {{30, 2}}, {}, {}},
       });
+}
+
+// A sink that reads only the lines, as the log of a run without a report.
+class LinesOnlySink final : public DecisionSink {
+ public:
+  void Take(const Decision& decision) override { decisions.push_back(decision); }
+  bool ReadsDetails() const override { return false; }
+  std::vector<Decision> decisions;
+};
+
+// Such a sink gets every decision with its kind, reason, place and line, and
+// none of the lists; the records end as they do for a sink that reads all.
+TEST(Decisions, ASinkOfLinesAloneGetsThemWithoutTheLists) {
+  TowScene scene;
+  Stage(scene, "1>1:1 21>20:5 22>20:8 30>31:2 31>32:6 32>30:4 40>41:3");
+  GameTables game = *scene.game;
+  ASSERT_TRUE(scene.Resolve().ok());
+  LinesOnlySink sink;
+  auto resolution = std::make_unique<Resolution>(game, scene.settings, sink);
+  ShipsByPosition links;
+  LinkShipsByPosition(game.ships, links);
+  ASSERT_TRUE(ResolvePosition(*resolution, scene.lowest, links).ok());
+  const std::vector<std::string> lines = {
+      "Ship 1 trying to tow itself.",
+      "Found a tow pair: 40 towing 41.",
+      "Ship 21 losing a multiple tow.",
+      "Resulting tow pair: 22 towing 20.",
+      "Strongest ship of a tow ring: 31.",
+      "Breaking tow chain from 30 to 31.",
+      "Found a pair from a tow ring: 31 towing 32.",
+      "Breaking tow chain from 32 to 30.",
+      "Remaining ship of tow ring: 30.",
+  };
+  EXPECT_EQ(scene.Lines(), lines);
+  const std::vector<Decision>& full = scene.Decisions();
+  ASSERT_EQ(sink.decisions.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) {
+    const Decision& d = sink.decisions[i];
+    SCOPED_TRACE(d.text);
+    EXPECT_EQ(d.text, lines[i]);
+    EXPECT_EQ(d.kind, full[i].kind);
+    EXPECT_EQ(d.reason, full[i].reason);
+    EXPECT_EQ(d.x, TowScene::kX);
+    EXPECT_EQ(d.y, TowScene::kY);
+    EXPECT_TRUE(d.ships.empty());
+    EXPECT_TRUE(d.strengths.empty());
+    EXPECT_TRUE(d.changes.empty());
+    EXPECT_FALSE(full[i].ships.empty());
+  }
+  for (int16_t n = 1; n <= 41; ++n) {
+    EXPECT_EQ(game.ships[n].bytes, scene.game->ships[n].bytes) << "ship " << n;
+  }
 }
 
 TEST(Decisions, NamesOfKindsReasonsAndFields) {

@@ -1,22 +1,38 @@
 #include "tow/positions.h"
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace {
+
+// Twice as many places as a game has ships, so that a probe seldom passes
+// more than one taken place.
+inline constexpr size_t kPlaceBits = 11;
+inline constexpr size_t kPlaces = size_t{1} << kPlaceBits;
+static_assert(kPlaces >= size_t{2} * kMaxShipCount);
+
+size_t PlaceOf(uint32_t position) {
+  // Fibonacci hashing: the top bits of the product mix both coordinates.
+  return static_cast<size_t>((position * uint32_t{2654435769U}) >> (32 - kPlaceBits));
+}
+
+}  // namespace
 
 void LinkShipsByPosition(const ShipTable& ships, ShipsByPosition& links) {
-  // Position first, ship number last: sorted, each ship is followed by the
-  // next higher-numbered ship at its position, if there is one.
-  std::array<uint64_t, kMaxShipCount> keys;
-  const auto count = static_cast<size_t>(ships.count);
+  // The ships taken in ascending order, each position remembers the last ship
+  // seen there, which is linked to the next one found: one pass, where
+  // sorting every ship by position would take log2(ships) of them.
+  std::array<uint32_t, kPlaces> positions;
+  std::array<int16_t, kPlaces> last{};  // 0: a free place
+  links.next.fill(0);
   for (int16_t ship = 1; ship <= ships.count; ++ship) {
     const auto x = static_cast<uint16_t>(GetField(ships[ship], ShipField::PosX));
     const auto y = static_cast<uint16_t>(GetField(ships[ship], ShipField::PosY));
-    keys[static_cast<size_t>(ship - 1)] =
-        (uint64_t{x} << 32) | (uint64_t{y} << 16) | static_cast<uint16_t>(ship);
-  }
-  std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
-  links.next.fill(0);
-  for (size_t i = 0; i + 1 < count; ++i) {
-    if ((keys[i] >> 16) != (keys[i + 1] >> 16)) continue;
-    links.next[keys[i] & 0xFFFF] = static_cast<int16_t>(keys[i + 1] & 0xFFFF);
+    const uint32_t position = (uint32_t{x} << 16) | y;
+    size_t place = PlaceOf(position);
+    while (last[place] != 0 && positions[place] != position) place = (place + 1) % kPlaces;
+    if (last[place] != 0) links.next[static_cast<size_t>(last[place])] = ship;
+    positions[place] = position;
+    last[place] = ship;
   }
 }

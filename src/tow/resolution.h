@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "files/exit_codes.h"
 #include "files/records.h"
 #include "platform/status.h"
 #include "tow/decision.h"
 #include "tow/group.h"
+#include "tow/stage_tables.h"
 
 struct TowSettings {
   bool one_engine_tow = true;
@@ -22,10 +24,12 @@ struct ChangeableBytes {
   std::array<uint8_t, 12> bytes{};
 };
 
-// A stage that can meet an internal failure returns it as a Status whose
-// code is the failure's (an ok Status when it met none), and its caller
-// returns it in turn at once: the records keep every change made before it,
-// and nothing is kept here that says a failure happened.
+// A stage that can meet an internal failure returns its code (kNoTowFailure
+// when it met none), and its caller returns it in turn at once: the records
+// keep every change made before it, and nothing is kept here that says a
+// failure happened. The resolution of a position, or of all, makes the code
+// a Status, so that a position settled, which is nearly every one, makes
+// none.
 // The failure of an internal check: its code alone says which.
 inline Status InternalFailure(TowFailure failure) {
   Status status;
@@ -35,11 +39,12 @@ inline Status InternalFailure(TowFailure failure) {
 
 struct Resolution {
   Resolution(GameTables& tables, const TowSettings& tow_settings, DecisionSink& decisions)
-      : game(tables), settings(tow_settings), sink(decisions) {}
+      : game(tables), settings(tow_settings), sink(decisions), details(decisions.ReadsDetails()) {}
 
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
+  bool details;  // whether decisions carry their ships, strengths and changes
   std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
   TowGroup group;
   int16_t x = 0;  // the position being resolved
@@ -49,4 +54,6 @@ struct Resolution {
   // as they were before it.
   Decision decision;
   std::array<ChangeableBytes, 2> before{};
+  // Taken at the first contest or ring, and kept for the rest of the run.
+  std::unique_ptr<StageTables> tables;
 };

@@ -14,23 +14,27 @@ bool GatherAndCheck(Resolution& r, int16_t first, const ShipsByPosition& links) 
 }
 
 // The stages after the checks, each run only when the one before left ships
-// in the group.
-Status SettleGroup(Resolution& r) {
+// in the group; the failure met, or kNoTowFailure. A position settled makes
+// no Status: only a failure becomes one, once, at the top.
+TowFailure SettleGroup(Resolution& r) {
   PruneGroup(r);
   for (auto stage : {WalkChainsAndPairs, SettleMultipleTows, SettleTowRings}) {
-    if (Status failure = stage(r); !failure.ok()) return failure;
+    if (const TowFailure failure = stage(r); failure != kNoTowFailure) return failure;
     if (r.sink.Stopped()) break;
-    if (r.group.entries_left < 0) return InternalFailure(kNegativeShipCount);
+    if (r.group.entries_left < 0) return kNegativeShipCount;
     if (r.group.entries_left == 0) break;
   }
-  return {};
+  return kNoTowFailure;
 }
 
 }  // namespace
 
 Status ResolvePosition(Resolution& r, int16_t first, const ShipsByPosition& links) {
   if (!GatherAndCheck(r, first, links)) return {};
-  return SettleGroup(r);
+  if (const TowFailure failure = SettleGroup(r); failure != kNoTowFailure) {
+    return InternalFailure(failure);
+  }
+  return {};
 }
 
 Status ResolveAllPositions(Resolution& r) {
@@ -40,10 +44,10 @@ Status ResolveAllPositions(Resolution& r) {
   LinkShipsByPosition(r.game.ships, links);
   for (int16_t ship = 1; ship <= r.game.ships.count; ++ship) {
     if (r.done[static_cast<size_t>(ship)]) continue;
-    // Most positions hold no order that stands the checks; they make no
-    // Status of their own.
     if (GatherAndCheck(r, ship, links)) {
-      if (Status failure = SettleGroup(r); !failure.ok()) return failure;
+      if (const TowFailure failure = SettleGroup(r); failure != kNoTowFailure) {
+        return InternalFailure(failure);
+      }
     }
     if (r.sink.Stopped()) break;
   }

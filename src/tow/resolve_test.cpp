@@ -193,7 +193,7 @@ TEST(WalkChainsAndPairs, BreaksChainsAndLeavesContestsAndRings) {
     Resolution& r = scene.Gather();
     ASSERT_GT(CheckTowOrders(r), 0);
     PruneGroup(r);
-    EXPECT_TRUE(WalkChainsAndPairs(r).ok());
+    EXPECT_EQ(WalkChainsAndPairs(r), kNoTowFailure);
     EXPECT_EQ(scene.Lines(), c.lines);
     std::vector<int16_t> left;
     for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
@@ -211,7 +211,7 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
   Stage(scene, ParseOrderLine("1>2:5 2>1:3 3>1:9 4>5:2 5>4:1"));
   Resolution& r = scene.Gather();
   ASSERT_EQ(CheckTowOrders(r), 5);
-  EXPECT_TRUE(SettleTowRings(r).ok());
+  EXPECT_EQ(SettleTowRings(r), kNoTowFailure);
   EXPECT_EQ(scene.Lines(), (std::vector<std::string>{
                                "Strongest ship of a tow ring: 3.",
                                "Found a pair from a tow ring: 3 towing 1.",
@@ -230,7 +230,7 @@ TEST(SettleTowRings, OpensAtTheStrongestShipLeftOfAnyGroup) {
 TEST(TowStages, ReturnTheFailureTheyMeet) {
   struct StageCase {
     const char* name;
-    Status (*stage)(Resolution&);
+    TowFailure (*stage)(Resolution&);
     TowFailure failure;
     std::vector<std::string> lines;
   };
@@ -252,9 +252,7 @@ TEST(TowStages, ReturnTheFailureTheyMeet) {
     scene.Place(3);
     Resolution& r = scene.Gather();
     ASSERT_EQ(CheckTowOrders(r), 1);
-    const Status failure = c.stage(r);
-    EXPECT_EQ(failure.code, c.failure);
-    EXPECT_EQ(failure.problem, FileProblem::kNone);
+    EXPECT_EQ(c.stage(r), c.failure);
     EXPECT_EQ(scene.Lines(), c.lines);
   }
 }
@@ -323,7 +321,9 @@ TEST(ResolveAllPositions, StopsAtTheFirstFailureAndKeepsWhatItChanged) {
   scene.Set(11, ShipField::Warp, 9);
   MeddlingSink sink(scene);
   auto resolution = std::make_unique<Resolution>(*scene.game, scene.settings, sink);
-  EXPECT_EQ(ResolveAllPositions(*resolution).code, kTowedByTooFewTowers);
+  const Status failure = ResolveAllPositions(*resolution);
+  EXPECT_EQ(failure.code, kTowedByTooFewTowers);
+  EXPECT_EQ(failure.problem, FileProblem::kNone);  // the code alone says which
   EXPECT_EQ(sink.lines, std::vector<std::string>{"Ship 3 trying to tow itself."});
   EXPECT_EQ(resolution->x, TowScene::kX);  // where it failed
   EXPECT_EQ(resolution->y, TowScene::kY);

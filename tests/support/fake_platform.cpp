@@ -6,19 +6,19 @@
 void FakeConsole::Emit(const std::string& bytes) { output += bytes; }
 
 void FakeConsole::Write(std::string_view text) {
-  std::string bytes;
+  GatheredText bytes;
   cursor_.AddText(bytes, text);
-  Emit(bytes);
+  Emit(std::string(bytes.View()));
 }
 void FakeConsole::WriteLine(std::string_view text) {
-  std::string bytes;
+  GatheredText bytes;
   cursor_.AddLine(bytes, text);
-  Emit(bytes);
+  Emit(std::string(bytes.View()));
 }
 void FakeConsole::StartFreshLine() {
-  std::string bytes;
+  GatheredText bytes;
   cursor_.AddFreshLine(bytes);
-  Emit(bytes);
+  Emit(std::string(bytes.View()));
 }
 void FakeConsole::WriteDiagnostic(std::string_view line) {
   diagnostics += line;

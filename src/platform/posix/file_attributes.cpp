@@ -81,10 +81,16 @@ bool SameOwnerAndMode(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-FileProblem CopyFileAttributes(int from, int to) {
+FileProblem CopyFileAttributes(int from, int to, const struct stat* want_seen,
+                               const struct stat* have_seen) {
   struct stat want {};
   struct stat have {};
-  if (::fstat(from, &want) != 0 || ::fstat(to, &have) != 0) return FileProblem::kSystem;
+  if (want_seen != nullptr) want = *want_seen;
+  if (have_seen != nullptr) have = *have_seen;
+  if ((want_seen == nullptr && ::fstat(from, &want) != 0) ||
+      (have_seen == nullptr && ::fstat(to, &have) != 0)) {
+    return FileProblem::kSystem;
+  }
   // What needs the file to be this process's comes first: the attributes,
   // then the mode (after them, as an access list changes it).
   if (!CopyExtendedAttributes(from, to) || ::fchmod(to, want.st_mode & 07777) != 0) {

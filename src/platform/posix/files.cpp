@@ -28,6 +28,7 @@ struct Opened {
   int fd = -1;
   FileProblem problem = FileProblem::kNone;
   int error = 0;
+  struct stat seen {};  // a game file as it was looked at, once opened
 };
 
 Opened Refused(FileProblem problem, int error) { return {-1, problem, error}; }
@@ -80,6 +81,7 @@ Opened OpenGameFile(const std::string& path, OpenMode mode) {
     opened = Refused(may);
   }
   if (opened.fd < 0) ::close(fd);
+  opened.seen = info;
   return opened;
 }
 
@@ -313,6 +315,13 @@ FileHandle NativeFileState::Register(int fd, std::string path, std::string repla
   return static_cast<FileHandle>(files_.size() - 1);
 }
 
+FileHandle NativeFileState::RegisterSeen(int fd, std::string path, const struct stat& seen) {
+  FileHandle file = Register(fd, std::move(path));
+  Find(file)->seen = seen;
+  Find(file)->seen_now = true;
+  return file;
+}
+
 FileHandle NativeFileState::RegisterStream(int fd, std::string path) {
   FileHandle file = Register(fd, std::move(path));
   Find(file)->stream = true;
@@ -329,7 +338,7 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
   // The path as typed first: where it exists, no directory is listed.
   std::string typed = TypedHostDirectory(dos_dir) + std::string(name);
   Opened opened = OpenGameFile(typed, mode);
-  if (opened.fd >= 0) return {Register(opened.fd, std::move(typed)), {}};
+  if (opened.fd >= 0) return {RegisterSeen(opened.fd, std::move(typed), opened.seen), {}};
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
   if (opened.problem != FileProblem::kMissing) return Refuse(opened.problem, opened.error, typed);
@@ -337,7 +346,7 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
   if (path == typed) return Refuse(opened.problem, opened.error, typed);
   opened = OpenGameFile(path, mode);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
-  return {Register(opened.fd, std::move(path)), {}};
+  return {RegisterSeen(opened.fd, std::move(path), opened.seen), {}};
 }
 
 std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_view name,
@@ -504,6 +513,10 @@ Status NativeFileSystem::Sync(FileHandle file) {
 void NativeFileSystem::StartWriteBack(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0 || open->stream) return;
+  // What a replacement held back goes first; a failure of that is the
+  // answer of the replacement's next step.
+  if (!WriteHeld(file).ok()) return;
+  open = Find(file);
 #ifdef SYNC_FILE_RANGE_WRITE
   // Only a start: a failure shows in the Sync that follows.
   ::sync_file_range(open->fd, 0, 0, SYNC_FILE_RANGE_WRITE);

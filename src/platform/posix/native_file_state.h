@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,8 @@ struct NativeFileState {
     std::string path;      // the host path it was opened or created at
     std::string replaces;  // for a replacement: the path it replaces
     std::string target;    // what `path` leads to through its links, once asked
-    // The file as fstat gave it when its target was asked, for the save's
-    // next step; `seen_now` until that step has taken it.
+    // The file as it was looked at as it was opened or made (or when its
+    // target was asked), for the steps of the save that follow at once.
     struct stat seen {};
     bool seen_now = false;
     // For a temporary file: the file made, told apart from any other that
@@ -34,9 +35,15 @@ struct NativeFileState {
     // for CommitReplacement.
     bool stream = false;
     std::string gathered;
+    // A replacement's small first piece (the head), written with the next;
+    // the failure of writing it where that was done on its own.
+    std::string held;
+    Status held_failure;
   };
 
   FileHandle Register(int fd, std::string path, std::string replaces = {});
+  // Registers a file with what it was seen to be as it was opened.
+  FileHandle RegisterSeen(int fd, std::string path, const struct stat& seen);
   // Why an open, a creation or a check failed at `path`.
   static Status RefusedAt(FileProblem problem, int error, const std::string& path);
   static Result<FileHandle> Refuse(FileProblem problem, int error, const std::string& path) {
@@ -61,6 +68,13 @@ struct NativeFileState {
   // Flushes the directory that holds `path`, so that a rename in it is on
   // the disk.
   void SyncDirectoryOf(const std::string& path);
+  // Writes `first` and then `second` to the replacement, in one call where
+  // the file takes them whole.
+  Status WriteReplacementParts(FileHandle replacement, std::span<const uint8_t> first,
+                               std::span<const uint8_t> second);
+  // Writes what the replacement holds back, if anything; a failure of that
+  // is its answer from then on.
+  Status WriteHeld(FileHandle replacement);
   // Closes the open file, once.
   Status CloseOpen(FileHandle file);
   // Closes the replacement if it is open and removes it.

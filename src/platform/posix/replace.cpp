@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "file_attributes.h"
 #include "host_names.h"
@@ -60,7 +60,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 const std::string& TargetOfOpen(NativeFileState::OpenFile& open) {
   if (!open.target.empty()) return open.target;
   struct stat named {};
-  open.seen_now = ::fstat(open.fd, &open.seen) == 0;
+  if (!open.seen_now) open.seen_now = ::fstat(open.fd, &open.seen) == 0;
   if (open.seen_now && ::lstat(open.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
       SameFile(named, open.seen)) {
     open.target = open.path;
@@ -224,6 +224,8 @@ Result<FileHandle> NativeFileState::CreateTemporaryBeside(const std::string& tar
       FileHandle file = Register(fd, std::move(temp), target);
       Find(file)->dev = made.st_dev;
       Find(file)->ino = made.st_ino;
+      Find(file)->seen = made;
+      Find(file)->seen_now = true;
       return {file, {}};
     }
     // Every name taken by a running process is the last one's failure too.
@@ -239,9 +241,8 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   // The replacement goes beside the file itself, not beside a link to it.
   const std::string target = TargetOfOpen(*open);  // a copy: registering a file moves the list
   struct stat info = open->seen;
-  // Looked at with its target: where the remains of killed runs were
-  // removed, just before.
-  const bool seen = std::exchange(open->seen_now, false);
+  // Looked at as the save opened it, just before.
+  const bool seen = open->seen_now;
   // A file with several names is changed for all of them only in place.
   if ((!seen && ::fstat(open->fd, &info) != 0) || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
     return kNoFile;
@@ -250,12 +251,16 @@ FileHandle NativeFileSystem::CreateReplacement(FileHandle original) {
   return CreateTemporaryBeside(target, BaseNameOf(target)).value;
 }
 
-Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+Status NativeFileState::WriteReplacementParts(FileHandle replacement,
+                                              std::span<const uint8_t> first,
+                                              std::span<const uint8_t> second) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<uint8_t*>(first.data()), first.size()},
+                      {const_cast<uint8_t*>(second.data()), second.size()}};
+    const bool both = !first.empty();
+    ssize_t n = ::writev(open->fd, both ? parts : parts + 1, both ? 2 : 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
@@ -264,18 +269,55 @@ Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<cons
       return failure;
     }
     if (n == 0) return Failed(replacement, ENOSPC);
-    done += static_cast<size_t>(n);
+    auto done = static_cast<size_t>(n);
+    const size_t from_first = done < first.size() ? done : first.size();
+    first = first.subspan(from_first);
+    second = second.subspan(done - from_first);
   }
   return {};
 }
 
+Status NativeFileState::WriteHeld(FileHandle replacement) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr) return {};
+  if (!open->held_failure.ok() || open->held.empty()) return open->held_failure;
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  Status written = WriteReplacementParts(
+      replacement, {}, {reinterpret_cast<const uint8_t*>(held.data()), held.size()});
+  Find(replacement)->held_failure = written;
+  return written;
+}
+
+Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
+  OpenFile* open = Find(replacement);
+  if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);
+  // A small piece, such as ship.hst's head, waits to go with the next one,
+  // the records, in one write.
+  constexpr size_t kHeldPiece = 512;
+  if (!open->held_failure.ok()) return open->held_failure;
+  if (open->held.empty() && !data.empty() && data.size() <= kHeldPiece) {
+    open->held.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    return {};
+  }
+  const std::string held = std::move(open->held);
+  open->held.clear();
+  return WriteReplacementParts(replacement,
+                               {reinterpret_cast<const uint8_t*>(held.data()), held.size()}, data);
+}
+
 Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle replacement) {
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   OpenFile* from = Find(original);
   OpenFile* to = Find(replacement);
   if (from == nullptr || from->fd < 0 || to == nullptr || to->fd < 0) {
     return Failed(replacement, EBADF);
   }
-  const FileProblem copied = CopyFileAttributes(from->fd, to->fd);
+  // Both as they were looked at as the save opened and made them: the copy
+  // is this run's own, and nothing but a save changes the original's owner
+  // or mode meanwhile.
+  const FileProblem copied = CopyFileAttributes(
+      from->fd, to->fd, from->seen_now ? &from->seen : nullptr, to->seen_now ? &to->seen : nullptr);
   if (copied != FileProblem::kNone) {
     Status failure = Failed(replacement, errno);  // of the call that gave up
     failure.problem = copied;
@@ -315,6 +357,7 @@ Status NativeFileSystem::CommitReplacement(FileHandle original, FileHandle repla
   OpenFile* open = Find(replacement);
   if (open == nullptr) return Failed(replacement, EBADF);
   if (open->stream) return WriteStream(replacement);
+  if (Status written = WriteHeld(replacement); !written.ok()) return written;
   return RenameIntoPlace(original, replacement, true);
 }
 
@@ -412,6 +455,7 @@ void NativeFileState::DiscardOpen(FileHandle replacement) {
   OpenFile* open = Find(replacement);
   if (open == nullptr) return;
   open->gathered = std::string();
+  open->held.clear();
   if (!open->path.empty() && !open->stream) {
     HoldEndingSignals();  // as in CommitReplacement: the freed name is not this run's
     // In a sticky directory a file already given to another owner goes

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,17 @@ bool WaitForRoom(int fd, int64_t milliseconds) {
 // When a stream that takes nothing from now on is given up.
 int64_t PatienceEnd() { return NowMilliseconds() + int64_t{kStreamPatienceSeconds} * 1000; }
 
+// Whether a character device is one of the memory devices (the null
+// device among them), which no terminal is: no need to ask it.
+bool MemoryDevice(const struct stat& device) {
+#ifdef __linux__
+  return major(device.st_rdev) == 1;
+#else
+  (void)device;
+  return false;
+#endif
+}
+
 }  // namespace
 
 StreamKind KindOf(int fd) {
@@ -35,7 +47,9 @@ StreamKind KindOf(int fd) {
   if (::fstat(fd, &info) != 0) return StreamKind::kFile;
   if (S_ISFIFO(info.st_mode)) return StreamKind::kPipe;
   if (S_ISSOCK(info.st_mode)) return StreamKind::kSocket;
-  if (S_ISCHR(info.st_mode) && ::isatty(fd) == 1) return StreamKind::kTerminal;
+  if (S_ISCHR(info.st_mode) && !MemoryDevice(info) && ::isatty(fd) == 1) {
+    return StreamKind::kTerminal;
+  }
   return StreamKind::kFile;
 }
 

@@ -35,6 +35,18 @@ bool HasAttribute(const char* path, int flags, uint64_t attributes) {
 
 const char* DirectoryPath(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
 
+// What a program takes from a stat, from a statx of STATX_BASIC_STATS.
+void FillStat(const struct statx& seen, struct stat& info) {
+  info = {};
+  info.st_mode = seen.stx_mode;
+  info.st_nlink = seen.stx_nlink;
+  info.st_uid = seen.stx_uid;
+  info.st_gid = seen.stx_gid;
+  info.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  info.st_ino = seen.stx_ino;
+  info.st_size = static_cast<off_t>(seen.stx_size);
+}
+
 }  // namespace
 
 namespace {
@@ -102,14 +114,12 @@ Status WriteAccessKnowing(const std::string& path, uint64_t attributes) {
 
 bool LookAtOpen(int fd, struct stat& info, uint64_t& attributes) {
   struct statx seen {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE, &seen) != 0) {
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &seen) != 0) {
     // A system without statx: fstat, and the attributes asked by name later.
     attributes = 0;
     return false;
   }
-  info = {};
-  info.st_mode = seen.stx_mode;
-  info.st_nlink = seen.stx_nlink;
+  FillStat(seen, info);
   attributes = seen.stx_attributes;
   return true;
 }
@@ -121,13 +131,7 @@ bool LookAtEntry(const std::string& path, EntrySeen& seen) {
     if (errno != ENOSYS) return false;
     return ::lstat(path.c_str(), &seen.info) == 0;
   }
-  seen.info.st_mode = entry.stx_mode;
-  seen.info.st_nlink = entry.stx_nlink;
-  seen.info.st_uid = entry.stx_uid;
-  seen.info.st_gid = entry.stx_gid;
-  seen.info.st_dev = makedev(entry.stx_dev_major, entry.stx_dev_minor);
-  seen.info.st_ino = entry.stx_ino;
-  seen.info.st_size = static_cast<off_t>(entry.stx_size);
+  FillStat(entry, seen.info);
   seen.attributes = entry.stx_attributes;
   seen.with_attributes = true;
   return true;

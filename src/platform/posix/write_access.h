@@ -25,8 +25,9 @@ Status WriteAccess(const std::string& path);
 // already: only the access is asked.
 Status WriteAccessKnowing(const std::string& path, uint64_t attributes);
 
-// A file's type and mode as fstat gives them, and its attributes, from one
-// statx of the open `fd`; false where the system cannot tell (errno).
+// A file as fstat gives it (type, mode, links, owner, device, inode and
+// size), and its attributes, from one statx of the open `fd`; false where the
+// system cannot tell (errno).
 bool LookAtOpen(int fd, struct stat& info, uint64_t& attributes);
 
 // An entry as lstat gives it (type, mode, links, owner, device and inode),
