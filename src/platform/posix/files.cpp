@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "dos_path.h"
 #include "host_names.h"
@@ -486,6 +487,21 @@ Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
     done += static_cast<size_t>(n);
   }
   open->position += done;
+  return {};
+}
+
+bool NativeFileSystem::Gathers(FileHandle version) {
+  const OpenFile* open = Find(version);
+  return open != nullptr && open->stream;
+}
+
+Status NativeFileSystem::WriteWhole(FileHandle version, std::string text) {
+  OpenFile* open = Find(version);
+  if (open == nullptr || !open->stream || !open->gathered.empty()) {
+    return Write(version, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  if (open->fd < 0) return Failed(version, EBADF);
+  open->gathered = std::move(text);
   return {};
 }
 
