@@ -6,6 +6,7 @@
 // Linked into the static program only; the tests keep the library's own.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -53,6 +54,27 @@ void __throw_out_of_range(const char* what) { Fail(what); }
 void __throw_out_of_range_fmt(const char* what, ...) { Fail(what); }
 void __throw_invalid_argument(const char* what) { Fail(what); }
 }  // namespace std
+
+// The guards of the statics made on first use. The program is
+// single-threaded, so a guard only says whether its static is made (first
+// byte) or being made (second byte); libstdc++'s own would bring its
+// exception machinery and a 71 KB pool that it allocates as the program
+// starts.
+struct StaticGuard {
+  uint8_t made;
+  uint8_t making;
+};
+extern "C" int __cxa_guard_acquire(StaticGuard* guard) {
+  if (guard->made != 0) return 0;
+  if (guard->making != 0) Fail("a static is made again while it is being made");
+  guard->making = 1;
+  return 1;
+}
+extern "C" void __cxa_guard_release(StaticGuard* guard) {
+  guard->making = 0;
+  guard->made = 1;
+}
+extern "C" void __cxa_guard_abort(StaticGuard* guard) { guard->making = 0; }
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler();
