@@ -6,7 +6,7 @@
 
 // The one place the process ends.
 int main(int argc, char** argv) {
-  PrepareProcess();
+  PrepareProcess(argc, argv);
   static NativePlatform platform;
   static RunState state(platform.Services());
   EndProcess(RunSkyhaul(state, ProgramParameters(argc, argv)));

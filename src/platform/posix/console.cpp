@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "native_platform.h"
 #include "signals.h"
@@ -26,13 +27,32 @@ PosixConsole::~PosixConsole() {
   TheStandardStreams().Finish();
 }
 
-void PrepareProcess() {
+namespace {
+
+// Whether a parameter may name a place for a report or page (--report,
+// --report-dir, --picture, or such an option's value), which may be a
+// descriptor the process was started with (/dev/fd/N).
+bool MayNameDescriptors(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view parameter = argv[i] != nullptr ? argv[i] : "";
+    if (parameter.find("report") != std::string_view::npos ||
+        parameter.find("picture") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void PrepareProcess(int argc, char** argv) {
   // A run is short: memory it frees stays for what it allocates next, rather
   // than going back to the system and being faulted in again.
   ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // Before the null device below: a report goes only to a descriptor the
-  // process was given.
-  const bool noted = NoteStartingDescriptors();
+  // process was given. Only a run that may write a report or page needs to
+  // know more than the standard streams, and asking of all of them costs.
+  const bool noted = NoteStartingDescriptors(MayNameDescriptors(argc, argv));
   // A standard stream that was closed gets the null device, so that no file
   // the run opens takes its number and receives the screen's text.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -67,8 +67,10 @@ using NativePlatform = PosixPlatform;
 // Sets up the process for a run, before any file is opened: closed standard
 // streams get the null device; neither a vanished reader of standard output
 // nor a file-size limit ends the run half-way; the signals that end or stop
-// it put back the terminal and remove temporary files first.
-void PrepareProcess();
+// it put back the terminal and remove temporary files first. The program's
+// parameters tell whether a report or page may be written through one of
+// the descriptors it was started with.
+void PrepareProcess(int argc, char** argv);
 
 // The program's parameters, as main was given them.
 inline std::vector<std::string> ProgramParameters(int argc, char** argv) {

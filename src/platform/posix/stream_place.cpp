@@ -274,11 +274,13 @@ int OpenStandardOutputStream() {
   return fd;
 }
 
-bool NoteStartingDescriptors() {
+bool NoteStartingDescriptors(bool beyond_standard) {
   pollfd fds[kNotedDescriptors];
   for (int fd = 0; fd < kNotedDescriptors; ++fd) fds[fd] = {fd, 0, 0};
   // One call for all of them; it takes no more than the process may open.
-  nfds_t count = kNotedDescriptors;
+  // Each descriptor asked costs the call time, the standard streams alone
+  // little.
+  nfds_t count = beyond_standard ? kNotedDescriptors : STDERR_FILENO + 1;
   int ready = ::poll(fds, count, 0);
   rlimit limit{};
   if (ready < 0 && errno == EINVAL && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&

@@ -44,8 +44,10 @@ Place OpenPlace(const std::string& path);
 int OpenStandardOutputStream();
 
 // Notes which descriptors the process was started with; called before it
-// opens any. False where that could not be told.
-bool NoteStartingDescriptors();
+// opens any. False where that could not be told. Without `beyond_standard`
+// only the standard streams are noted, and no other descriptor counts as one
+// the process was started with.
+bool NoteStartingDescriptors(bool beyond_standard = true);
 
 // Whether descriptor `fd` was open as the process started, as noted.
 bool OpenAtStart(int fd);

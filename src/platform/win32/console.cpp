@@ -67,7 +67,7 @@ void Win32Console::WriteDiagnosticBytes(std::string_view bytes) {
   ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void PrepareProcess() {
+void PrepareProcess(int /*argc*/, char** /*argv*/) {
   // A standard handle the program was started without reads and writes the
   // NUL device, as a closed stream does on other systems.
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

@@ -76,8 +76,8 @@ using NativePlatform = Win32Platform;
 
 // Sets up the process for a run: a missing standard handle gets the NUL
 // device, and no dialog box may stop the run, as a missing disk would show
-// one.
-void PrepareProcess();
+// one. The parameters are the program's, as main was given them.
+void PrepareProcess(int argc, char** argv);
 
 // Whether the process was started with a standard output of its own.
 bool StartedWithStandardOutput();
