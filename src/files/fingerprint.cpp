@@ -1,17 +1,26 @@
 #include "files/fingerprint.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
 constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr uint64_t kPrime = 0x100000001b3ULL;
 
+// The hash is one chain of multiplications, a byte after another, and its
+// time is that chain's: the loops take eight bytes a step, so that the
+// steps between the multiplications are few and the processor is free for
+// the work around them.
+constexpr size_t kStep = 8;
+
 uint64_t Fold(uint64_t hash, std::span<const uint8_t> bytes) {
-  for (uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= kPrime;
+  const uint8_t* at = bytes.data();
+  const uint8_t* const end = at + bytes.size();
+  for (; end - at >= static_cast<ptrdiff_t>(kStep); at += kStep) {
+    for (size_t i = 0; i < kStep; ++i) hash = (hash ^ at[i]) * kPrime;
   }
+  for (; at != end; ++at) hash = (hash ^ *at) * kPrime;
   return hash;
 }
 
@@ -20,9 +29,17 @@ uint64_t Fold(uint64_t hash, std::span<const uint8_t> bytes) {
 void FoldBoth(uint64_t& first, uint64_t& second, std::span<const uint8_t> bytes) {
   uint64_t a = first;
   uint64_t b = second;
-  for (uint8_t byte : bytes) {
-    a = (a ^ byte) * kPrime;
-    b = (b ^ byte) * kPrime;
+  const uint8_t* at = bytes.data();
+  const uint8_t* const end = at + bytes.size();
+  for (; end - at >= static_cast<ptrdiff_t>(kStep); at += kStep) {
+    for (size_t i = 0; i < kStep; ++i) {
+      a = (a ^ at[i]) * kPrime;
+      b = (b ^ at[i]) * kPrime;
+    }
+  }
+  for (; at != end; ++at) {
+    a = (a ^ *at) * kPrime;
+    b = (b ^ *at) * kPrime;
   }
   first = a;
   second = b;

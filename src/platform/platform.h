@@ -221,6 +221,13 @@ class NewVersions {
   // A new version for standard output; it fails where the process was
   // started without it.
   virtual Result<FileHandle> CreateStandardOutputVersion() = 0;
+  // Whether the new version is a stream's, which gathers what is written
+  // until the commit: a text made whole for it is best handed over at once
+  // by WriteWhole, so that it is held only once.
+  virtual bool Gathers(FileHandle version) = 0;
+  // Writes `text` at the end of the new version as Write does; a stream's
+  // that has gathered nothing yet keeps `text` itself, never copied.
+  virtual Status WriteWhole(FileHandle version, std::string text) = 0;
   // Puts the new version in its place in one step, flushes the directory
   // and closes it; where the place takes no rename, it goes into the file
   // there.

@@ -1,5 +1,6 @@
 #include "run/report_file.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -17,17 +18,27 @@ Status ReportFile::NameInDirectory(const std::string& dir, const LocalDateTime& 
 
 void ReportFile::Start(const ReportRun& run, bool keep_whole) {
   keep_whole_ = keep_whole;
+  if (!name_.path.empty()) {
+    const Result<FileHandle> report = OpenReport(platform_, name_.path);
+    file_ = report.ok() ? report.value : kNoFile;
+    if (!report.ok()) {
+      failed_ = true;
+      failure_ = report.status;
+    }
+  }
+  // A stream takes the report whole at its commit: it is made whole here,
+  // in the one buffer the stream is then handed, so that it is neither
+  // copied nor held twice. Room for a report of the game at its largest is
+  // kept: what the report does not fill is never touched.
+  gathers_ = file_ != kNoFile && platform_.versions->Gathers(file_);
   text_.clear();
-  text_.reserve(kReportPieceSize + kReportPieceSize / 4);
+  text_.reserve(gathers_ || keep_whole_
+                    ? kReportBytesPerShip * static_cast<size_t>(std::max(run.ship_count, 1))
+                    : kReportPieceSize + kReportPieceSize / 4);
   text_ += ReportRunRecord(run);
   read_hash_at_ = text_.size() - kRunRecordHashEnd;
-  if (name_.path.empty()) return;  // gathered for the page alone
-  const Result<FileHandle> report = OpenReport(platform_, name_.path);
-  file_ = report.ok() ? report.value : kNoFile;
-  if (!report.ok()) {
-    failed_ = true;
-    failure_ = report.status;
-  }
+  // Most decisions change two or three fields.
+  changes_.reserve(size_t{3} * static_cast<size_t>(std::max(run.ship_count, 0)));
 }
 
 // The first failure of a write is kept, and the report dropped.
@@ -43,21 +54,25 @@ void ReportFile::Fail(Status why) {
 // report would be put in place, so that the run fails where it would have
 // with the whole text at once.
 void ReportFile::WritePiece(bool keep) {
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text_.data()),
-                                       text_.size());
+  const size_t size = text_.size();
   if (!failed_ && file_ != kNoFile) {
-    if (Status written = platform_.files->Write(file_, bytes); !written.ok()) {
-      Fail(std::move(written));
+    Status written;
+    if (gathers_ && !keep) {
+      written = platform_.versions->WriteWhole(file_, std::move(text_));
+    } else {
+      written = platform_.files->Write(
+          file_, std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()));
     }
+    if (!written.ok()) Fail(std::move(written));
   }
   if (keep) return;
-  written_ += bytes.size();
+  written_ += size;
   text_.clear();
 }
 
 void ReportFile::AddDecision(const Decision& decision) {
   AppendReportLine(text_, decision);
-  if (text_.size() >= kReportPieceSize && !keep_whole_) WritePiece(false);
+  if (text_.size() >= kReportPieceSize && !keep_whole_ && !gathers_) WritePiece(false);
   ++decisions_;
   for (const FieldChange& change : decision.changes) {
     changes_.push_back({change.ship, change.field, change.before});

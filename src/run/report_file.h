@@ -72,6 +72,7 @@ class ReportFile {
   std::string dir_;        // --report-dir's, where it is named there
   LocalDateTime started_;  // the run's start, which names it there
   bool keep_whole_ = false;
+  bool gathers_ = false;               // the report goes to a stream, which takes it whole
   std::string text_;                   // the report's lines so far, but those written
   int decisions_ = 0;                  // the decision lines among them
   FileHandle file_ = kNoFile;          // the report, written, waiting to be put in place

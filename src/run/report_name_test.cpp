@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/exit_codes.h"
@@ -44,6 +45,10 @@ class TakenNames final : public FileNames, public NewVersions {
   }
   Status CommitNewVersion(FileHandle version) override { return real_.CommitNewVersion(version); }
   void DiscardNewVersion(FileHandle version) override { real_.DiscardNewVersion(version); }
+  bool Gathers(FileHandle version) override { return real_.Gathers(version); }
+  Status WriteWhole(FileHandle version, std::string text) override {
+    return real_.WriteWhole(version, std::move(text));
+  }
 
  private:
   NativeRewriteGuard guard_;

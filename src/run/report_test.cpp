@@ -40,6 +40,41 @@ TEST(ReportLine, WritesEveryFieldOfADecision) {
             "{\"ship\":22,\"strength\":0}],\"changes\":[],\"players\":[-1]}\n");
 }
 
+// Every number of a record's field is written as it is, at each count of
+// digits and at both ends of its range, and a strength at the ends of an
+// int and beyond.
+TEST(ReportLine, NumbersAtEveryLengthAndBothEnds) {
+  Decision d;
+  d.kind = DecisionKind::kRingPair;
+  d.text = "Ring.";
+  d.x = -32768;
+  d.y = 32767;
+  d.ships = {{1, true, 100, true, StrengthValue{2147483647}},
+             {2, true, 7, true, StrengthValue{-2147483647} - 1},
+             {3, true, 64, true, StrengthValue{2147483648}},
+             {4, true, -1, true, StrengthValue{-2147483649}}};
+  const int16_t values[] = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, -1, -10, -32768, 32767};
+  for (int16_t value : values) d.changes.push_back({1, ShipField::Warp, value, value});
+  d.changes.push_back({2, ShipField::TowTarget, 5, 0});
+  std::string changes;
+  for (const char* value : {"0", "9", "10", "99", "100", "999", "1000", "9999", "10000", "-1",
+                            "-10", "-32768", "32767"}) {
+    changes += std::string("{\"ship\":1,\"field\":\"Warp\",\"before\":") + value +
+               ",\"after\":" + value + "},";
+  }
+  EXPECT_EQ(ReportLine(d),
+            "{\"record\":\"decision\",\"line\":\"Ring.\",\"kind\":\"ring-pair\","
+            "\"x\":-32768,\"y\":32767,"
+            "\"ships\":[{\"ship\":1,\"owner\":100,\"strength\":2147483647},"
+            "{\"ship\":2,\"owner\":7,\"strength\":-2147483648},"
+            "{\"ship\":3,\"owner\":64,\"strength\":2147483648},"
+            "{\"ship\":4,\"owner\":-1,\"strength\":-2147483649}],"
+            "\"changes\":[" +
+                changes +
+                "{\"ship\":2,\"field\":\"TowTarget\",\"before\":5,\"after\":0}],"
+                "\"players\":[7,100]}\n");
+}
+
 // Every ship of a contest or a ring carries its strength, null where it has
 // none; the ships of other decisions carry none at all.
 TEST(ReportLine, ShipsOfContestsAndRingsCarryTheirStrengths) {
@@ -142,6 +177,18 @@ TEST(DecisionPlayers, TheFirstShipsOwnerAndTheOwnersOfChangedShips) {
        {{229, true, 11}, {0, false, 0}},
        {{229, ShipField::Mission, 7, 0}},
        {11}},
+      {"owners no game has, among players: in order, each once",
+       {{1, true, 70}, {2, true, -5}, {3, true, 3}, {4, true, 64}, {5, true, 63}, {6, true, 0}},
+       {{2, ShipField::Warp, 1, 0},
+        {3, ShipField::Warp, 1, 0},
+        {4, ShipField::Warp, 1, 0},
+        {2, ShipField::Mission, 7, 0},
+        {5, ShipField::Warp, 1, 0},
+        {6, ShipField::Warp, 1, 0},
+        {1, ShipField::Mission, 7, 0},
+        {3, ShipField::Mission, 7, 0}},
+       {-5, 0, 3, 63, 64, 70}},
+      {"a negative owner alone", {{7, true, -32768}}, {}, {-32768}},
   };
   for (const Case& c : cases) {
     Decision d;

@@ -1,6 +1,7 @@
 #include "tests/support/fake_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 void FakeConsole::Emit(const std::string& bytes) { output += bytes; }
 
@@ -121,6 +122,14 @@ Status FaultyFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   if (failure.ok()) return real_.Write(file, data);
   // A disk that fills up takes part of the data, then refuses.
   real_.Write(file, data.first(data.size() / 2));
+  return failure;
+}
+
+Status FaultyFileSystem::WriteWhole(FileHandle version, std::string text) {
+  Status failure = Fails(FileOp::kWrite, version);
+  if (failure.ok()) return real_.WriteWhole(version, std::move(text));
+  text.resize(text.size() / 2);
+  real_.WriteWhole(version, std::move(text));
   return failure;
 }
 

@@ -117,6 +117,8 @@ class FaultyFileSystem final : public FileNames,
   Status Seek(FileHandle file, uint64_t offset) override;
   Result<size_t> Read(FileHandle file, std::span<uint8_t> buffer) override;
   Status Write(FileHandle file, std::span<const uint8_t> data) override;
+  // A step of kWrite as Write is.
+  Status WriteWhole(FileHandle version, std::string text) override;
   Status Sync(FileHandle file) override;
   Status Close(FileHandle file) override;
 
@@ -151,6 +153,7 @@ class FaultyFileSystem final : public FileNames,
     real_.DiscardReplacement(replacement);
   }
   void DiscardNewVersion(FileHandle version) override { real_.DiscardNewVersion(version); }
+  bool Gathers(FileHandle version) override { return real_.Gathers(version); }
 
   Status LockGame(std::string_view dos_dir, std::string_view name) override;
 

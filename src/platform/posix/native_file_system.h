@@ -61,6 +61,8 @@ class NativeFileSystem final : public FileNames,
 
   Result<FileHandle> CreateNewVersion(std::string_view host_path) override;
   Result<FileHandle> CreateStandardOutputVersion() override;
+  bool Gathers(FileHandle version) override;
+  Status WriteWhole(FileHandle version, std::string text) override;
   Status CommitNewVersion(FileHandle version) override;
   Status CommitAsNewFile(FileHandle version, std::string_view host_path) override;
   void DiscardNewVersion(FileHandle version) override { DiscardReplacement(version); }

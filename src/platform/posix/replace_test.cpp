@@ -167,6 +167,41 @@ TEST(PosixReplacement, CommitPutsItInPlaceAndClosesBoth) {
   EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"ship.hst"});
 }
 
+// A stream's new version takes a text handed to it whole as it is, and what
+// is written after it, and writes it all at the commit; a file's is written
+// as it comes.
+TEST(PosixReplacement, AStreamGathersATextHandedWholeAndAFileWritesIt) {
+  ScratchDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  NativeFileSystem files{Guard()};
+  const FileHandle stream = files.CreateNewVersion(fifo).value;
+  ASSERT_NE(stream, kNoFile);
+  EXPECT_TRUE(files.Gathers(stream));
+  EXPECT_TRUE(files.WriteWhole(stream, "whole text;").ok());
+  const uint8_t more[] = {' ', 'm', 'o', 'r', 'e'};
+  EXPECT_TRUE(files.Write(stream, more).ok());
+  const uint8_t patch[] = {'W'};
+  EXPECT_TRUE(files.WriteAt(stream, 0, patch).ok());
+  EXPECT_TRUE(files.WriteWhole(stream, "; last").ok());
+  char got[64];
+  EXPECT_EQ(::read(reader, got, sizeof got), -1);  // nothing before the commit
+  EXPECT_TRUE(files.CommitNewVersion(stream).ok());
+  const ssize_t n = ::read(reader, got, sizeof got);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "Whole text; more; last");
+  ::close(reader);
+
+  const FileHandle file = files.CreateNewVersion(dir / "report.jsonl").value;
+  ASSERT_NE(file, kNoFile);
+  EXPECT_FALSE(files.Gathers(file));
+  EXPECT_TRUE(files.WriteWhole(file, "first").ok());
+  EXPECT_TRUE(files.WriteWhole(file, ", then").ok());
+  EXPECT_TRUE(files.CommitNewVersion(file).ok());
+  EXPECT_EQ(ReadFileText(dir / "report.jsonl"), "first, then");
+}
+
 // A new version's temporary file is named after no file: a report's name
 // may be as long as any, and several reports share the eight names.
 TEST(PosixReplacement, ANewVersionsTemporaryNameIsTheSameForEveryName) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "entries.h"
 #include "names.h"
@@ -395,6 +396,21 @@ Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
     if (!wrote || put == 0) return Failed(file, wrote ? ERROR_DISK_FULL : ::GetLastError());
     done += put;
   }
+  return {};
+}
+
+bool NativeFileSystem::Gathers(FileHandle version) {
+  const OpenFile* open = Find(version);
+  return open != nullptr && open->stream;
+}
+
+Status NativeFileSystem::WriteWhole(FileHandle version, std::string text) {
+  OpenFile* open = Find(version);
+  if (open == nullptr || !open->stream || !open->gathered.empty()) {
+    return Write(version, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  if (open->handle == nullptr) return Failed(version, ERROR_INVALID_HANDLE);
+  open->gathered = std::move(text);
   return {};
 }
 
