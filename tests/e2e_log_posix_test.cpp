@@ -149,3 +149,37 @@ TEST(Log, AnEntryUnderItsNameThatCannotBeReplacedEndsWith15) {
 }
 
 }  // namespace
+
+namespace {
+
+// An earlier log is made anew with its permissions, whether or not the
+// run's umask would have given them to a new file.
+TEST(Log, AnEarlierLogsPermissionsStay) {
+  struct Case {
+    mode_t earlier;
+    mode_t umask;
+  };
+  const Case cases[] = {
+      {0664, 022},  // the umask would take the group's write away
+      {0600, 022},  // within what the umask leaves
+      {0640, 077},  // the umask would take the group's read away
+      {0666, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.earlier) + " under umask " + std::to_string(c.umask));
+    ScratchDir game;
+    WriteGameInto(OverviewGame(), game.path());
+    ASSERT_TRUE(WriteFileText(game / "Skyhaul.log", "earlier"));
+    ASSERT_EQ(::chmod((game / "Skyhaul.log").c_str(), c.earlier), 0);
+    const mode_t before = ::umask(c.umask);  // the run inherits it
+    RunResult result = RunSkyhaulBinary(In(game.path()));
+    ::umask(before);
+    ASSERT_EQ(result.exit_code, 0) << result.screen;
+    struct stat made {};
+    ASSERT_EQ(::lstat((game / "Skyhaul.log").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.earlier);
+    EXPECT_NE(ReadFileText(game / "Skyhaul.log"), "earlier");
+  }
+}
+
+}  // namespace

@@ -92,14 +92,13 @@ int ReuseLogFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
-  int flags = 0;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
     ::close(fd);
     errno = ELOOP;
     return -1;
   }
-  if (::ftruncate(fd, 0) != 0 || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK stays: a regular file's writes do not heed it.
+  if (::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -134,11 +133,16 @@ Opened OpenFreshLog(const std::string& path, const EntrySeen* seen) {
     if (looked) entry = seen->info;
     if (removed || (!looked && ::lstat(path.c_str(), &entry) != 0)) {
       if (!removed && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      int fd =
+          ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
       if (fd >= 0) {
-        // The earlier log's permissions, which the umask may have narrowed;
-        // the log works without them.
-        if (made_anew) ::fchmod(fd, permissions);
+        // The earlier log's permissions, which the umask or the directory's
+        // default access list may have narrowed; the log works without them.
+        // Asking is cheaper than changing the new file where they came.
+        struct stat made {};
+        if (made_anew && (::fstat(fd, &made) != 0 || (made.st_mode & 07777) != permissions)) {
+          ::fchmod(fd, permissions);
+        }
         return {fd, FileProblem::kNone, 0};
       }
       if (errno != EEXIST) return Refused(CreationProblem(errno), errno);
@@ -382,9 +386,8 @@ Result<FileHandle> NativeFileSystem::OpenToRead(std::string_view host_path) {
     return Refuse(error == ENOENT ? FileProblem::kMissing : FileProblem::kSystem, error, path);
   }
   struct stat info {};
-  int flags = 0;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // O_NONBLOCK stays: a regular file's reads do not heed it.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = errno;
     const bool regular = S_ISREG(info.st_mode);
     ::close(fd);
@@ -432,7 +435,10 @@ Status NativeFileSystem::Seek(FileHandle file, uint64_t offset) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
   if (offset > static_cast<uint64_t>(LLONG_MAX)) return Failed(file, EOVERFLOW);
-  if (::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0) return {};
+  if (::lseek(open->fd, static_cast<off_t>(offset), SEEK_SET) >= 0) {
+    open->position = offset;
+    return {};
+  }
   return Failed(file, errno);
 }
 
@@ -443,10 +449,19 @@ Result<size_t> NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer
   while (done < buffer.size()) {
     ssize_t n = ::read(open->fd, buffer.data() + done, buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {done, Failed(file, errno)};
+    if (n < 0) {
+      open->position += done;
+      return {done, Failed(file, errno)};
+    }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+    // A read that stopped at the size the file had as it was opened met its
+    // end: no read more is needed to hear so.
+    if (open->seen_now && open->position + done == static_cast<uint64_t>(open->seen.st_size)) {
+      break;
+    }
   }
+  open->position += done;
   return {done, {}};
 }
 
@@ -465,9 +480,13 @@ Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
     ssize_t n = ::write(open->fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     // A write that takes nothing is a full device.
-    if (n <= 0) return Failed(file, n < 0 ? errno : ENOSPC);
+    if (n <= 0) {
+      open->position += done;
+      return Failed(file, n < 0 ? errno : ENOSPC);
+    }
     done += static_cast<size_t>(n);
   }
+  open->position += done;
   return {};
 }
 

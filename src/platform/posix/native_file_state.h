@@ -27,6 +27,9 @@ struct NativeFileState {
     // target was asked), for the steps of the save that follow at once.
     struct stat seen {};
     bool seen_now = false;
+    // Where reads and writes through the descriptor go on, as Seek, Read and
+    // Write moved it.
+    uint64_t position = 0;
     // For a temporary file: the file made, told apart from any other that
     // may later have its name.
     uint64_t dev = 0;
