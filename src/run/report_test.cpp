@@ -88,10 +88,11 @@ TEST(ReportLine, ALongLineIsWholeAfterTheOthers) {
     d.strengths.push_back({ship, 1000 + ship});
     const std::string number = std::to_string(ship);
     const std::string strength = std::to_string(1000 + ship);
-    ships += (ship > 1 ? "," : "") + std::string("{\"ship\":") + number +
-             ",\"owner\":" + std::to_string(ship % 12) + ",\"strength\":" + strength + "}";
-    strengths += (ship > 1 ? "," : "") + std::string("{\"ship\":") + number +
-                 ",\"strength\":" + strength + "}";
+    const char* comma = ship > 1 ? "," : "";
+    ships.append(comma).append("{\"ship\":").append(number).append(",\"owner\":");
+    ships.append(std::to_string(ship % 12)).append(",\"strength\":").append(strength).append("}");
+    strengths.append(comma).append("{\"ship\":").append(number).append(",\"strength\":");
+    strengths.append(strength).append("}");
   }
   d.changes = {{60, ShipField::Mission, 7, 0}};
   std::string out = "before\n";
