@@ -8,11 +8,6 @@ void ConsoleCursor::AddText(GatheredText& out, std::string_view text) {
   if (column_ == 0) out.Append(line_end_);
 }
 
-void ConsoleCursor::AddLine(GatheredText& out, std::string_view text) {
-  out.Append(text, line_end_);
-  column_ = 0;
-}
-
 void ConsoleCursor::AddFreshLine(GatheredText& out) {
   if (column_ == 0) return;
   column_ = 0;

@@ -17,8 +17,12 @@ class ConsoleCursor {
 
   // Adds to the end of `out` the bytes for text written without a line end.
   void AddText(GatheredText& out, std::string_view text);
-  // Adds the bytes for text followed by a line end.
-  void AddLine(GatheredText& out, std::string_view text);
+  // Adds the bytes for text followed by a line end; the step of every line
+  // of a run, so made where it is called.
+  void AddLine(GatheredText& out, std::string_view text) {
+    out.Append(text, line_end_);
+    column_ = 0;
+  }
   // Adds the bytes that bring the cursor to column 1 of a fresh line.
   void AddFreshLine(GatheredText& out);
 

@@ -20,7 +20,7 @@ class GatheredText {
   void Reserve(size_t bytes) {
     if (bytes > room_) Grow(bytes);
   }
-  // `text`, then `end` (a line end, or nothing).
+  // `text`, then `end`: a line end, or nothing.
   void Append(std::string_view text, std::string_view end = {}) {
     const size_t size = size_ + text.size() + end.size();
     if (size == size_) return;
@@ -28,7 +28,13 @@ class GatheredText {
     char* at = data_.get() + size_;
     std::memcpy(at, text.data(), text.size());
     at += text.size();
-    for (const char c : end) *at++ = c;  // a byte or two: no call for them
+    // A line end is a byte or two: put in place, with no call or loop.
+    switch (end.size()) {
+      case 0: break;
+      case 2: at[1] = end[1]; [[fallthrough]];
+      case 1: at[0] = end[0]; break;
+      default: std::memcpy(at, end.data(), end.size()); break;
+    }
     size_ = size;
   }
   std::string_view View() const { return {data_.get(), size_}; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory>
 
 #include "tow/apply_pair.h"
 #include "tow/decisions.h"
@@ -13,18 +12,18 @@ namespace {
 
 void ListTowers(const Resolution& r, TowersOf& towers) {
   const TowGroup& group = r.group;
-  for (int slot = 1; slot <= group.gathered; ++slot) towers.first[static_cast<size_t>(slot)] = 0;
+  for (int slot = 1; slot <= group.gathered; ++slot) towers.of[static_cast<size_t>(slot)].first = 0;
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     const auto named =
         static_cast<size_t>(FindInGroup(group, TowTargetOf(r.game.ships, group[slot].ship_id)));
     if (named == 0) continue;
-    towers.next[static_cast<size_t>(slot)] = 0;
-    if (towers.first[named] == 0) {
-      towers.first[named] = static_cast<int16_t>(slot);
+    towers.of[static_cast<size_t>(slot)].next = 0;
+    if (towers.of[named].first == 0) {
+      towers.of[named].first = static_cast<int16_t>(slot);
     } else {
-      towers.next[static_cast<size_t>(towers.last[named])] = static_cast<int16_t>(slot);
+      towers.of[static_cast<size_t>(towers.of[named].last)].next = static_cast<int16_t>(slot);
     }
-    towers.last[named] = static_cast<int16_t>(slot);
+    towers.of[named].last = static_cast<int16_t>(slot);
   }
 }
 
@@ -33,8 +32,8 @@ void ListTowers(const Resolution& r, TowersOf& towers) {
 template <typename Visit>
 void ForEachNaming(Resolution& r, const TowersOf& towers, int slot, int16_t ship, Visit visit) {
   int next = 0;
-  for (int k = towers.first[static_cast<size_t>(slot)]; k != 0; k = next) {
-    next = towers.next[static_cast<size_t>(k)];
+  for (int k = towers.of[static_cast<size_t>(slot)].first; k != 0; k = next) {
+    next = towers.of[static_cast<size_t>(k)].next;
     if (IsInGroup(r.group, k) && TowTargetOf(r.game.ships, r.group[k].ship_id) == ship) visit(k);
   }
 }
@@ -134,11 +133,18 @@ void SettleRing(Resolution& r, const TowersOf& towers, int x) {
   }
 }
 
-// The weaker of two entries: the lower strength, or the higher slot.
-bool Weaker(const Ranked& a, const Ranked& b) {
-  if (a.strength != b.strength) return a.strength < b.strength;
-  return a.slot > b.slot;
+// The weaker of the entries at two slots: the lower strength, or the higher
+// slot.
+bool Weaker(const TowGroup& group, int a, int b) {
+  if (group.Strength(a) != group.Strength(b)) return group.Strength(a) < group.Strength(b);
+  return a > b;
 }
+
+// Weaker for the heap of slots.
+struct WeakerSlot {
+  const TowGroup& group;
+  bool operator()(int16_t a, int16_t b) const { return Weaker(group, a, b); }
+};
 
 // The strongest entry of each ring, the rings strongest first; false when
 // the group is not made of rings alone.
@@ -156,17 +162,16 @@ bool OrderRings(const Resolution& r, OpeningOrder& order) {
   // Every entry names one and is named by one: the group is rings alone.
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
     if (seen[static_cast<size_t>(slot)]) continue;
-    Ranked best{group.Strength(slot), static_cast<int16_t>(slot)};
+    int best = slot;
     for (int c = slot; !seen[static_cast<size_t>(c)];
          c = FindInGroup(group, TowTargetOf(r.game.ships, group[c].ship_id))) {
       seen[static_cast<size_t>(c)] = true;
-      const Ranked here{group.Strength(c), static_cast<int16_t>(c)};
-      if (Weaker(best, here)) best = here;
+      if (Weaker(group, best, c)) best = c;
     }
-    order.ranked[order.count++] = best;
+    order.ranked[order.count++] = static_cast<int16_t>(best);
   }
   std::sort(order.ranked.begin(), order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count),
-            [](const Ranked& a, const Ranked& b) { return Weaker(b, a); });
+            [&group](int16_t a, int16_t b) { return Weaker(group, b, a); });
   return true;
 }
 
@@ -174,20 +179,22 @@ void OrderEntries(const Resolution& r, OpeningOrder& order) {
   const TowGroup& group = r.group;
   order.heap = true;
   for (int slot = FirstInGroup(group); slot != 0; slot = NextInGroup(group, slot)) {
-    order.ranked[order.count++] = {group.Strength(slot), static_cast<int16_t>(slot)};
+    order.ranked[order.count++] = static_cast<int16_t>(slot);
   }
   std::make_heap(order.ranked.begin(),
-                 order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count), Weaker);
+                 order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count),
+                 WeakerSlot{group});
 }
 
 // The slot of the strongest entry left.
 int NextOpening(const Resolution& r, OpeningOrder& order) {
-  if (!order.heap) return order.ranked[order.next++].slot;
+  if (!order.heap) return order.ranked[order.next++];
   int16_t strongest = 0;
   do {
-    strongest = order.ranked[0].slot;
+    strongest = order.ranked[0];
     std::pop_heap(order.ranked.begin(),
-                  order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count--), Weaker);
+                  order.ranked.begin() + static_cast<std::ptrdiff_t>(order.count--),
+                  WeakerSlot{r.group});
   } while (!IsInGroup(r.group, strongest));
   return strongest;
 }
@@ -195,20 +202,15 @@ int NextOpening(const Resolution& r, OpeningOrder& order) {
 }  // namespace
 
 // The tables are sized for the largest group and set only where a group
-// uses them: taken from the heap at the first contest or ring of a run, where
-// the room not used is never touched, rather than from the stack, and kept
-// for the positions after it.
-StageTables& TablesOf(Resolution& r) {
-  if (!r.tables) r.tables = std::make_unique_for_overwrite<StageTables>();
-  return *r.tables;
-}
+// uses them: they are the resolution's, where the room not used is never
+// touched, rather than the stack's.
 
 TowFailure SettleMultipleTows(Resolution& r) {
   TowersOf* towers = nullptr;  // listed at the first contest, if there is one
   for (int k = FirstInGroup(r.group); k != 0; k = NextInGroup(r.group, k)) {
     if (IsTower(r.game.ships, r.group[k].ship_id)) continue;
     if (towers == nullptr) {
-      towers = &TablesOf(r).towers;
+      towers = &r.stage.towers;
       ListTowers(r, *towers);
     }
     if (const TowFailure failure = SettleContest(r, *towers, k); failure != kNoTowFailure) {
@@ -220,7 +222,7 @@ TowFailure SettleMultipleTows(Resolution& r) {
 
 TowFailure SettleTowRings(Resolution& r) {
   TowGroup& group = r.group;
-  StageTables& tables = TablesOf(r);
+  StageTables& tables = r.stage;
   ListTowers(r, tables.towers);
   OpeningOrder& order = tables.order;
   order.count = 0;  // the ranks themselves are set as they are used

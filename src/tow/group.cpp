@@ -6,29 +6,15 @@ void ClearGroup(TowGroup& group) {
   }
   group.gathered = 0;
   group.entries_left = 0;
-  group.next[0] = 0;
-  group.prev[0] = 0;
-}
-
-void AppendToGroup(TowGroup& group, int16_t ship) {
-  if (group.gathered >= kMaxShipCount || ship < 1 || ship > kMaxShipCount) return;
-  const int16_t slot = ++group.gathered;
-  ++group.entries_left;
-  group[slot] = TowGroupEntry{ship, 0};
-  group.strength[static_cast<std::size_t>(slot)] = 0;
-  const int16_t last = group.prev[0];
-  group.next[static_cast<std::size_t>(last)] = slot;
-  group.prev[static_cast<std::size_t>(slot)] = last;
-  group.next[static_cast<std::size_t>(slot)] = 0;
-  group.prev[0] = slot;
-  group.slot_of_ship[static_cast<std::size_t>(ship)] = slot;
+  group.Next(0) = 0;
+  group.Prev(0) = 0;
 }
 
 void RemoveFromGroup(TowGroup& group, int slot) {
   if (!IsInGroup(group, slot)) return;
-  const auto at = static_cast<std::size_t>(slot);
-  group.next[static_cast<std::size_t>(group.prev[at])] = group.next[at];
-  group.prev[static_cast<std::size_t>(group.next[at])] = group.prev[at];
+  TowGroup::Slot& at = group.slots[static_cast<std::size_t>(slot)];
+  group.Next(at.prev) = at.next;
+  group.Prev(at.next) = at.prev;
   group.slot_of_ship[static_cast<std::size_t>(group[slot].ship_id)] = 0;
   --group.entries_left;
 }

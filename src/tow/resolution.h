@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "files/exit_codes.h"
 #include "files/records.h"
@@ -44,9 +43,7 @@ struct Resolution {
   GameTables& game;
   TowSettings settings;
   DecisionSink& sink;
-  bool details;  // whether decisions carry their ships, strengths and changes
-  std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
-  TowGroup group;
+  bool details;   // whether decisions carry their ships, strengths and changes
   int16_t x = 0;  // the position being resolved
   int16_t y = 0;
 
@@ -54,6 +51,10 @@ struct Resolution {
   // as they were before it.
   Decision decision;
   std::array<ChangeableBytes, 2> before{};
-  // Taken at the first contest or ring, and kept for the rest of the run.
-  std::unique_ptr<StageTables> tables;
+
+  // Last, the tables by ship and by slot: what a run touches of them lies at
+  // their start, next to the fields above.
+  std::array<bool, kMaxShipCount + 1> done{};  // by ship number: gathered; index 0 unused
+  StageTables stage;                           // for the contests and rings
+  TowGroup group;
 };

@@ -14,11 +14,15 @@
 // removes entries, so whatever names an entry later is on its list, and a
 // contest or the opening of a ring reads its own ships only instead of the
 // whole group.
-// Only the slots of the group are set, when the list is made.
+// Only the slots of the group are set, when the list is made; a slot's links
+// lie together, so that a small group's lie on one page.
 struct TowersOf {
-  std::array<int16_t, kMaxShipCount + 1> first;  // by slot of the named entry
-  std::array<int16_t, kMaxShipCount + 1> last;
-  std::array<int16_t, kMaxShipCount + 1> next;  // by slot of the naming entry
+  struct Links {
+    int16_t first;  // of the entries naming this one
+    int16_t last;
+    int16_t next;  // after this one, on the list of the entry it names
+  };
+  std::array<Links, kMaxShipCount + 1> of;  // by slot
 };
 
 // Where the rings are opened, strongest first. Each pass opens the ring of
@@ -27,16 +31,12 @@ struct TowersOf {
 // stages leave it, each pass settles exactly one ring, so the rings are
 // ranked once by their strongest ships. Otherwise every entry is ranked, in
 // a heap, and the entries settled meanwhile are passed over as they come up.
-struct Ranked {
-  StrengthValue strength;
-  int16_t slot;
-};
-
+// The slots are ranked by the strengths the group holds for them.
 struct OpeningOrder {
-  std::array<Ranked, kMaxShipCount> ranked;
   size_t count = 0;
   size_t next = 0;
   bool heap = false;
+  std::array<int16_t, kMaxShipCount> ranked;  // slots; set as they are ranked
 };
 
 struct StageTables {
