@@ -8,10 +8,11 @@
 # skyhaul-make-game and skyhaul-code-trace (make build); its skyhaul is
 # traced, and so is every PROGRAM named (another build of it, such as
 # build-bench/skyhaul, whose optimiser names some functions otherwise). The
-# list is written to tools/code_order.txt. The runs: the sample game as a
-# host runs it, plain, as the first run in its directory, dry (also as the
-# first run), with a report, dry with a report to the null device, in place,
-# quiet, with each break-free mode and switch, and as a game of 999 ships.
+# list is written to tools/code_order.txt. The runs: a game like the
+# benchmark's and the sample game, each plain, dry, with a report, as the
+# first run in its directory (also dry), dry with a report to the null
+# device, in place and quiet; the sample game as a host runs it, with
+# each break-free mode and switch, and as a game of 999 ships.
 # After the functions called come the other versions of the C library's
 # string functions that were called, which other processors pick in the place
 # of this one's.
@@ -40,6 +41,23 @@ done | sort -u >"$scratch/chosen"
 cat "$scratch"/functions[0-9]* >"$scratch/functions"
 
 sed 's/^ships .*//' "$source/demo/sample_game.txt" >"$scratch/game.txt"
+# A game like the benchmark's: 500 ships in groups of five, most towing one
+# of their group; a large game's report takes steps that a small one's does
+# not.
+awk 'BEGIN {
+  srand(7)
+  print "hull 15 2"; print "hull 22 6"; print "hull 44 2"
+  split("15 22 44", hulls, " ")
+  for (n = 1; n <= 500; n++) {
+    group = int((n - 1) / 5)
+    tows = rand() < 0.7
+    printf "ship %d %d %d %d %d %d %d %d %d %d %d %d\n", n, 1 + int(rand() * 11),
+      100 + group * 10, 100 + group * 7, int(rand() * 10), int(rand() * 200) - 100,
+      int(rand() * 200) - 100, 1 + int(rand() * 9), hulls[1 + int(rand() * 3)],
+      tows ? 7 : int(rand() * 12), tows ? group * 5 + 1 + int(rand() * 5) : 0,
+      rand() < 0.1 ? 0 : 100
+  }
+}' >"$scratch/big.txt"
 {
   cat "$scratch/game.txt"
   echo "ships 999"
@@ -70,15 +88,18 @@ trace() {
   done
 }
 
+# A plain run first, then those whose code is most like it.
+for game in "$scratch/big.txt" "$scratch/game.txt"; do
+  trace "$game" no no
+  trace "$game" no no --dry-run
+  trace "$game" no no --report report.jsonl
+  trace "$game" yes no
+  trace "$game" yes no --dry-run
+  trace "$game" no no --dry-run --report /dev/null
+  trace "$game" no yes
+  trace "$game" no no --quiet
+done
 game="$scratch/game.txt"
-trace "$game" no no
-trace "$game" yes no
-trace "$game" no no --dry-run
-trace "$game" yes no --dry-run
-trace "$game" no no --report report.jsonl
-trace "$game" no no --dry-run --report /dev/null
-trace "$game" no yes
-trace "$game" no no --quiet
 trace "$game" no no --strict --no-wait --quiet --break-free=4
 for mode in 1 2 3 5 6; do trace "$game" no no "/bf$mode"; done
 trace "$game" no no /no1 /tcs

@@ -75,6 +75,36 @@ TEST(ReportLine, NumbersAtEveryLengthAndBothEnds) {
                 "\"players\":[7,100]}\n");
 }
 
+// A ring of many ships makes a line longer than most: it is whole as well,
+// after the lines before it.
+TEST(ReportLine, ALongLineIsWholeAfterTheOthers) {
+  Decision d;
+  d.kind = DecisionKind::kRingStrongest;
+  d.text = "Ring of 60 opened at 60.";
+  std::string ships;
+  std::string strengths;
+  for (int16_t ship = 1; ship <= 60; ++ship) {
+    d.ships.push_back({ship, true, static_cast<int16_t>(ship % 12), true, 1000 + ship});
+    d.strengths.push_back({ship, 1000 + ship});
+    const std::string number = std::to_string(ship);
+    const std::string strength = std::to_string(1000 + ship);
+    const char* comma = ship > 1 ? "," : "";
+    ships.append(comma).append("{\"ship\":").append(number).append(",\"owner\":");
+    ships.append(std::to_string(ship % 12)).append(",\"strength\":").append(strength).append("}");
+    strengths.append(comma).append("{\"ship\":").append(number).append(",\"strength\":");
+    strengths.append(strength).append("}");
+  }
+  d.changes = {{60, ShipField::Mission, 7, 0}};
+  std::string out = "before\n";
+  AppendReportLine(out, d);
+  EXPECT_EQ(out,
+            "before\n{\"record\":\"decision\",\"line\":\"Ring of 60 opened at 60.\","
+            "\"kind\":\"ring-strongest\",\"x\":0,\"y\":0,\"ships\":[" +
+                ships + "],\"strengths\":[" + strengths +
+                "],\"changes\":[{\"ship\":60,\"field\":\"Mission\",\"before\":7,"
+                "\"after\":0}],\"players\":[0,1]}\n");
+}
+
 // Every ship of a contest or a ring carries its strength, null where it has
 // none; the ships of other decisions carry none at all.
 TEST(ReportLine, ShipsOfContestsAndRingsCarryTheirStrengths) {

@@ -84,7 +84,7 @@ class TextWriter {
   ~TextWriter() { text_.resize(static_cast<size_t>(at_ - text_.data())); }
 
   TextWriter& Add(std::string_view part) {
-    std::memcpy(at_, part.data(), part.size());
+    Copy(at_, part.data(), part.size());
     at_ += part.size();
     return *this;
   }
@@ -95,6 +95,22 @@ class TextWriter {
   }
 
  private:
+  // The parts are short, most of them 16 to 32 bytes: copied in two moves of
+  // a fixed size that overlap as the size needs, with no call.
+  static void Copy(char* to, const char* from, size_t n) {
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n > 0 && n < 8) {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    }
+  }
+
   static constexpr size_t kDigits = 6;  // "-32768"
   std::string& text_;
   char* at_;
