@@ -88,4 +88,4 @@ Result<FileHandle> PrepareReport(const Platform& platform, const std::string& pa
 
 // The report's text is written as it grows, in pieces of this size, so that
 // it is never held whole.
-inline constexpr size_t kReportPieceSize = size_t{32} * 1024;
+inline constexpr size_t kReportPieceSize = size_t{8} * 1024;
