@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +24,9 @@
 #include "tests/own_mounts_posix.h"
 #include "tests/report_support.h"
 #include "tests/run_binary.h"
+#include "tests/run_binary_posix.h"
+#include "tests/trace_support_posix.h"
+#include "tools/fixture_games.h"
 
 namespace {
 
@@ -236,6 +241,71 @@ TEST(ReportStreams, TheProcessesOwnDescriptorsInADevOfItsOwn) {
       EXPECT_EQ(ReadFileBytes(dir / "ship.hst"), ships);
       EXPECT_EQ(log, Join(Join(kOpeningLine, SampleGameDecisions(true)), kReportFailed));
     }
+  }
+}
+
+// The null device keeps nothing, so nobody can see a report on it in part:
+// it is written in pieces as the report is made, never held whole. Seen by
+// strace in a /dev of its own: the writes to it are several, each far shorter
+// than the report, and together the report's size.
+TEST(ReportStreams, TheNullDeviceIsWrittenAsTheReportIsMade) {
+  if (!CanTrace()) GTEST_SKIP() << "strace is not at hand or may not trace here";
+  if (std::string why = OwnMounts(); !why.empty()) GTEST_SKIP() << why;
+  if (::mount("skyhaul-dev", "/dev", "tmpfs", 0, "mode=755") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted on /dev: " << strerror(errno);
+  }
+  Mount dev("/dev");
+  if (::mknod("/dev/null", S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no null device can be made in /dev: " << strerror(errno);
+  }
+  GameFixture game;
+  game.ship_count = 999;
+  game.hulls = {{15, 2}};
+  for (int16_t tower = 1; tower < 999; tower += 2) {
+    const auto at = static_cast<int16_t>(1000 + tower);
+    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
+      game.ships.push_back(ship);
+    }
+  }
+  ScratchDir dir;
+  for (const char* dry_run : {"--dry-run", "--quiet"}) {
+    SCOPED_TRACE(dry_run);
+    // The same run's report in a file, for its size.
+    WriteGameInto(game, dir.path());
+    const std::vector<uint8_t> ships = ReadFileBytes(dir / "ship.hst");
+    RunOptions to_file = In(dir.path(), {"--quiet", dry_run, "--report", "report.jsonl"});
+    ASSERT_EQ(RunSkyhaulBinary(to_file).exit_code, 0);
+    const size_t report_size = ReadFileText(dir / "report.jsonl").size();
+    ASSERT_GT(report_size, size_t{100000});
+    WriteGameInto(game, dir.path());
+    const std::string trace = dir / "trace";
+    RunOptions options = In(dir.path(), {"--quiet", dry_run, "--report", "/dev/null"});
+    options.run_under = {"/usr/bin/strace", "-qq", "-e", "trace=openat,write", "-o", trace};
+    options.before_start = NoLeakCheckWhileTraced;
+    options.time_limit_seconds = 60;
+    const RunResult result = RunSkyhaulBinary(options);
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(ReadFileBytes(dir / "ship.hst") == ships, std::string(dry_run) == "--dry-run");
+    // Each write to a descriptor opened on the null device, by its size.
+    const std::regex opened(R"re(^openat\(.*"/dev/null".* = (\d+)$)re");
+    const std::regex wrote(R"re(^write\((\d+), .* = (\d+)$)re");
+    std::set<std::string> null_descriptors;
+    std::vector<size_t> writes;
+    std::istringstream lines(ReadFileText(trace));
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch match;
+      if (std::regex_match(line, match, opened)) null_descriptors.insert(match[1]);
+      if (std::regex_match(line, match, wrote) && null_descriptors.count(match[1]) != 0) {
+        writes.push_back(std::stoul(match[2]));
+      }
+    }
+    size_t total = 0;
+    for (const size_t size : writes) {
+      EXPECT_LE(size, report_size / 2);
+      total += size;
+    }
+    EXPECT_GE(writes.size(), size_t{2});
+    EXPECT_EQ(total, report_size);
   }
 }
 

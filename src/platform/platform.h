@@ -211,7 +211,8 @@ class TextFiles {
 // New versions of a file of any name (a report, a page), made beside it and
 // put in its place whole. A new version for a stream (a FIFO, a terminal, a
 // descriptor of the process, standard output) is opened at once; Write
-// gathers and the commit writes it all at once.
+// gathers and the commit writes it all at once, but for the null device,
+// which keeps nothing and is written through as a file is.
 class NewVersions {
  public:
   virtual ~NewVersions() = default;

@@ -327,9 +327,10 @@ FileHandle NativeFileState::RegisterSeen(int fd, std::string path, const struct 
   return file;
 }
 
-FileHandle NativeFileState::RegisterStream(int fd, std::string path) {
+FileHandle NativeFileState::RegisterStream(int fd, std::string path, bool keeps_nothing) {
   FileHandle file = Register(fd, std::move(path));
   Find(file)->stream = true;
+  Find(file)->keeps_nothing = keeps_nothing;
   return file;
 }
 
@@ -475,7 +476,7 @@ Result<size_t> NativeFileSystem::Read(FileHandle file, std::span<uint8_t> buffer
 Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
-  if (open->stream) {
+  if (open->stream && !open->keeps_nothing) {
     // Room for a report of the largest game at once: it grows without being
     // copied, and what it does not fill is never touched.
     if (open->gathered.empty()) open->gathered.reserve(kStreamRoom);
@@ -499,12 +500,12 @@ Status NativeFileSystem::Write(FileHandle file, std::span<const uint8_t> data) {
 
 bool NativeFileSystem::Gathers(FileHandle version) {
   const OpenFile* open = Find(version);
-  return open != nullptr && open->stream;
+  return open != nullptr && open->stream && !open->keeps_nothing;
 }
 
 Status NativeFileSystem::WriteWhole(FileHandle version, std::string text) {
   OpenFile* open = Find(version);
-  if (open == nullptr || !open->stream || !open->gathered.empty()) {
+  if (open == nullptr || !open->stream || open->keeps_nothing || !open->gathered.empty()) {
     return Write(version, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   if (open->fd < 0) return Failed(version, EBADF);
@@ -515,6 +516,8 @@ Status NativeFileSystem::WriteWhole(FileHandle version, std::string text) {
 Status NativeFileSystem::WriteAt(FileHandle file, uint64_t offset, std::span<const uint8_t> data) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return Failed(file, EBADF);
+  // What the null device was given is gone: there is nothing to mend.
+  if (open->keeps_nothing) return {};
   if (open->stream) {
     return PatchGathered(open->gathered, offset, data) ? Status{} : Failed(file, EINVAL);
   }

@@ -35,8 +35,10 @@ struct NativeFileState {
     uint64_t dev = 0;
     uint64_t ino = 0;
     // A new version written through a stream: what is written waits here
-    // for CommitReplacement.
+    // for CommitReplacement, but for the null device's (`keeps_nothing`),
+    // which is written at once: nothing can be seen of it in part.
     bool stream = false;
+    bool keeps_nothing = false;
     std::string gathered;
     // A replacement's small first piece (the head), written with the next;
     // the failure of writing it where that was done on its own.
@@ -54,7 +56,7 @@ struct NativeFileState {
   }
   // The failure of an operation on `file`, with the system's `error`.
   Status Failed(FileHandle file, int error);
-  FileHandle RegisterStream(int fd, std::string path);
+  FileHandle RegisterStream(int fd, std::string path, bool keeps_nothing = false);
   OpenFile* Find(FileHandle file);
   // The path the text file `name` in `dos_dir` is made at, and in `dir` the
   // host directory it is in.

@@ -336,6 +336,8 @@ Status NativeFileSystem::FinishReplacement(FileHandle original, FileHandle repla
 
 Status NativeFileState::WriteStream(FileHandle version) {
   OpenFile* open = Find(version);
+  // The null device's was written as it came.
+  if (open->keeps_nothing) return CloseOpen(version);
   // Written whole at the moment a file would have been renamed into place.
   const bool written = open->fd >= 0 && WriteToStream(open->fd, open->gathered);
   Status failure;
@@ -479,7 +481,9 @@ Result<FileHandle> NativeFileSystem::CreateNewVersion(std::string_view host_path
   // A stream is written through, and opened now, before the game's files
   // are touched, so that one that takes nothing fails the run early.
   const Place place = OpenPlace(path);
-  if (place.kind == PlaceKind::kStream) return {RegisterStream(place.fd, path), {}};
+  if (place.kind == PlaceKind::kStream) {
+    return {RegisterStream(place.fd, path, place.keeps_nothing), {}};
+  }
   if (place.kind != PlaceKind::kFile) {
     switch (place.refusal) {
       case PlaceRefusal::kSystem: return Refuse(FileProblem::kSystem, place.error, path);

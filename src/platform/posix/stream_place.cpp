@@ -252,7 +252,9 @@ Place OpenPlace(const std::string& path) {
         fd, fd < 0 && errno == ECONNREFUSED ? PlaceRefusal::kNoReader : PlaceRefusal::kSystem);
   }
   if (S_ISCHR(mode) && IsNullDevice(end.entry)) {
-    return Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
+    Place null = Stream(OpenWhatWasSeen(end.path, end.entry), PlaceRefusal::kSystem);
+    null.keeps_nothing = null.kind == PlaceKind::kStream;
+    return null;
   }
   if (S_ISCHR(mode) && MayBeTerminal(end.entry)) {
     return Stream(OpenTerminal(end.path, end.entry), PlaceRefusal::kSystem);

@@ -28,6 +28,9 @@ struct Place {
   int fd = -1;  // for a stream: open for writing, blocking, closed on exec
   PlaceRefusal refusal = PlaceRefusal::kNotStream;
   int error = 0;  // the system's, where there is one
+  // For a stream: the null device, which keeps nothing, so that what is
+  // written may go through at once.
+  bool keeps_nothing = false;
 };
 
 // What `path` leads to. Its symbolic links are followed (at most 40) only as
