@@ -107,3 +107,9 @@ std::string FindEntry(const std::string& host_dir, std::string_view name, HostEn
   std::string found = Resolve(host_dir, name, name, host);
   return host_dir + (found.empty() ? std::string(name) : found);
 }
+
+std::string FindOtherCase(const std::string& host_dir, std::string_view name, HostEntries& host) {
+  const std::vector<std::string>* names = host.Names(host_dir);
+  const std::string found = names == nullptr ? std::string() : FindIgnoringCase(*names, name);
+  return host_dir + (found.empty() ? std::string(name) : found);
+}

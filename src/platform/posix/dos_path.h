@@ -44,6 +44,10 @@ std::string MapDosDirectory(std::string_view dos_dir, HostEntries& host);
 // first, then the first in byte order), else `name`.
 std::string FindEntry(const std::string& host_dir, std::string_view name, HostEntries& host);
 
+// FindEntry where `name` itself is known to be missing from `host_dir`, so
+// that it is not looked for again.
+std::string FindOtherCase(const std::string& host_dir, std::string_view name, HostEntries& host);
+
 // The entry of `names` that `wanted` names, ignoring case (exact first, then
 // the first in byte order); empty when none does.
 std::string FindIgnoringCase(const std::vector<std::string>& names, std::string_view wanted);

@@ -127,7 +127,8 @@ Opened OpenFreshLog(const std::string& path, const EntrySeen* seen) {
     struct stat entry {};
     // Just removed, the name is free unless another process took it, which
     // the exclusive creation tells.
-    const bool removed = just_removed;
+    // Just seen missing, the same.
+    const bool removed = just_removed || (pass == 0 && seen != nullptr && seen->missing);
     just_removed = false;
     const bool looked = pass == 0 && seen != nullptr && seen->info.st_nlink != 0;
     if (looked) entry = seen->info;
@@ -186,8 +187,8 @@ Opened CouldOpenFreshLog(const std::string& dir, const std::string& path, const 
   const bool looked = seen.info.st_nlink != 0;
   struct stat entry = seen.info;
   const Opened could{0, FileProblem::kNone, 0};
-  if (!looked && ::lstat(path.c_str(), &entry) != 0) {
-    if (errno != ENOENT) return Refused(FileProblem::kSystem, errno);
+  if (seen.missing || (!looked && ::lstat(path.c_str(), &entry) != 0)) {
+    if (!seen.missing && errno != ENOENT) return Refused(FileProblem::kSystem, errno);
     const Status may = AddEntryAccess(dir);
     return may.ok() ? could : Refused(may);
   }
@@ -347,7 +348,10 @@ Result<FileHandle> NativeFileSystem::OpenExisting(std::string_view dos_dir, std:
   // Missing as typed, or a file where the path wants a directory ("x:b" a
   // file, which makes "x:" a drive).
   if (opened.problem != FileProblem::kMissing) return Refuse(opened.problem, opened.error, typed);
-  std::string path = FindEntry(MapDosDirectory(dos_dir, directories_), name, directories_);
+  const std::string dir = MapDosDirectory(dos_dir, directories_);
+  // Missing as typed: in the directory as typed, only another case can be there.
+  std::string path = dir + std::string(name) == typed ? FindOtherCase(dir, name, directories_)
+                                                      : FindEntry(dir, name, directories_);
   if (path == typed) return Refuse(opened.problem, opened.error, typed);
   opened = OpenGameFile(path, mode);
   if (opened.fd < 0) return Refuse(opened.problem, opened.error, path);
@@ -361,8 +365,11 @@ std::string NativeFileState::TextPlace(std::string_view dos_dir, std::string_vie
   std::string path = dir + std::string(name);
   EntrySeen entry;
   if (!LookAtEntry(path, entry)) {
-    path = FindEntry(dir, name, directories_);
-    return path;
+    if (errno != ENOENT) return FindEntry(dir, name, directories_);
+    // Missing as typed: only another case can be there.
+    std::string found = FindOtherCase(dir, name, directories_);
+    if (seen != nullptr && found == path) seen->missing = true;
+    return found;
   }
   if (seen != nullptr) *seen = entry;
   return path;

@@ -36,6 +36,7 @@ struct EntrySeen {
   struct stat info {};
   uint64_t attributes = 0;
   bool with_attributes = false;
+  bool missing = false;  // looked for, and nothing had that name
 };
 
 // Looks at the entry `path`, links not followed; false where that fails (errno).
