@@ -1,8 +1,10 @@
-#include "run/report.h"
-
+// The report's first and last lines, made once a run: apart from the
+// decisions' lines, which are most of a report, so that they are built for
+// size (see CMakeLists.txt).
 #include <string>
 #include <string_view>
 
+#include "run/report.h"
 #include "run/report_fields.h"
 #include "run/utf8.h"
 
@@ -105,4 +107,3 @@ std::string ReportEndRecord(int decisions, const Fingerprint* saved) {
   out += saved != nullptr ? FingerprintJson(*saved) : "null";
   return out + "}\n";
 }
-
