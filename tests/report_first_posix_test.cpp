@@ -181,15 +181,7 @@ TEST(ReportFirst, EverySignalAtEveryStepLeavesTheOldFileOrOneTheReportTakesBack)
 // A report longer than the pieces it is written in, to a file and to a
 // stream: every line whole, and the fingerprints those of the files.
 TEST(ReportFirst, ALongReportIsWholeAndItsFingerprintsAreTheFiles) {
-  GameFixture game;
-  game.ship_count = 999;
-  game.hulls = {{15, 2}};
-  for (int16_t tower = 1; tower < 999; tower += 2) {
-    const auto at = static_cast<int16_t>(1000 + tower);
-    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
-      game.ships.push_back(ship);
-    }
-  }
+  const GameFixture game = ManyStandingTowsGame();
   for (const char* report : {"report.jsonl", "-"}) {
     SCOPED_TRACE(report);
     ScratchDir dir;

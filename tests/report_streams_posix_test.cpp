@@ -258,15 +258,7 @@ TEST(ReportStreams, TheNullDeviceIsWrittenAsTheReportIsMade) {
   if (::mknod("/dev/null", S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
     GTEST_SKIP() << "no null device can be made in /dev: " << strerror(errno);
   }
-  GameFixture game;
-  game.ship_count = 999;
-  game.hulls = {{15, 2}};
-  for (int16_t tower = 1; tower < 999; tower += 2) {
-    const auto at = static_cast<int16_t>(1000 + tower);
-    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
-      game.ships.push_back(ship);
-    }
-  }
+  const GameFixture game = ManyStandingTowsGame();
   ScratchDir dir;
   for (const char* dry_run : {"--dry-run", "--quiet"}) {
     SCOPED_TRACE(dry_run);

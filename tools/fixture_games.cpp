@@ -33,3 +33,16 @@ std::array<FixtureShip, 2> StandingTowPair(int16_t tower, int16_t towed, int16_t
                       .hull = 15,
                       .fuel = 100}};
 }
+
+GameFixture ManyStandingTowsGame() {
+  GameFixture game;
+  game.ship_count = 999;
+  game.hulls = {{15, 2}};
+  for (int16_t tower = 1; tower < 999; tower += 2) {
+    const auto at = static_cast<int16_t>(1000 + tower);
+    for (const FixtureShip& ship : StandingTowPair(tower, static_cast<int16_t>(tower + 1), at)) {
+      game.ships.push_back(ship);
+    }
+  }
+  return game;
+}
