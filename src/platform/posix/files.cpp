@@ -539,19 +539,6 @@ Status NativeFileSystem::Sync(FileHandle file) {
   return Failed(file, errno);
 }
 
-void NativeFileSystem::StartWriteBack(FileHandle file) {
-  OpenFile* open = Find(file);
-  if (open == nullptr || open->fd < 0 || open->stream) return;
-  // What a replacement held back goes first; a failure of that is the
-  // answer of the replacement's next step.
-  if (!WriteHeld(file).ok()) return;
-  open = Find(file);
-#ifdef SYNC_FILE_RANGE_WRITE
-  // Only a start: a failure shows in the Sync that follows.
-  ::sync_file_range(open->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 Status NativeFileState::CloseOpen(FileHandle file) {
   OpenFile* open = Find(file);
   if (open == nullptr || open->fd < 0) return Failed(file, EBADF);

@@ -289,6 +289,19 @@ Status NativeFileState::WriteHeld(FileHandle replacement) {
   return written;
 }
 
+void NativeFileSystem::StartWriteBack(FileHandle file) {
+  OpenFile* open = Find(file);
+  if (open == nullptr || open->fd < 0 || open->stream) return;
+  // What a replacement held back goes first; a failure of that is the
+  // answer of the replacement's next step.
+  if (!WriteHeld(file).ok()) return;
+  open = Find(file);
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: a failure shows in the Sync that follows.
+  ::sync_file_range(open->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 Status NativeFileSystem::WriteReplacement(FileHandle replacement, std::span<const uint8_t> data) {
   OpenFile* open = Find(replacement);
   if (open == nullptr || open->fd < 0) return Failed(replacement, EBADF);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native_file_system.h"
+#include "platform/native_file_system.h"
 #include "platform/platform.h"
 #include "platform/speaker_clock.h"
 #include "platform/stream_console.h"

@@ -1,8 +1,8 @@
-// The files of a POSIX system, and the game's lock, which is taken in the game's
-// directory as its files are found: every interface of the file system in
-// one object, so that one handle names a file for all of them. What it keeps
-// between calls, and the helpers that work on that alone, are its
-// NativeFileState.
+// The files of the system the program is built for, and the game's lock,
+// which is taken in the game's directory as its files are found: every
+// interface of the file system in one object, so that one handle names a file
+// for all of them. What it keeps between calls, and the helpers that work on
+// that alone, are its NativeFileState, one for each system.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "native_file_state.h"
+#include "native_file_state.h"  // the system's own, from its folder
 #include "platform/platform.h"
 
 // The state is a base rather than a member so that the methods of each
@@ -68,4 +68,10 @@ class NativeFileSystem final : public FileNames,
   void DiscardNewVersion(FileHandle version) override { DiscardReplacement(version); }
 
   Status LockGame(std::string_view dos_dir, std::string_view name) override;
+#ifdef _WIN32
+
+  // Where the lines for people about files go: a file in use, a lock that
+  // cannot be had.
+  void ReportTo(Console* console) { diagnostics_ = console; }
+#endif
 };
